@@ -1,0 +1,28 @@
+// The settings: where the settings file lives and the switches loaded from it at start.
+#pragma once
+
+#include <string>
+
+struct TConfig {
+  bool AutoExit = false;
+  bool SaveWindowPos = false;
+  bool LogToScreen = false;
+  bool LogToFile = false;
+  bool LogToStdOut = false;
+  bool SaveToFileParams = false;
+  bool SaveToFileEnvironment = false;
+  bool SaveToFileStdInput = false;
+};
+
+/// The process-wide settings: all false until LoadConfig fills them, read-only afterwards.
+extern TConfig Config;
+
+/// The executable directory followed by "Tarvel.ini", computed anew for every use.
+std::string GetConfigFileName();
+
+/// Reads the eight switches from the settings file at path into config, each taking its
+/// default when missing or not a number. True when all eight were read.
+bool LoadConfigFrom(const std::string& path, TConfig& config);
+
+/// LoadConfigFrom(GetConfigFileName(), Config).
+bool LoadConfig();

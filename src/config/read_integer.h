@@ -1,0 +1,15 @@
+// Settings values read as integers.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+/// The 32-bit integer a settings value spells: leading spaces, an optional sign, then decimal
+/// digits or hexadecimal after "$", "x", "X", "0x" or "0X". nullopt for anything else.
+std::optional<int> ParseSettingsInteger(std::string_view text);
+
+/// ParseSettingsInteger of value, or default_value when value is missing or not a number.
+int ReadInteger(const std::optional<std::string_view>& value, int default_value);
+
+/// ReadInteger compared with 0.
+bool ReadBool(const std::optional<std::string_view>& value, bool default_value);

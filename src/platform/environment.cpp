@@ -1,0 +1,22 @@
+#include "platform/environment.h"
+
+#include <cstring>
+
+extern char** environ;
+
+namespace platform {
+
+std::string EnvironmentText() {
+  std::string text;
+  if (environ == nullptr) return text;
+  size_t size = 0;
+  for (char** entry = environ; *entry != nullptr; ++entry) size += std::strlen(*entry) + 2;
+  text.reserve(size);
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    text += *entry;
+    text += "\r\n";
+  }
+  return text;
+}
+
+}  // namespace platform

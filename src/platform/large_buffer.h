@@ -1,0 +1,35 @@
+// An append-only byte buffer for texts of any size, such as a report holding all of
+// standard input.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace platform {
+
+/// Grows by remapping its pages, so the bytes already held are never copied, and asks the
+/// kernel for huge pages, which makes first-touching hundreds of MiB far cheaper. Running
+/// out of memory throws std::bad_alloc, as std::string does.
+class LargeBuffer {
+ public:
+  LargeBuffer() = default;
+  ~LargeBuffer();
+  LargeBuffer(const LargeBuffer&) = delete;
+  LargeBuffer& operator=(const LargeBuffer&) = delete;
+
+  /// Makes room for at least capacity bytes in all; touches no memory.
+  void Reserve(size_t capacity);
+  void Append(std::string_view bytes);
+  /// Shrinks the content to its first size bytes (no-op when already shorter).
+  void Truncate(size_t size);
+
+  std::string_view View() const { return {data_, size_}; }
+  size_t size() const { return size_; }
+
+ private:
+  char* data_ = nullptr;
+  size_t size_ = 0;
+  size_t capacity_ = 0;
+};
+
+}  // namespace platform

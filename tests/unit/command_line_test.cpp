@@ -1,0 +1,93 @@
+#include "platform/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using platform::BuildCommandLine;
+using platform::CommandLineParamCount;
+using platform::CommandLineParamStr;
+using platform::SplitCommandLine;
+
+namespace {
+
+using Tokens = std::vector<std::string>;
+
+struct SplitCase {
+  const char* name;
+  std::string line;
+  Tokens params;  // tokens after the program name
+};
+
+TEST(CommandLineSplit, FollowsTheQuotingRules) {
+  const SplitCase cases[] = {
+      {"no parameters", "prog", {}},
+      {"empty line", "", {}},
+      {"plain words", "prog a b", {"a", "b"}},
+      {"tabs separate like spaces", "prog\ta\t\tb", {"a", "b"}},
+      {"control bytes separate", "prog a\x01\x1f" "b", {"a", "b"}},
+      {"quoted program name with spaces", "\"C:\\my tools\\prog.exe\" first", {"first"}},
+      {"quoted space keeps it", "prog \" \"", {" "}},
+      {"lone empty pair is no parameter", "prog \"\" a", {"a"}},
+      {"empty pairs swallowed before a token", "prog \"\"\"\"x", {"x"}},
+      {"stretches alternate within a token", "prog ab\"c d\"e", {"abc de"}},
+      {"unclosed quote runs to the end", "prog \"a b", {"a b"}},
+      {"backslash is an ordinary byte", "prog a\\\"b c\"", {"a\\b c"}},
+      {"single quote at the end gives an empty token and stops", "prog a \"", {"a"}},
+      {"trailing separators add nothing", "prog a   ", {"a"}},
+      {"utf-8 bytes pass through", "prog \xc3\xa9t\xc3\xa9 \"\xe2\x82\xac x\"", {"\xc3\xa9t\xc3\xa9", "\xe2\x82\xac x"}},
+      {"a NUL ends the line", std::string("prog a\0b c", 10), {"a"}},
+  };
+  for (const SplitCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Tokens tokens = SplitCommandLine(c.line);
+    ASSERT_FALSE(tokens.empty());
+    EXPECT_EQ(Tokens(tokens.begin() + 1, tokens.end()), c.params);
+    EXPECT_EQ(CommandLineParamCount(c.line), static_cast<int>(c.params.size()));
+    for (size_t i = 0; i < c.params.size(); ++i) {
+      EXPECT_EQ(CommandLineParamStr(c.line, static_cast<int>(i + 1)), c.params[i]);
+    }
+    EXPECT_EQ(CommandLineParamStr(c.line, static_cast<int>(c.params.size() + 1)), "");
+  }
+}
+
+TEST(CommandLineSplit, ProgramNameIsTokenZero) {
+  EXPECT_EQ(CommandLineParamStr("\"/opt/my tools/tarvel\" x", 0), "/opt/my tools/tarvel");
+}
+
+struct BuildCase {
+  const char* name;
+  Tokens args;
+  std::string line;
+};
+
+TEST(CommandLineBuild, QuotesOnlyEmptyArgumentsAndThoseWithSeparators) {
+  const BuildCase cases[] = {
+      {"plain", {"./tarvel", "a", "b c", ""}, "./tarvel a \"b c\" \"\""},
+      {"program path with a space", {"/opt/my tools/tarvel", "x"}, "\"/opt/my tools/tarvel\" x"},
+      {"tab and newline", {"p", "a\tb", "c\nd"}, "p \"a\tb\" \"c\nd\""},
+      {"quotes stay as they are", {"p", "say \"hi\"", "x\"y"}, "p \"say \"hi\"\" x\"y"},
+      {"byte 127 and above need no quotes", {"p", "\x7f\xc3\xa9"}, "p \x7f\xc3\xa9"},
+      {"empty vector", {}, ""},
+  };
+  for (const BuildCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(BuildCommandLine(c.args), c.line);
+  }
+}
+
+TEST(CommandLineBuild, SplitsBackToTheArgumentsWhenTheyHoldNoQuoteAndAreNotEmpty) {
+  const Tokens samples[] = {
+      {"tarvel"},
+      {"./tarvel", "a", "b c"},
+      {"/opt/my tools/tarvel", " lead", "trail ", "\ttab", "multi\nline", "x"},
+      {"p", "\\", "a\\b", "\xc3\xa9 \xe2\x82\xac", "--flag=value with space"},
+  };
+  for (const Tokens& args : samples) {
+    Tokens tokens = SplitCommandLine(BuildCommandLine(args));
+    EXPECT_EQ(tokens, args);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,122 @@
+#include "platform/stdin_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+#include "platform/file_io.h"
+
+using platform::AppendLinesFromFd;
+using platform::LargeBuffer;
+using platform::StdInLines;
+
+namespace {
+
+struct Case {
+  const char* name;
+  std::string input;
+  std::string text;
+};
+
+const Case kCases[] = {
+    {"empty input", "", ""},
+    {"last line without terminator is taken", "a\nb", "a\r\nb\r\n"},
+    {"final line break adds no empty line", "a\n", "a\r\n"},
+    {"a single LF is one empty line", "\n", "\r\n"},
+    {"CR LF ends a line", "a\r\nb\r\n", "a\r\nb\r\n"},
+    {"lone CR is dropped and the line goes on", "a\rb\r\n", "ab\r\n"},
+    {"CR CR LF keeps one line end", "a\r\r\n", "a\r\n"},
+    {"CR at the very end still leaves a line", "a\r", "a\r\n"},
+    {"byte 26 first ends the input", "\x1a" "abc\n", ""},
+    {"byte 26 at a later line start ends the input", "a\n\x1a" "b\n", "a\r\n"},
+    {"byte 26 inside a line drops its rest, reading goes on", "ab\x1a" "cd\nef\n", "ab\r\nef\r\n"},
+    {"byte 26 inside the last unterminated line", "ab\x1a" "cd", "ab\r\n"},
+    {"NUL and high bytes pass through", std::string("a\0b\xff\xfe\n", 6), std::string("a\0b\xff\xfe\r\n", 7)},
+    {"blank lines kept", "\n\n\n", "\r\n\r\n\r\n"},
+};
+
+std::string FeedInPieces(const std::string& input, size_t piece) {
+  LargeBuffer out;
+  StdInLines lines(out);
+  for (size_t i = 0; i < input.size(); i += piece) {
+    if (!lines.Feed(std::string_view(input).substr(i, piece))) break;
+  }
+  lines.Finish();
+  return std::string(out.View());
+}
+
+// Writes input into a real pipe from another thread and reads the read end by the rules.
+std::string ReadThroughPipe(const std::string& input, bool* ok = nullptr) {
+  int fds[2];
+  EXPECT_EQ(pipe(fds), 0);
+  std::thread writer([&] {
+    platform::WriteAll(fds[1], input);
+    close(fds[1]);
+  });
+  LargeBuffer out;
+  bool result = AppendLinesFromFd(fds[0], out);
+  writer.join();
+  close(fds[0]);
+  if (ok != nullptr) *ok = result;
+  return std::string(out.View());
+}
+
+TEST(StdInLines, FollowTheLineRulesThroughARealPipe) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    bool ok = false;
+    EXPECT_EQ(ReadThroughPipe(c.input, &ok), c.text);
+    EXPECT_TRUE(ok);
+  }
+}
+
+TEST(StdInLines, GiveTheSameTextWhateverThePieceSize) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    for (size_t piece : {1, 2, 3, 7}) EXPECT_EQ(FeedInPieces(c.input, piece), c.text);
+  }
+}
+
+TEST(StdInLines, HaveNoLengthLimit) {
+  std::string line(3 << 20, 'x');
+  EXPECT_EQ(ReadThroughPipe(line + "\n" + line), line + "\r\n" + line + "\r\n");
+}
+
+TEST(StdInLines, ClosedDescriptorGivesNothingAndFalse) {
+  LargeBuffer out;
+  out.Append("kept");
+  int fd = open("/dev/null", O_RDONLY);
+  close(fd);
+  EXPECT_FALSE(AppendLinesFromFd(fd, out));
+  EXPECT_EQ(out.View(), "kept");
+}
+
+TEST(StdInLines, ReadErrorDiscardsWhatWasRead) {
+  LargeBuffer out;
+  out.Append("kept");
+  int fd = open("/", O_RDONLY | O_DIRECTORY);  // read() on a directory fails with EISDIR
+  ASSERT_GE(fd, 0);
+  EXPECT_FALSE(AppendLinesFromFd(fd, out));
+  close(fd);
+  EXPECT_EQ(out.View(), "kept");
+}
+
+TEST(StdInLines, NonBlockingInputIsWaitedFor) {
+  int fds[2];
+  ASSERT_EQ(pipe2(fds, O_NONBLOCK), 0);
+  std::thread writer([&] {
+    usleep(50000);
+    platform::WriteAll(fds[1], "late\n");
+    close(fds[1]);
+  });
+  LargeBuffer out;
+  EXPECT_TRUE(AppendLinesFromFd(fds[0], out));
+  writer.join();
+  close(fds[0]);
+  EXPECT_EQ(out.View(), "late\r\n");
+}
+
+}  // namespace
