@@ -1,0 +1,156 @@
+#include "support/program_run.h"
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "platform/file_io.h"
+
+namespace testing_support {
+namespace {
+
+std::vector<char*> CStrings(const std::vector<std::string>& strings) {
+  std::vector<char*> out;
+  for (const std::string& s : strings) out.push_back(const_cast<char*>(s.c_str()));
+  out.push_back(nullptr);
+  return out;
+}
+
+std::string Drain(int fd) {
+  std::string bytes;
+  char block[65536];
+  for (;;) {
+    ssize_t n = read(fd, block, sizeof block);
+    if (n > 0) {
+      bytes.append(block, static_cast<size_t>(n));
+    } else if (n == 0 || errno != EINTR) {
+      break;
+    }
+  }
+  return bytes;
+}
+
+}  // namespace
+
+ProgramFolder::ProgramFolder() {
+  char name[] = "/tmp/tarvel-e2e-XXXXXX";
+  if (mkdtemp(name) == nullptr) std::abort();
+  chmod(name, 0755);
+  dir = std::string(name) + "/";
+  program = dir + "tarvel";
+  std::string bytes;
+  platform::ReadWholeFile(TARVEL_BINARY, bytes);
+  platform::WriteWholeFile(program, bytes);
+  chmod(program.c_str(), 0755);
+}
+
+ProgramFolder::~ProgramFolder() { std::system(("rm -rf '" + dir + "'").c_str()); }
+
+void ProgramFolder::WriteSettings(const std::string& ini) const {
+  platform::WriteWholeFile(dir + "Tarvel.ini", ini);
+}
+
+std::vector<std::string> ProgramFolder::OutputFiles() const {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      std::string name = e->d_name;
+      if (name != "." && name != ".." && name != "tarvel" && name != "Tarvel.ini") names.push_back(name);
+    }
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string ProgramFolder::Read(const std::string& name) const {
+  std::string bytes;
+  platform::ReadWholeFile(dir + name, bytes);
+  return bytes;
+}
+
+Result RunProgram(const std::string& program, const Launch& launch, int timeout_seconds) {
+  int in_pipe[2], out_pipe[2], err_pipe[2];
+  if (pipe2(in_pipe, O_CLOEXEC) != 0 || pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0) {
+    return {};
+  }
+  std::signal(SIGPIPE, SIG_IGN);
+  pid_t pid = fork();
+  if (pid == 0) {
+    switch (launch.input) {
+      case Input::Text: dup2(in_pipe[0], 0); break;
+      case Input::Closed: close(0); break;
+      case Input::Directory: {
+        int fd = open("/", O_RDONLY | O_DIRECTORY);
+        dup2(fd, 0);
+        close(fd);
+        break;
+      }
+    }
+    switch (launch.output) {
+      case Output::Capture:
+      case Output::EarlyClosedPipe: dup2(out_pipe[1], 1); break;
+      case Output::Closed: close(1); break;
+      case Output::DevFull: {
+        int fd = open("/dev/full", O_WRONLY);
+        dup2(fd, 1);
+        close(fd);
+        break;
+      }
+    }
+    dup2(err_pipe[1], 2);
+    if (launch.file_size_limit >= 0) {
+      rlimit limit {static_cast<rlim_t>(launch.file_size_limit), static_cast<rlim_t>(launch.file_size_limit)};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (launch.as_unprivileged_user && geteuid() == 0) {
+      if (setgid(65534) != 0 || setuid(65534) != 0) _exit(126);
+    }
+    signal(SIGPIPE, SIG_DFL);
+    std::vector<char*> argv = CStrings(launch.argv);
+    std::vector<char*> env = CStrings(launch.env);
+    execve(program.c_str(), argv.data(), env.data());
+    _exit(127);
+  }
+  close(in_pipe[0]);
+  close(out_pipe[1]);
+  close(err_pipe[1]);
+  if (launch.output == Output::EarlyClosedPipe) close(out_pipe[0]);
+
+  std::thread feeder([&] {
+    if (launch.input == Input::Text) platform::WriteAll(in_pipe[1], launch.stdin_text);
+    close(in_pipe[1]);
+  });
+  Result result;
+  std::thread err_reader([&] { result.err = Drain(err_pipe[0]); });
+  if (launch.output != Output::EarlyClosedPipe) result.out = Drain(out_pipe[0]);
+
+  int status = 0;
+  for (int waited = 0;; waited += 10) {
+    pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) break;
+    if (waited > timeout_seconds * 1000) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      break;
+    }
+    usleep(10000);
+  }
+  feeder.join();
+  err_reader.join();
+  if (launch.output != Output::EarlyClosedPipe) close(out_pipe[0]);
+  close(err_pipe[0]);
+  if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  return result;
+}
+
+}  // namespace testing_support

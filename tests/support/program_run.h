@@ -1,0 +1,48 @@
+// Starting the built program as a launcher would: exact argv, environment and input.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+/// A temporary folder holding a copy of the built program, removed at destruction.
+struct ProgramFolder {
+  ProgramFolder();
+  ~ProgramFolder();
+  ProgramFolder(const ProgramFolder&) = delete;
+  ProgramFolder& operator=(const ProgramFolder&) = delete;
+
+  void WriteSettings(const std::string& ini) const;
+  /// Names of the files in the folder, sorted, without the program and its settings.
+  std::vector<std::string> OutputFiles() const;
+  std::string Read(const std::string& name) const;
+
+  std::string dir;         // with a trailing slash
+  std::string program;     // full path of the copy
+};
+
+enum class Input { Text, Closed, Directory };
+enum class Output { Capture, Closed, DevFull, EarlyClosedPipe };
+
+struct Launch {
+  std::vector<std::string> argv;
+  std::vector<std::string> env;
+  Input input = Input::Text;
+  std::string stdin_text;
+  Output output = Output::Capture;
+  long file_size_limit = -1;       // RLIMIT_FSIZE for the child, when >= 0
+  bool as_unprivileged_user = false;  // drop to nobody when running as root
+};
+
+struct Result {
+  int exit_code = -1;   // -1 when killed by a signal
+  int signal = 0;
+  std::string out;      // standard output when captured
+  std::string err;      // standard error
+};
+
+/// Runs program with launch and waits for it (at most timeout_seconds, then kills it).
+Result RunProgram(const std::string& program, const Launch& launch, int timeout_seconds = 60);
+
+}  // namespace testing_support
