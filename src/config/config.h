@@ -12,6 +12,8 @@ struct TConfig {
   bool SaveToFileParams = false;
   bool SaveToFileEnvironment = false;
   bool SaveToFileStdInput = false;
+
+  bool operator==(const TConfig&) const = default;
 };
 
 /// The process-wide settings: all false until LoadConfig fills them, read-only afterwards.

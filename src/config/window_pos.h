@@ -9,6 +9,8 @@ struct TWindowBounds {
   int Top = 0;
   int Width = 0;
   int Height = 0;
+
+  bool operator==(const TWindowBounds&) const = default;
 };
 
 /// Sets window to the stored placement, each dimension falling back to its default.

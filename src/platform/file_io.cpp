@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,10 +31,23 @@ std::string FollowLinks(std::string path) {
   return path;
 }
 
+// Read from /proc rather than by setting it, which would race with other threads' creations.
 mode_t CurrentUmask() {
-  mode_t mask = umask(0);
-  umask(mask);
-  return mask;
+  std::string status;
+  if (ReadWholeFile("/proc/self/status", status)) {
+    size_t at = status.find("\nUmask:");
+    if (at != std::string::npos) return static_cast<mode_t>(std::strtoul(status.c_str() + at + 7, nullptr, 8));
+  }
+  return 022;
+}
+
+void SyncFolderOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
 }
 
 }  // namespace
@@ -58,7 +73,7 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes) {
   return written && closed;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& bytes) {
+bool ReadWholeFile(const std::string& path, std::string& bytes) try {
   bytes.clear();
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
@@ -81,20 +96,32 @@ bool ReadWholeFile(const std::string& path, std::string& bytes) {
   }
   close(fd);
   return true;
+} catch (const std::bad_alloc&) {
+  bytes.clear();
+  bytes.shrink_to_fit();
+  return false;
 }
 
 bool ReplaceWholeFile(const std::string& path, std::string_view bytes) {
   const std::string target = FollowLinks(path);
+  // A file we may not write (read-only, say) stays as it is, as it would for a plain write.
+  if (access(target.c_str(), F_OK) == 0 && access(target.c_str(), W_OK) != 0) return false;
   size_t slash = target.rfind('/');
   std::string temp = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) +
                      ".tarvel-XXXXXX";
   int fd = mkstemp(temp.data());
   if (fd < 0) return false;
   struct stat old {};
-  mode_t mode = stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : (0666 & ~CurrentUmask());
+  const bool existed = stat(target.c_str(), &old) == 0;
+  mode_t mode = existed ? (old.st_mode & 07777) : (0666 & ~CurrentUmask());
+  // Keep the owner when root stores another user's file; elsewhere this simply fails.
+  if (existed) (void)!fchown(fd, old.st_uid, old.st_gid);
   bool ok = fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && fsync(fd) == 0;
   ok = close(fd) == 0 && ok;
-  if (ok && rename(temp.c_str(), target.c_str()) == 0) return true;
+  if (ok && rename(temp.c_str(), target.c_str()) == 0) {
+    SyncFolderOf(target);
+    return true;
+  }
   unlink(temp.c_str());
   return false;
 }

@@ -1,0 +1,253 @@
+#include "config/window_pos.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/file_io.h"
+
+// Found by argument lookup, so failures print the bounds instead of raw bytes.
+static void PrintTo(const TWindowBounds& w, std::ostream* out) {
+  *out << "Left=" << w.Left << " Top=" << w.Top << " Width=" << w.Width
+       << " Height=" << w.Height;
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kLeft = 10;
+constexpr int kTop = 20;
+constexpr int kWidth = 470;
+constexpr int kHeight = 300;
+constexpr TWindowBounds kDefaults{.Left = kLeft, .Top = kTop, .Width = kWidth, .Height = kHeight};
+constexpr TWindowBounds kStored{.Left = 2, .Top = 1, .Width = 4, .Height = 3};
+
+class WindowPosFileTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "tarvel-winpos-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    path_ = dir_ + "/Tarvel.ini";
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(dir_, ignored);
+  }
+
+  static std::string Contents(const std::string& path) {
+    std::string bytes;
+    EXPECT_TRUE(platform::ReadWholeFile(path, bytes)) << path;
+    return bytes;
+  }
+
+  // Names in the folder other than the settings file: a failed store must leave no temp file.
+  std::vector<std::string> Strays() const {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir_)) {
+      if (entry.path() != fs::path(path_)) names.push_back(entry.path().filename().string());
+    }
+    return names;
+  }
+
+  // Permission bits stop nobody running as root, so tests relying on them check first.
+  bool PermissionsBind() const {
+    std::string probe = dir_ + "/probe";
+    fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
+    bool written = platform::WriteWholeFile(probe, "x");
+    fs::permissions(dir_, fs::perms::owner_all);
+    if (written) fs::remove(probe);
+    return !written;
+  }
+
+  std::string dir_;
+  std::string path_;
+};
+
+struct StoreCase {
+  const char* name;
+  std::optional<std::string_view> before;  // nullopt: no file yet
+  TWindowBounds window;
+  std::string_view after;
+};
+
+const StoreCase kStoreCases[] = {
+    {"no file", std::nullopt, kStored, "[WindowPos]\r\nTop=1\r\nLeft=2\r\nHeight=3\r\nWidth=4\r\n"},
+    {"empty file", "", kStored, "[WindowPos]\r\nTop=1\r\nLeft=2\r\nHeight=3\r\nWidth=4\r\n"},
+    {"negative values", std::nullopt, {.Left = -2, .Top = -1, .Width = INT_MIN, .Height = 0},
+     "[WindowPos]\r\nTop=-1\r\nLeft=-2\r\nHeight=0\r\nWidth=-2147483648\r\n"},
+    {"existing keys replaced in place",
+     "[General]\r\nAutoExit=1\r\n\r\n; where the window was\r\n[WindowPos]\r\n top = 5\r\n"
+     "LEFT=6\r\nWidth = '8'\r\nHeight=7 ; old\r\n\r\n[LogTo]\r\nScreen=1\r\n",
+     kStored,
+     "[General]\r\nAutoExit=1\r\n\r\n; where the window was\r\n[WindowPos]\r\n top =1\r\n"
+     "LEFT=2\r\nWidth =4\r\nHeight=3\r\n\r\n[LogTo]\r\nScreen=1\r\n"},
+    {"new keys after the section's last key",
+     "[WindowPos]\r\nLeft=9\r\n\r\n;c\r\n[LogTo]\r\nFile=1\r\n", kStored,
+     "[WindowPos]\r\nLeft=2\r\nTop=1\r\nHeight=3\r\nWidth=4\r\n\r\n;c\r\n[LogTo]\r\nFile=1\r\n"},
+    {"new section appended to a file without final line end", "[General]\r\nAutoExit=1",
+     kStored,
+     "[General]\r\nAutoExit=1\r\n[WindowPos]\r\nTop=1\r\nLeft=2\r\nHeight=3\r\nWidth=4\r\n"},
+    {"LF line ends kept for existing lines", "[WindowPos]\nTop=0\nLeft=0\nHeight=0\nWidth=0\n",
+     kStored, "[WindowPos]\nTop=1\nLeft=2\nHeight=3\nWidth=4\n"},
+    {"LF file gains CR LF lines only for new keys", "[WindowPos]\nTop=0\n[X]\nY=1\n", kStored,
+     "[WindowPos]\nTop=1\nLeft=2\r\nHeight=3\r\nWidth=4\r\n[X]\nY=1\n"},
+    {"byte-order mark and other sections kept",
+     "\xEF\xBB\xBF[LogTo]\r\nScreen=0\r\n", kStored,
+     "\xEF\xBB\xBF[LogTo]\r\nScreen=0\r\n[WindowPos]\r\nTop=1\r\nLeft=2\r\nHeight=3\r\n"
+     "Width=4\r\n"},
+    {"later duplicate section untouched", "[WindowPos]\r\nTop=0\r\n[WindowPos]\r\nLeft=0\r\n",
+     kStored,
+     "[WindowPos]\r\nTop=1\r\nLeft=2\r\nHeight=3\r\nWidth=4\r\n[WindowPos]\r\nLeft=0\r\n"},
+};
+
+TEST_F(WindowPosFileTest, StoreRewritesOnlyTheWindowKeys) {
+  for (const StoreCase& c : kStoreCases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(path_);
+    if (c.before) {
+      ASSERT_TRUE(platform::WriteWholeFile(path_, *c.before));
+    }
+    EXPECT_TRUE(WriteWindowPosTo(path_, c.window));
+    EXPECT_EQ(Contents(path_), c.after);
+    EXPECT_TRUE(Strays().empty());
+  }
+}
+
+TEST_F(WindowPosFileTest, StoredBoundsReadBack) {
+  const TWindowBounds bounds[] = {kStored, {.Left = INT_MIN, .Top = INT_MAX, .Width = -1, .Height = 0}};
+  for (const TWindowBounds& window : bounds) {
+    ASSERT_TRUE(WriteWindowPosTo(path_, window));
+    TWindowBounds read{};
+    ReadWindowPosFrom(path_, read, kLeft, kTop, kWidth, kHeight);
+    EXPECT_EQ(read, window);
+  }
+}
+
+TEST_F(WindowPosFileTest, StoreIntoUnwritableFolderKeepsTheOldFile) {
+  if (!PermissionsBind()) GTEST_SKIP() << "permission bits don't stop this user";
+  const std::string old = "[WindowPos]\r\nTop=7\r\n";
+  ASSERT_TRUE(platform::WriteWholeFile(path_, old));
+  fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
+  EXPECT_FALSE(WriteWindowPosTo(path_, kStored));
+  fs::permissions(dir_, fs::perms::owner_all);
+  EXPECT_EQ(Contents(path_), old);
+  EXPECT_TRUE(Strays().empty());
+}
+
+TEST_F(WindowPosFileTest, StoreBelowARegularFileFails) {
+  const std::string plain = dir_ + "/plain";
+  ASSERT_TRUE(platform::WriteWholeFile(plain, "keep"));
+  EXPECT_FALSE(WriteWindowPosTo(plain + "/Tarvel.ini", kStored));
+  EXPECT_EQ(Contents(plain), "keep");
+}
+
+// A file we can't read might hold anything: replacing it would lose it.
+TEST_F(WindowPosFileTest, StoreLeavesAFileItCannotReadAlone) {
+  ASSERT_TRUE(fs::create_directory(path_));
+  EXPECT_FALSE(WriteWindowPosTo(path_, kStored));
+  EXPECT_TRUE(fs::is_directory(path_));
+  EXPECT_TRUE(fs::is_empty(path_));
+
+  fs::remove(path_);
+  const std::string old = "[WindowPos]\r\nTop=7\r\n";
+  ASSERT_TRUE(platform::WriteWholeFile(path_, old));
+  fs::permissions(path_, fs::perms::none);
+  std::string ignored;
+  bool unreadable = !platform::ReadWholeFile(path_, ignored);
+  bool stored = WriteWindowPosTo(path_, kStored);
+  fs::permissions(path_, fs::perms::owner_read | fs::perms::owner_write);
+  if (!unreadable) GTEST_SKIP() << "permission bits don't stop this user";
+  EXPECT_FALSE(stored);
+  EXPECT_EQ(Contents(path_), old);
+}
+
+TEST_F(WindowPosFileTest, StoreOverTheFileSizeLimitKeepsTheOldFile) {
+  const std::string old = "[WindowPos]\r\nTop=7\r\n;" + std::string(8192, 'p') + "\r\n";
+  ASSERT_TRUE(platform::WriteWholeFile(path_, old));
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{4096, 4096};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
+    _exit(WriteWindowPosTo(path_, kStored) ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the store claimed success, 2: no limit set";
+  EXPECT_EQ(Contents(path_), old);
+  EXPECT_TRUE(Strays().empty());
+}
+
+TEST_F(WindowPosFileTest, StoreThroughASymlinkReplacesItsTarget) {
+  const std::string target = dir_ + "/real.ini";
+  ASSERT_TRUE(platform::WriteWholeFile(target, "[LogTo]\r\nFile=1\r\n"));
+  fs::create_symlink("real.ini", path_);
+  EXPECT_TRUE(WriteWindowPosTo(path_, kStored));
+  EXPECT_TRUE(fs::is_symlink(path_));
+  EXPECT_EQ(fs::read_symlink(path_), "real.ini");
+  EXPECT_EQ(Contents(target),
+            "[LogTo]\r\nFile=1\r\n[WindowPos]\r\nTop=1\r\nLeft=2\r\nHeight=3\r\nWidth=4\r\n");
+}
+
+struct ReadCase {
+  const char* name;
+  std::optional<std::string_view> content;  // nullopt: no file
+  TWindowBounds expected;
+};
+
+const ReadCase kReadCases[] = {
+    {"missing file", std::nullopt, kDefaults},
+    {"all four stored", "[WindowPos]\r\nTop=1\r\nLeft=2\r\nHeight=3\r\nWidth=4\r\n", kStored},
+    {"width a word", "[WindowPos]\r\nTop=1\r\nLeft=2\r\nHeight=3\r\nWidth=wide\r\n",
+     {.Left = 2, .Top = 1, .Width = kWidth, .Height = 3}},
+    {"hex, signs and quotes", "[windowpos]\nTOP=0x10\nleft=\"$A\"\nHeight=-5\nWidth=' 7'\n",
+     {.Left = 10, .Top = 16, .Width = 7, .Height = -5}},
+    {"other sections ignored", "[General]\nTop=1\nLeft=2\n[WindowPos]\nHeight=3\n",
+     {.Left = kLeft, .Top = kTop, .Width = kWidth, .Height = 3}},
+    {"out of range", "[WindowPos]\nTop=2147483648\nLeft=$100000000\n", kDefaults},
+};
+
+TEST_F(WindowPosFileTest, ReadFallsBackPerDimension) {
+  for (const ReadCase& c : kReadCases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(path_);
+    if (c.content) {
+      ASSERT_TRUE(platform::WriteWholeFile(path_, *c.content));
+    }
+    TWindowBounds window{.Left = -9, .Top = -9, .Width = -9, .Height = -9};
+    ReadWindowPosFrom(path_, window, kLeft, kTop, kWidth, kHeight);
+    EXPECT_EQ(window, c.expected);
+  }
+}
+
+TEST_F(WindowPosFileTest, ReadOfAnUnreadablePathGivesTheDefaults) {
+  ASSERT_TRUE(fs::create_directory(path_));
+  TWindowBounds window{};
+  ReadWindowPosFrom(path_, window, kLeft, kTop, kWidth, kHeight);
+  EXPECT_EQ(window, kDefaults);
+}
+
+TEST_F(WindowPosFileTest, ReadNeverCreatesTheFile) {
+  TWindowBounds window{};
+  ReadWindowPosFrom(path_, window, kLeft, kTop, kWidth, kHeight);
+  EXPECT_FALSE(fs::exists(path_));
+}
+
+}  // namespace
