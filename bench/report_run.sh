@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Whole-process benchmark of the report run without a window: 256 MiB of 80-byte lines on
+# standard input, with the log file, the standard-input file and standard output switched on,
+# against tee writing the same input to two files and /dev/null. Prints medians of wall time
+# and peak resident memory, and the ratios.
+# Usage: bench/report_run.sh BUILD_DIR [RUNS] [MIB]
+set -euo pipefail
+build="${1:?build dir}"; runs="${2:-5}"; mib="${3:-256}"
+work="$(mktemp -d /tmp/tarvel-bench-XXXXXX)"
+trap 'rm -rf "$work"' EXIT
+
+cp "$build/tarvel" "$work/tarvel"
+printf '[LogTo]\r\nScreen=0\r\nFile=1\r\nStdOut=1\r\n[SaveToFile]\r\nStdInput=1\r\n' > "$work/Tarvel.ini"
+# 79 bytes of text and LF: 80-byte lines.
+{ yes 'The quick brown fox jumps over the lazy dog; pack my box with five dozen liquor' \
+  | head -c $((mib << 20)) || true; } > "$work/input"
+
+median() { sort -n | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
+
+# One measured run: prints "seconds peak_kib". Input from the file itself, or through a pipe.
+measure() { /usr/bin/time -f '%e %M' -o "$work/time" "$@" < "$work/input" > /dev/null; cat "$work/time"; }
+measure_pipe() { cat "$work/input" | /usr/bin/time -f '%e %M' -o "$work/time" "$@" > /dev/null; cat "$work/time"; }
+
+for i in $(seq "$runs"); do
+  rm -f "$work"/*_SIN.txt "$work"/*_LOG.txt "$work"/tee_1 "$work"/tee_2
+  sync; measure "$work/tarvel" >> "$work/tarvel.txt"
+  rm -f "$work"/*_SIN.txt "$work"/*_LOG.txt
+  sync; measure_pipe "$work/tarvel" >> "$work/tarvel_pipe.txt"
+  rm -f "$work"/*_SIN.txt "$work"/*_LOG.txt
+  sync; measure tee "$work/tee_1" "$work/tee_2" >> "$work/tee.txt"
+  rm -f "$work"/tee_1 "$work"/tee_2
+done
+
+t_time=$(cut -d' ' -f1 "$work/tarvel.txt" | median); t_mem=$(cut -d' ' -f2 "$work/tarvel.txt" | median)
+q_time=$(cut -d' ' -f1 "$work/tarvel_pipe.txt" | median); q_mem=$(cut -d' ' -f2 "$work/tarvel_pipe.txt" | median)
+p_time=$(cut -d' ' -f1 "$work/tee.txt" | median); p_mem=$(cut -d' ' -f2 "$work/tee.txt" | median)
+awk -v mib="$mib" -v runs="$runs" -v tt="$t_time" -v tm="$t_mem" -v qt="$q_time" -v qm="$q_mem" -v pt="$p_time" -v pm="$p_mem" 'BEGIN {
+  printf "report run, %d MiB of 80-byte lines, medians of %d runs\n", mib, runs
+  printf "  %-28s %8.2f s  %8.1f MiB peak\n", "tarvel (log+stdin file+stdout)", tt, tm/1024
+  printf "  %-28s %8.2f s  %8.1f MiB peak\n", "tarvel, input through a pipe", qt, qm/1024
+  printf "  %-28s %8.2f s  %8.1f MiB peak\n", "tee f1 f2 >/dev/null", pt, pm/1024
+  printf "  time ratio tarvel/tee: %.2fx (pipe %.2fx); peak memory / input: %.2fx (pipe %.2fx)\n", \
+    (pt > 0 ? tt/pt : 0), (pt > 0 ? qt/pt : 0), tm/1024/mib, qm/1024/mib
+}'
