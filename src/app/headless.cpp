@@ -17,9 +17,14 @@
 
 namespace {
 
+// Without its platform plugin Qt would abort instead of opening a window.
+bool QtPlatformPluginPresent(const char* file) {
+  return QFileInfo::exists(QLibraryInfo::path(QLibraryInfo::PluginsPath) + "/platforms/" + file);
+}
+
 bool XServerAnswers() {
   const char* display = std::getenv("DISPLAY");
-  if (display == nullptr || *display == '\0') return false;
+  if (display == nullptr || *display == '\0' || !QtPlatformPluginPresent("libqxcb.so")) return false;
   xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
   bool ok = xcb_connection_has_error(connection) == 0;
   xcb_disconnect(connection);
@@ -29,8 +34,7 @@ bool XServerAnswers() {
 bool WaylandCompositorAnswers() {
   const char* name = std::getenv("WAYLAND_DISPLAY");
   if (name == nullptr || *name == '\0') return false;
-  QString plugin = QLibraryInfo::path(QLibraryInfo::PluginsPath) + "/platforms/libqwayland-generic.so";
-  if (!QFileInfo::exists(plugin)) return false;
+  if (!QtPlatformPluginPresent("libqwayland-generic.so")) return false;
   std::string path = name;
   if (path[0] != '/') {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");

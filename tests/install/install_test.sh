@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# The install puts exactly the binary, the desktop entry and the icon in the freedesktop
+# places; the .deb holds the same files and installs and removes cleanly (into a private root).
+# Usage: install_test.sh BUILD_DIR SOURCE_DIR
+set -euo pipefail
+build="$1"; source="$2"
+work="$(mktemp -d /tmp/tarvel-install-XXXXXX)"
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+expected="usr/bin/tarvel
+usr/share/applications/tarvel.desktop
+usr/share/icons/hicolor/32x32/apps/tarvel.png"
+
+desktop-file-validate "$source/packaging/tarvel.desktop" || fail "desktop entry does not validate"
+grep -qx 'Exec=tarvel %U' "$source/packaging/tarvel.desktop" || fail "desktop entry must pass every URL on"
+
+DESTDIR="$work/dest" cmake --install "$build" --prefix /usr >/dev/null
+installed="$(cd "$work/dest" && find . -type f | sed 's|^\./||' | sort)"
+[ "$installed" = "$expected" ] || fail "cmake --install wrote: $installed"
+[ -x "$work/dest/usr/bin/tarvel" ] || fail "installed binary is not executable"
+
+(cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/pkg" >/dev/null)
+deb="$(ls "$work"/pkg/tarvel_*.deb)"
+listed="$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $NF}' | sed 's|^\./||' | sort)"
+[ "$listed" = "$expected" ] || fail ".deb holds: $listed"
+dpkg-deb -f "$deb" Depends | grep -q 'qt6-qpa-plugins' || fail ".deb must depend on the platform plugins"
+
+root="$work/root"; admin="$work/admin"
+mkdir -p "$root" "$admin/info" "$admin/updates"; : > "$admin/status"
+dpkg_private() { dpkg --instdir="$root" --admindir="$admin" --force-depends --force-script-chrootless --no-triggers "$@"; }
+dpkg_private -i "$deb" >/dev/null 2>&1 || fail "dpkg -i failed"
+for f in $expected; do [ -f "$root/$f" ] || fail "not installed: $f"; done
+dpkg_private -r tarvel >/dev/null 2>&1 || fail "dpkg -r failed"
+left="$(find "$root" -mindepth 1 | head)"
+[ -z "$left" ] || fail "left behind after removal: $left"
+echo "install: ok"
