@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds Release and prints the benchmark table: the headless report run against tee, and the
+# window against xmessage and zenity, each a median over several runs.
+# Usage: scripts/bench.sh [RUNS]
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+runs="${1:-5}"
+"$root/scripts/setup.sh" </dev/null
+command -v zenity >/dev/null || { apt-get install -y -qq zenity time >/dev/null; }
+cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null </dev/null
+cmake --build "$root/build" --target tarvel window_timing >/dev/null </dev/null
+echo "machine: $(nproc) cores, $(free -g | awk '/Mem:/ {print $2}') GiB, $(uname -r)"
+"$root/bench/report_run.sh" "$root/build" "$runs" 256
+"$root/bench/window.sh" "$root/build" "$runs"
