@@ -6,7 +6,9 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 runs="${1:-5}"
 "$root/scripts/setup.sh" </dev/null
-command -v zenity >/dev/null || { apt-get install -y -qq zenity time >/dev/null; }
+if ! command -v zenity >/dev/null || [ ! -x /usr/bin/time ]; then
+  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq zenity time >/dev/null
+fi
 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null </dev/null
 cmake --build "$root/build" --target tarvel window_timing >/dev/null </dev/null
 echo "machine: $(nproc) cores, $(free -g | awk '/Mem:/ {print $2}') GiB, $(uname -r)"
