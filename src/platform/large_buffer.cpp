@@ -35,6 +35,15 @@ void LargeBuffer::Reserve(size_t capacity) {
   AdviseHugePages(data_, capacity_);
 }
 
+bool LargeBuffer::TryReserve(size_t capacity) noexcept {
+  try {
+    Reserve(capacity);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
 void LargeBuffer::Append(std::string_view bytes) {
   if (bytes.empty()) return;
   if (bytes.size() > capacity_ - size_) {

@@ -19,6 +19,8 @@ class LargeBuffer {
 
   /// Makes room for at least capacity bytes in all; touches no memory.
   void Reserve(size_t capacity);
+  /// Reserve as a hint: false, and nothing changed, when the room can't be had.
+  bool TryReserve(size_t capacity) noexcept;
   void Append(std::string_view bytes);
   /// Shrinks the content to its first size bytes (no-op when already shorter).
   void Truncate(size_t size);

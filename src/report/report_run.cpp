@@ -51,9 +51,10 @@ void RunReport(const TConfig& config, const std::string& output_prefix, const Re
   report.Append("* StdIn:\r\n");
   // The standard-input text lives only inside the report: room for it is reserved up front
   // (line ends may add a little), and its side file is written from that part of the report.
+  // The size is only a hint: input larger than memory fails when it is read, not here.
   const size_t stdin_start = report.size();
   const size_t expected = ExpectedStdInSize();
-  report.Reserve(stdin_start + expected + expected / 16 + 4096);
+  report.TryReserve(stdin_start + expected + expected / 16 + 4096);
   ReadStdInText(report);
   if (config.SaveToFileStdInput) {
     SaveStringToFile(FileName(output_prefix, kStdInFileSuffix), report.View().substr(stdin_start));
