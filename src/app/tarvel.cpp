@@ -17,14 +17,19 @@ void DropQtMessage(QtMsgType, const QMessageLogContext&, const QString&) {}
 
 int main(int argc, char** argv) {
   platform::CaptureProcessStart(argc, argv);
-  if (!DisplayAvailable()) return RunHeadless();
-
-  static std::string program_name = argc > 0 && argv[0] ? argv[0] : "tarvel";
-  qt_argv[0] = program_name.data();
+  // First of all: even looking for a display may make Qt speak.
   qInstallMessageHandler(DropQtMessage);
-  QApplication application(qt_argc, qt_argv);
-  TMainForm MainForm;
-  MainForm.show();
-  QApplication::exec();
+  try {
+    if (!DisplayAvailable()) return RunHeadless();
+
+    static std::string program_name = argc > 0 && argv[0] ? argv[0] : "tarvel";
+    qt_argv[0] = program_name.data();
+    QApplication application(qt_argc, qt_argv);
+    TMainForm MainForm;
+    MainForm.show();
+    QApplication::exec();
+  } catch (...) {
+    // Whatever was reported so far stands; the program still ends quietly.
+  }
   return 0;
 }

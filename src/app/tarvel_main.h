@@ -1,8 +1,11 @@
 // The main window: the report view, the Exit button, and the start of the report run.
 #pragma once
 
+#include <optional>
 #include <string>
 
+#include <QMargins>
+#include <QRect>
 #include <QWidget>
 
 #include "config/window_pos.h"
@@ -39,11 +42,15 @@ class TMainForm : public QWidget {
 
  private:
   void FormClose();
-  void FitOuterSize();
+  void PlaceAtFirstShow();
+  void CheckFrame();
 
   std::string FOutputPrefix;
-  TWindowBounds requested_;     // outer bounds asked for at creation
+  TWindowBounds requested_;     // outer bounds from the settings file or the defaults
   bool shown_before_ = false;
+  QRect placed_outer_;          // outer bounds given at the first showing
+  QMargins placed_frame_;       // the frame they were computed with
+  std::optional<QMargins> last_frame_;  // the frame measured last while waiting for it
   int frame_checks_left_ = 0;
   QTimer* frame_timer_ = nullptr;
 };

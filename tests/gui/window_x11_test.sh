@@ -1,0 +1,339 @@
+#!/usr/bin/env bash
+# The built program on a real X server, driven from outside as a user would: where its window
+# appears, its caption and icon, every way of ending it, what it stores, and the start without
+# a display. Window cases run inside scripts/gui_session.sh (openbox, or --bare for none).
+# Usage: window_x11_test.sh TARVEL CASE [SCREENSHOT.png]
+set -u
+
+tarvel="$1"
+case_name="$2"
+caption="Tarvel - Lumedra - V0.2 - Copyright (c) 2026 Lumedra"
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/tarvel-x11-test.XXXXXX")" || exit 1
+folder="$work/program"
+mkdir -p "$folder"
+cp "$tarvel" "$folder/tarvel" || exit 1
+ini="$folder/Tarvel.ini"
+pid=""
+win=""
+
+cleanup() {
+  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
+    kill -9 "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 143' TERM
+trap 'exit 130' INT
+
+fail() {
+  echo "FAIL [$case_name]: $*" >&2
+  if [ -s "$work/err" ]; then
+    echo "standard error of the program:" >&2
+    head -c 2000 "$work/err" >&2
+  fi
+  exit 1
+}
+
+expect() {  # expect WHAT ACTUAL EXPECTED
+  [ "$2" = "$3" ] || fail "$1: got '$2', expected '$3'"
+}
+
+# Polls COMMAND every 50 ms for at most SECONDS; false when it never succeeded.
+wait_until() {
+  local tries=$(($1 * 20))
+  shift
+  until "$@"; do
+    tries=$((tries - 1))
+    [ "$tries" -gt 0 ] || return 1
+    sleep 0.05
+  done
+}
+
+# --- the program -----------------------------------------------------------------------------
+
+launch() {  # launch [ARG...]: starts the program without waiting for anything
+  # Without XDG_RUNTIME_DIR Qt has a note to make: it must not reach standard error either.
+  env -u XDG_RUNTIME_DIR "$folder/tarvel" "$@" <"$work/in" >"$work/out" 2>"$work/err" &
+  pid=$!
+}
+
+find_window() {
+  win="$(xdotool search --all --pid "$pid" --name "^Tarvel - " 2>/dev/null | head -n 1)"
+  [ -n "$win" ]
+}
+
+viewable() { xwininfo -id "$win" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+framed() { xprop -id "$win" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '='; }
+active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$win" ]; }
+managed() { viewable && { [ -z "$wm" ] || { framed && active; }; }; }
+
+start() {  # start [ARG...]: starts the program and waits until its window is up and focused
+  launch "$@"
+  wait_until 20 find_window || fail "no window appeared"
+  wait_until 10 managed || fail "the window was not shown and focused"
+}
+
+ended() { ! kill -0 "$pid" 2>/dev/null; }
+
+finish() {  # waits for the program to end; fails unless with exit code 0 and a silent stderr
+  wait_until 15 ended || fail "the program did not end"
+  wait "$pid"
+  local code=$?
+  pid=""
+  expect "exit code" "$code" 0
+  [ ! -s "$work/err" ] || fail "something was written to standard error"
+}
+
+# --- geometry --------------------------------------------------------------------------------
+
+screen_size() { xwininfo -root | awk '/^  Width:/{w=$2} /^  Height:/{h=$2} END{print w, h}'; }
+
+# "left top width height" of a window, its X border included.
+bounds_of() {
+  xwininfo -id "$1" | awk '/Absolute upper-left X:/{x=$4} /Absolute upper-left Y:/{y=$4}
+    /^  Width:/{w=$2} /^  Height:/{h=$2} /Border width:/{b=$3}
+    END{print x-b, y-b, w+2*b, h+2*b}'
+}
+
+# The outer bounds: those of the top-level ancestor, the window manager's frame when there is one.
+outer() {
+  local id="$win" parent
+  for _ in 1 2 3 4 5 6 7 8; do
+    parent="$(xwininfo -id "$id" -tree | awk '/Parent window id:/{print $4; if (/the root window/) print "root"}')"
+    case "$parent" in *root*) break ;; esac
+    id="$parent"
+  done
+  bounds_of "$id"
+}
+
+outer_is() { [ "$(outer)" = "$1" ]; }
+
+centred() {  # centred WIDTH HEIGHT: outer bounds of a window that size centred on the screen
+  local sw sh
+  read -r sw sh < <(screen_size)
+  local left=$(((sw - $1) / 2)) top=$(((sh - $2) / 2))
+  [ "$left" -ge 0 ] || left=0
+  [ "$top" -ge 0 ] || top=0
+  echo "$left $top $1 $2"
+}
+
+expect_outer() {  # waits a moment for the window to take these outer bounds
+  wait_until 5 outer_is "$1" || fail "outer bounds: got '$(outer)', expected '$1'"
+}
+
+stored() {  # "Left Top Width Height" from the settings file
+  local key value out=""
+  for key in Left Top Width Height; do
+    value="$(tr -d '\r' <"$ini" | sed -n "/^\[WindowPos\]/,/^\[/s/^$key=//p" | head -n 1)"
+    out="$out${out:+ }${value:-?}"
+  done
+  echo "$out"
+}
+
+# --- ways of ending it -----------------------------------------------------------------------
+
+menu_open() {
+  local id
+  for id in $(xwininfo -root -children | awk '/^ +0x/{print $1}'); do
+    xwininfo -id "$id" | grep -q 'IsViewable' || continue
+    xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q POPUP_MENU && return 0
+  done
+  return 1
+}
+
+client() {  # "x y width height" of the program's own window inside the frame
+  xwininfo -id "$win" | awk '/Absolute upper-left X:/{x=$4} /Absolute upper-left Y:/{y=$4}
+    /^  Width:/{w=$2} /^  Height:/{h=$2} END{print x, y, w, h}'
+}
+
+click_exit() {
+  local x y w h
+  read -r x y w h < <(client)
+  # B_Exit sits at 8,8 in the 41 high panel along the bottom; aim at its middle.
+  xdotool mousemove $((x + 8 + 37)) $((y + h - 41 + 8 + 12)) click 1
+}
+
+click_view() {
+  local x y w h
+  read -r x y w h < <(client)
+  xdotool mousemove $((x + w / 2)) $((y + (h - 41) / 2)) click 1
+}
+
+end_by() {
+  case "$1" in
+    alt-x) xdotool key alt+x ;;
+    click) click_exit ;;
+    x) xdotool key x ;;
+    enter) xdotool key Return ;;
+    space) xdotool key space ;;
+    wm-close) wmctrl -i -c "$win" ;;
+    window-menu)
+      xdotool key alt+space
+      wait_until 5 menu_open || fail "the window menu did not open"
+      xdotool key c ;;
+    *) fail "no way of ending called $1" ;;
+  esac
+}
+
+# --- the cases -------------------------------------------------------------------------------
+
+wm=openbox
+xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || wm=""
+printf 'line one\n' >"$work/in"
+
+case "$case_name" in
+  placement)
+    printf '[General]\nSaveWindowPos=0\n' >"$ini"
+    start
+    expect_outer "$(centred 470 470)"
+    expect "_NET_WM_NAME" "$(xprop -id "$win" -notype _NET_WM_NAME)" "_NET_WM_NAME = \"$caption\""
+    expect "WM_CLASS" "$(xprop -id "$win" -notype WM_CLASS)" 'WM_CLASS = "tarvel", "Tarvel V0.2"'
+    xprop -id "$win" -notype _NET_WM_ICON | head -n 1 | grep -q 'Icon (32 x 32)' ||
+      fail "no 32 x 32 icon in _NET_WM_ICON"
+    [ "$(xprop -id "$win" -notype _NET_FRAME_EXTENTS)" != "_NET_FRAME_EXTENTS = 0, 0, 0, 0" ] ||
+      fail "the window manager drew no frame: nothing to show"
+    end_by alt-x
+    finish
+    ;;
+
+  bare)
+    # No window manager: no frame, so the window itself is centred.
+    printf '[General]\nSaveWindowPos=1\n' >"$ini"
+    start
+    expect_outer "$(centred 470 470)"
+    expect "window" "$(client)" "$(centred 470 470)"
+    # Nothing gives the window the focus here but the pointer over it.
+    click_view
+    xdotool key Tab x
+    finish
+    expect "stored bounds" "$(stored)" "$(centred 470 470)"
+    ;;
+
+  end-alt-x | end-click | end-x | end-enter | end-space | end-wm-close | end-window-menu)
+    printf '[General]\nSaveWindowPos=1\n' >"$ini"
+    start
+    expect_outer "$(centred 470 470)"
+    end_by "${case_name#end-}"
+    finish
+    expect "stored bounds" "$(stored)" "$(centred 470 470)"
+    ;;
+
+  keys-stay)
+    printf '[General]\nSaveWindowPos=0\n' >"$ini"
+    start
+    xdotool key Escape
+    click_view
+    xdotool key x Return Escape
+    sleep 0.5
+    viewable || fail "a key that should do nothing ended the program"
+    end_by alt-x
+    finish
+    ;;
+
+  stored-size)
+    printf '[General]\nSaveWindowPos=1\n[WindowPos]\nTop=3\nLeft=4\nHeight=400\nWidth=600\n' >"$ini"
+    start
+    expect_outer "$(centred 600 400)"
+    end_by wm-close
+    finish
+    expect "stored bounds" "$(stored)" "$(centred 600 400)"
+    ;;
+
+  cycles)
+    printf '[General]\nSaveWindowPos=1\n' >"$ini"
+    for way in alt-x wm-close click x alt-x; do
+      start
+      expect_outer "$(centred 470 470)"
+      end_by "$way"
+      finish
+      expect "stored bounds after closing by $way" "$(stored)" "$(centred 470 470)"
+    done
+    ;;
+
+  maximised)
+    printf '[General]\nSaveWindowPos=1\n' >"$ini"
+    start
+    normal="$(outer)"
+    wmctrl -i -r "$win" -b add,maximized_vert,maximized_horz
+    wait_until 5 eval '[ "$(outer)" != "$normal" ]' || fail "the window did not maximise"
+    maximised="$(outer)"
+    end_by wm-close
+    finish
+    expect "stored bounds" "$(stored)" "$maximised"
+    read -r _ _ width height <<<"$maximised"
+    start
+    xprop -id "$win" _NET_WM_STATE | grep -q MAXIMIZED && fail "started maximised"
+    expect_outer "$(centred "$width" "$height")"
+    end_by alt-x
+    finish
+    ;;
+
+  auto-exit)
+    contents=$'[General]\r\nAutoExit=1\r\nSaveWindowPos=1\r\n[LogTo]\r\nStdOut=1\r\n'
+    printf '%s' "$contents" >"$ini"
+    launch
+    finish
+    expect "settings file" "$(od -c "$ini")" "$(printf '%s' "$contents" | od -c)"
+    head -n 1 "$work/out" | grep -q '^\* Commandline: ' || fail "no report on standard output"
+    ;;
+
+  qt-arguments)
+    printf '[General]\nSaveWindowPos=0\n[LogTo]\nStdOut=1\n' >"$ini"
+    args=(-platform xyz -style foo -geometry 100x100+0+0 -title other -reverse)
+    start "${args[@]}"
+    expect_outer "$(centred 470 470)"
+    expect "_NET_WM_NAME" "$(xprop -id "$win" -notype _NET_WM_NAME)" "_NET_WM_NAME = \"$caption\""
+    end_by alt-x
+    finish
+    i=1
+    for arg in "${args[@]}"; do
+      grep -qxF "Param $i: $arg"$'\r' "$work/out" || fail "Param $i: $arg is not in the report"
+      i=$((i + 1))
+    done
+    ;;
+
+  headless-no-display | headless-refused)
+    printf '[General]\nSaveWindowPos=1\n' >"$ini"
+    if [ "$case_name" = headless-refused ]; then
+      n=600
+      while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+      export DISPLAY=":$n"
+    else
+      unset DISPLAY
+    fi
+    unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+    launch
+    finish
+    report="$(tr -d '\r' <"$work/out")"
+    case "$report" in
+      "* Commandline: "*"* StdIn:"$'\n'"line one") ;;
+      *) fail "standard output is not the report: $(head -c 200 "$work/out")" ;;
+    esac
+    grep -q '^\[WindowPos\]' "$ini" && fail "the headless run stored a placement"
+    ;;
+
+  screenshot)
+    # Not a check: the picture for the documentation, of a window with a real report in it.
+    out="${3:?screenshot needs a file name}"
+    printf '[General]\nSaveWindowPos=0\n' >"$ini"
+    printf 'first line of standard input\nsecond line\n' >"$work/in"
+    env -i DISPLAY="$DISPLAY" HOME=/home/user LANG=C.UTF-8 USER=user PATH=/usr/bin:/bin \
+      "$folder/tarvel" --verbose "two words" report.txt <"$work/in" >"$work/out" 2>"$work/err" &
+    pid=$!
+    wait_until 20 find_window || fail "no window appeared"
+    wait_until 10 managed || fail "the window was not shown and focused"
+    sleep 1
+    read -r x y w h < <(outer)
+    import -window root -crop "${w}x${h}+${x}+${y}" +repage "$out" || fail "no screenshot"
+    end_by alt-x
+    finish
+    ;;
+
+  *)
+    fail "unknown case"
+    ;;
+esac
+echo "PASS [$case_name]"
