@@ -24,7 +24,8 @@ installed="$(cd "$work/dest" && find . -type f | sed 's|^\./||' | sort)"
 deb="$(ls "$work"/pkg/tarvel_*.deb)"
 listed="$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $NF}' | sed 's|^\./||' | sort)"
 [ "$listed" = "$expected" ] || fail ".deb holds: $listed"
-dpkg-deb -f "$deb" Depends | grep -q 'qt6-qpa-plugins' || fail ".deb must depend on the platform plugins"
+# The X11 platform plugin comes with libqt6gui6 on Debian 12.
+dpkg-deb -f "$deb" Depends | grep -q 'libqt6gui6' || fail ".deb must depend on Qt's GUI library"
 
 root="$work/root"; admin="$work/admin"
 mkdir -p "$root" "$admin/info" "$admin/updates"; : > "$admin/status"
