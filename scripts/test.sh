@@ -7,3 +7,8 @@ cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release </dev/null
 cmake --build "$root/build" </dev/null
 cd "$root/build"
 ctest --output-on-failure --timeout 600 </dev/null
+
+# The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer, then a short
+# bounded run of each fuzz target.
+"$root/scripts/sanitize.sh" </dev/null
+"$root/scripts/fuzz.sh" 20 </dev/null

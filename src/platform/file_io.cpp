@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <new>
 #include <sys/stat.h>
@@ -39,6 +40,20 @@ mode_t CurrentUmask() {
     if (at != std::string::npos) return static_cast<mode_t>(std::strtoul(status.c_str() + at + 7, nullptr, 8));
   }
   return 022;
+}
+
+// Fills the trailing XXXXXX of pattern with letters and digits that differ from call to call.
+void DrawName(std::string& pattern) {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  static unsigned long counter = 0;
+  timespec now {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  unsigned long long bits = static_cast<unsigned long long>(now.tv_nsec) * 2654435761ULL ^
+                            (static_cast<unsigned long long>(getpid()) << 20) ^ (++counter * 40503ULL);
+  for (size_t i = pattern.size() - 6; i < pattern.size(); ++i) {
+    pattern[i] = kLetters[bits % (sizeof kLetters - 1)];
+    bits /= sizeof kLetters - 1;
+  }
 }
 
 void SyncFolderOf(const std::string& path) {
@@ -107,22 +122,42 @@ bool ReplaceWholeFile(const std::string& path, std::string_view bytes) {
   // A file we may not write (read-only, say) stays as it is, as it would for a plain write.
   if (access(target.c_str(), F_OK) == 0 && access(target.c_str(), W_OK) != 0) return false;
   size_t slash = target.rfind('/');
-  std::string temp = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) +
-                     ".tarvel-XXXXXX";
-  int fd = mkstemp(temp.data());
-  if (fd < 0) return false;
+  const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+  const std::string temp_pattern = (slash == std::string::npos ? std::string() : folder) + ".tarvel-XXXXXX";
+
+  // The new content is written into a file without a name, which a kill simply discards; it
+  // gets its name only for the instant before the rename. Where the file system can't do
+  // that, a named temporary file serves.
+  int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  const bool anonymous = fd >= 0;
+  std::string temp = temp_pattern;
+  if (!anonymous) {
+    fd = mkstemp(temp.data());
+    if (fd < 0) return false;
+  }
   struct stat old {};
   const bool existed = stat(target.c_str(), &old) == 0;
   mode_t mode = existed ? (old.st_mode & 07777) : (0666 & ~CurrentUmask());
   // Keep the owner when root stores another user's file; elsewhere this simply fails.
   if (existed) (void)!fchown(fd, old.st_uid, old.st_gid);
   bool ok = fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && fsync(fd) == 0;
+  bool named = !anonymous;
+  if (ok && anonymous) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    for (int attempt = 0; attempt < 100 && !named; ++attempt) {
+      temp = temp_pattern;
+      DrawName(temp);
+      named = linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0;
+      if (!named && errno != EEXIST) break;
+    }
+    ok = named;
+  }
   ok = close(fd) == 0 && ok;
   if (ok && rename(temp.c_str(), target.c_str()) == 0) {
     SyncFolderOf(target);
     return true;
   }
-  unlink(temp.c_str());
+  if (named) unlink(temp.c_str());
   return false;
 }
 
