@@ -9,9 +9,12 @@
 #include <unistd.h>
 #include <vector>
 
+#include "support/expected_report.h"
 #include "support/program_run.h"
 
+using testing_support::ExpectedReport;
 using testing_support::Launch;
+using testing_support::Lines;
 using testing_support::ProgramFolder;
 using testing_support::Result;
 using testing_support::RunProgram;
@@ -22,20 +25,6 @@ constexpr size_t kMiB = size_t{1} << 20;
 constexpr char kArgv0[] = "tarvel";
 // The kernel's limit for one argument or environment string, its NUL included.
 constexpr size_t kMaxArgStrlen = 131072;
-
-std::string Lines(const std::vector<std::string>& values) {
-  std::string text;
-  for (const std::string& v : values) text += v + "\r\n";
-  return text;
-}
-
-std::string ExpectedReport(const std::string& command_line, const std::vector<std::string>& params,
-                           const std::vector<std::string>& env, const std::string& stdin_text) {
-  std::string report = "* Commandline: " + command_line + "\r\n* Params:\r\n";
-  for (size_t i = 0; i < params.size(); ++i) report += "Param " + std::to_string(i) + ": " + params[i] + "\r\n";
-  report += "* Environment:\r\n" + Lines(env) + "* StdIn:\r\n" + stdin_text;
-  return report;
-}
 
 // Many sections of key lines and comments, none of them a setting the program reads.
 std::string Filler(size_t size) {

@@ -7,9 +7,12 @@
 #include <unistd.h>
 #include <vector>
 
+#include "support/expected_report.h"
 #include "support/program_run.h"
 
+using testing_support::ExpectedReport;
 using testing_support::Input;
+using testing_support::Lines;
 using testing_support::Launch;
 using testing_support::Output;
 using testing_support::ProgramFolder;
@@ -21,20 +24,6 @@ namespace {
 constexpr char kAllOn[] =
     "[LogTo]\r\nScreen=0\r\nFile=1\r\nStdOut=1\r\n"
     "[SaveToFile]\r\nParams=1\r\nEnvironment=1\r\nStdInput=1\r\n";
-
-std::string Lines(const std::vector<std::string>& values) {
-  std::string text;
-  for (const std::string& v : values) text += v + "\r\n";
-  return text;
-}
-
-std::string ExpectedReport(const std::string& command_line, const std::vector<std::string>& params,
-                           const std::vector<std::string>& env, const std::string& stdin_text) {
-  std::string report = "* Commandline: " + command_line + "\r\n* Params:\r\n";
-  for (size_t i = 0; i < params.size(); ++i) report += "Param " + std::to_string(i) + ": " + params[i] + "\r\n";
-  report += "* Environment:\r\n" + Lines(env) + "* StdIn:\r\n" + stdin_text;
-  return report;
-}
 
 // The four side files of one run: one stamp, four suffixes.
 void ExpectSideFiles(const ProgramFolder& folder, const std::string& params, const std::string& env,
