@@ -49,6 +49,20 @@ class WindowPosFileTest : public testing::Test {
     fs::remove_all(dir_, ignored);
   }
 
+  // Stores in a child process that, when this runs as root, becomes nobody first: permission
+  // bits stop only an unprivileged user. True when the store reported success.
+  bool StoreAsUnprivileged(const TWindowBounds& bounds) const {
+    pid_t child = fork();
+    if (child == 0) {
+      if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+      _exit(WriteWindowPosTo(path_, bounds) ? 1 : 0);
+    }
+    int status = 0;
+    EXPECT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 2) << "could not drop privileges";
+    return WIFEXITED(status) && WEXITSTATUS(status) == 1;
+  }
+
   static std::string Contents(const std::string& path) {
     std::string bytes;
     EXPECT_TRUE(platform::ReadWholeFile(path, bytes)) << path;
@@ -62,16 +76,6 @@ class WindowPosFileTest : public testing::Test {
       if (entry.path() != fs::path(path_)) names.push_back(entry.path().filename().string());
     }
     return names;
-  }
-
-  // Permission bits stop nobody running as root, so tests relying on them check first.
-  bool PermissionsBind() const {
-    std::string probe = dir_ + "/probe";
-    fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
-    bool written = platform::WriteWholeFile(probe, "x");
-    fs::permissions(dir_, fs::perms::owner_all);
-    if (written) fs::remove(probe);
-    return !written;
   }
 
   std::string dir_;
@@ -139,11 +143,12 @@ TEST_F(WindowPosFileTest, StoredBoundsReadBack) {
 }
 
 TEST_F(WindowPosFileTest, StoreIntoUnwritableFolderKeepsTheOldFile) {
-  if (!PermissionsBind()) GTEST_SKIP() << "permission bits don't stop this user";
   const std::string old = "[WindowPos]\r\nTop=7\r\n";
   ASSERT_TRUE(platform::WriteWholeFile(path_, old));
-  fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
-  EXPECT_FALSE(WriteWindowPosTo(path_, kStored));
+  fs::permissions(path_, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+  fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                            fs::perms::others_exec);
+  EXPECT_FALSE(StoreAsUnprivileged(kStored));
   fs::permissions(dir_, fs::perms::owner_all);
   EXPECT_EQ(Contents(path_), old);
   EXPECT_TRUE(Strays().empty());
@@ -166,12 +171,11 @@ TEST_F(WindowPosFileTest, StoreLeavesAFileItCannotReadAlone) {
   fs::remove(path_);
   const std::string old = "[WindowPos]\r\nTop=7\r\n";
   ASSERT_TRUE(platform::WriteWholeFile(path_, old));
+  // The folder is open to all, so only the unreadable file itself can stop the store.
+  fs::permissions(dir_, fs::perms::all);
   fs::permissions(path_, fs::perms::none);
-  std::string ignored;
-  bool unreadable = !platform::ReadWholeFile(path_, ignored);
-  bool stored = WriteWindowPosTo(path_, kStored);
+  bool stored = StoreAsUnprivileged(kStored);
   fs::permissions(path_, fs::perms::owner_read | fs::perms::owner_write);
-  if (!unreadable) GTEST_SKIP() << "permission bits don't stop this user";
   EXPECT_FALSE(stored);
   EXPECT_EQ(Contents(path_), old);
 }
