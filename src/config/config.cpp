@@ -1,12 +1,10 @@
 #include "config/config.h"
 
-#include <optional>
 #include <string_view>
 
 #include "config/read_integer.h"
 #include "platform/file_io.h"
 #include "platform/process_start.h"
-#include "platform/profile.h"
 
 TConfig Config;
 
@@ -40,10 +38,7 @@ bool LoadConfigFrom(const std::string& path, TConfig& config) {
   // A missing or unreadable file reads as empty: every switch takes its default.
   platform::ReadWholeFile(path, content);
   for (const Switch& item : kSwitches) {
-    std::optional<std::string> text = platform::FindProfileValue(content, item.section, item.key);
-    std::optional<std::string_view> view;
-    if (text) view = *text;
-    config.*item.field = ReadBool(view, item.default_value);
+    config.*item.field = ReadProfileBool(content, item.section, item.key, item.default_value);
   }
   return true;
 }

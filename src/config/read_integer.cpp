@@ -1,6 +1,9 @@
 #include "config/read_integer.h"
 
 #include <cstdint>
+#include <string>
+
+#include "platform/profile.h"
 
 namespace {
 
@@ -82,4 +85,15 @@ int ReadInteger(const std::optional<std::string_view>& value, int default_value)
 
 bool ReadBool(const std::optional<std::string_view>& value, bool default_value) {
   return ReadInteger(value, default_value ? 1 : 0) != 0;
+}
+
+int ReadProfileInteger(std::string_view content, std::string_view section, std::string_view key,
+                       int default_value) {
+  std::optional<std::string> text = platform::FindProfileValue(content, section, key);
+  return text ? ReadInteger(std::string_view(*text), default_value) : default_value;
+}
+
+bool ReadProfileBool(std::string_view content, std::string_view section, std::string_view key,
+                     bool default_value) {
+  return ReadProfileInteger(content, section, key, default_value ? 1 : 0) != 0;
 }

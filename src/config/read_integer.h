@@ -13,3 +13,9 @@ int ReadInteger(const std::optional<std::string_view>& value, int default_value)
 
 /// ReadInteger compared with 0.
 bool ReadBool(const std::optional<std::string_view>& value, bool default_value);
+
+/// ReadInteger and ReadBool of key in section of a settings file's content.
+int ReadProfileInteger(std::string_view content, std::string_view section, std::string_view key,
+                       int default_value);
+bool ReadProfileBool(std::string_view content, std::string_view section, std::string_view key,
+                     bool default_value);

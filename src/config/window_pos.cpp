@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <new>
-#include <optional>
 #include <string_view>
 #include <sys/stat.h>
 
@@ -16,10 +15,7 @@ namespace {
 constexpr std::string_view kSection = "WindowPos";
 
 int ReadDimension(std::string_view content, std::string_view key, int default_value) {
-  std::optional<std::string> text = platform::FindProfileValue(content, kSection, key);
-  std::optional<std::string_view> view;
-  if (text) view = *text;
-  return ReadInteger(view, default_value);
+  return ReadProfileInteger(content, kSection, key, default_value);
 }
 
 }  // namespace
