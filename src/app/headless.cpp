@@ -55,7 +55,8 @@ bool WaylandCompositorAnswers() {
 }  // namespace
 
 bool DisplayAvailable() {
-  std::string_view platform = std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "";
+  const char* chosen = std::getenv("QT_QPA_PLATFORM");
+  std::string_view platform = chosen != nullptr ? chosen : "";
   // A platform such as offscreen or vnc needs no display server of ours to check.
   if (!platform.empty() && !platform.starts_with("xcb") && !platform.starts_with("wayland")) return true;
   if (platform.starts_with("wayland")) return WaylandCompositorAnswers();

@@ -10,6 +10,12 @@
 #include <unistd.h>
 
 namespace platform {
+
+std::string DirectoryOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
 namespace {
 
 constexpr int kMaxLinkDepth = 40;
@@ -24,8 +30,7 @@ std::string FollowLinks(std::string path) {
     if (n < 0 || static_cast<size_t>(n) >= target.size()) return path;
     target.resize(static_cast<size_t>(n));
     if (!target.empty() && target[0] != '/') {
-      size_t slash = path.rfind('/');
-      target = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + target;
+      target = DirectoryOf(path) + target;
     }
     path = std::move(target);
   }
@@ -57,8 +62,8 @@ void DrawName(std::string& pattern) {
 }
 
 void SyncFolderOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  std::string folder = DirectoryOf(path);
+  if (folder.empty()) folder = ".";
   int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   fsync(fd);
@@ -121,9 +126,9 @@ bool ReplaceWholeFile(const std::string& path, std::string_view bytes) {
   const std::string target = FollowLinks(path);
   // A file we may not write (read-only, say) stays as it is, as it would for a plain write.
   if (access(target.c_str(), F_OK) == 0 && access(target.c_str(), W_OK) != 0) return false;
-  size_t slash = target.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-  const std::string temp_pattern = (slash == std::string::npos ? std::string() : folder) + ".tarvel-XXXXXX";
+  const std::string directory = DirectoryOf(target);
+  const std::string folder = directory.empty() ? "." : directory;
+  const std::string temp_pattern = directory + ".tarvel-XXXXXX";
 
   // The new content is written into a file without a name, which a kill simply discards; it
   // gets its name only for the instant before the rename. Where the file system can't do

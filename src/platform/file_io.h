@@ -18,6 +18,9 @@ bool ReadWholeFile(const std::string& path, std::string& bytes);
 /// symbolic link the link's target is replaced. False, with the old file intact, on failure.
 bool ReplaceWholeFile(const std::string& path, std::string_view bytes);
 
+/// path cut after its last "/", keeping the slash; empty when it has none.
+std::string DirectoryOf(const std::string& path);
+
 /// Writes every byte to an open descriptor, retrying partial writes and EINTR.
 bool WriteAll(int fd, std::string_view bytes);
 

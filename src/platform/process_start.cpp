@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "platform/command_line.h"
+#include "platform/file_io.h"
 
 namespace platform {
 namespace {
@@ -34,11 +35,6 @@ void CaptureProcessStart(int argc, const char* const* argv) {
 }
 
 const ProcessStart& CapturedStart() { return g_start; }
-
-std::string DirectoryOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
 
 std::string ExecutableDirectory() { return DirectoryOf(g_start.executable_path); }
 

@@ -22,9 +22,6 @@ const ProcessStart& CapturedStart();
 /// The running executable's full path as the kernel reports it; empty if it can't.
 std::string ReadExecutablePath();
 
-/// path cut after its last "/", keeping the slash; empty when it has none.
-std::string DirectoryOf(const std::string& path);
-
 /// DirectoryOf the captured executable path: where settings and output files live.
 std::string ExecutableDirectory();
 
