@@ -62,9 +62,8 @@ void DrawName(std::string& pattern) {
 }
 
 void SyncFolderOf(const std::string& path) {
-  std::string folder = DirectoryOf(path);
-  if (folder.empty()) folder = ".";
-  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const std::string folder = DirectoryOf(path);
+  int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   fsync(fd);
   close(fd);
