@@ -138,7 +138,7 @@ stored() {  # "Left Top Width Height" from the settings file
 menu_open() {
   local id
   for id in $(xwininfo -root -children | awk '/^ +0x/{print $1}'); do
-    xwininfo -id "$id" | grep -q 'IsViewable' || continue
+    xwininfo -id "$id" 2>/dev/null | grep -q 'IsViewable' || continue
     xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q POPUP_MENU && return 0
   done
   return 1
@@ -171,8 +171,13 @@ end_by() {
     space) xdotool key space ;;
     wm-close) wmctrl -i -c "$win" ;;
     window-menu)
-      xdotool key alt+space
-      wait_until 5 menu_open || fail "the window menu did not open"
+      # A slow start (the sanitizer build) can let the first Alt+Space go astray: ask again.
+      local tries
+      for tries in 1 2 3; do
+        xdotool key alt+space
+        wait_until 3 menu_open && break
+        [ "$tries" -lt 3 ] || fail "the window menu did not open"
+      done
       xdotool key c ;;
     *) fail "no way of ending called $1" ;;
   esac
