@@ -12,6 +12,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "platform/fd_posix.h"
 #include "platform/file_io.h"
 
 namespace testing_support {
