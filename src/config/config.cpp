@@ -5,6 +5,7 @@
 #include "config/read_integer.h"
 #include "platform/file_io.h"
 #include "platform/process_start.h"
+#include "text/profile_encoding.h"
 
 TConfig Config;
 
@@ -39,6 +40,7 @@ bool LoadConfigFrom(const std::string& path, TConfig& config) {
   std::string content;
   // Whatever can't be read reads as empty: every switch takes its default.
   const platform::FileRead read = platform::ReadWholeFile(path, content);
+  content = text::ProfileTextOf(content);
   for (const Switch& item : kSwitches) {
     config.*item.field = ReadProfileBool(content, item.section, item.key, item.default_value);
   }

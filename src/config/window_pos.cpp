@@ -7,6 +7,7 @@
 #include "config/read_integer.h"
 #include "platform/file_io.h"
 #include "text/profile.h"
+#include "text/profile_encoding.h"
 
 namespace {
 
@@ -18,6 +19,7 @@ TWindowBounds ReadWindowPosFrom(const std::string& path, const TWindowBounds& de
   std::string content;
   // Missing, unreadable or not a file alike: empty content leaves every dimension at its default.
   platform::ReadWholeFile(path, content);
+  content = text::ProfileTextOf(content);
   TWindowBounds bounds;
   bounds.Top = ReadProfileInteger(content, kSection, "Top", defaults.Top);
   bounds.Left = ReadProfileInteger(content, kSection, "Left", defaults.Left);
@@ -36,11 +38,13 @@ bool WriteWindowPosTo(const std::string& path, const TWindowBounds& bounds) {
     // Only a file that isn't there starts empty; one we couldn't read must not be clobbered.
     const platform::FileRead read = platform::ReadWholeFile(path, content);
     if (read != platform::FileRead::kRead && read != platform::FileRead::kMissing) return false;
-    content = text::SetProfileValue(content, kSection, "Top", std::to_string(bounds.Top));
-    content = text::SetProfileValue(content, kSection, "Left", std::to_string(bounds.Left));
-    content = text::SetProfileValue(content, kSection, "Height", std::to_string(bounds.Height));
-    content = text::SetProfileValue(content, kSection, "Width", std::to_string(bounds.Width));
-    return platform::ReplaceWholeFile(path, content);
+    // A UTF-16 file is changed as text and stays UTF-16; nothing mixes two encodings.
+    std::string profile = text::ProfileTextOf(content);
+    profile = text::SetProfileValue(profile, kSection, "Top", std::to_string(bounds.Top));
+    profile = text::SetProfileValue(profile, kSection, "Left", std::to_string(bounds.Left));
+    profile = text::SetProfileValue(profile, kSection, "Height", std::to_string(bounds.Height));
+    profile = text::SetProfileValue(profile, kSection, "Width", std::to_string(bounds.Width));
+    return platform::ReplaceWholeFile(path, text::ProfileBytesLike(content, profile));
   } catch (const std::bad_alloc&) {
     return false;
   }

@@ -80,14 +80,15 @@ struct NewContent {
 
 // Writes content into a file beside target and renames it over target. The new file has no
 // name while it is written (a kill simply discards it) and gets one only for the instant
-// before the rename; where the file system can't do that, a named temporary file serves.
-bool WriteBesideAndRename(const std::string& target, const NewContent& content) {
+// before the rename; where that can't be done (a file system without O_TMPFILE, no /proc to
+// link it by), a named temporary file serves.
+bool WriteBesideAndRename(const std::string& target, const NewContent& content, bool anonymous = true) {
   const std::string directory = DirectoryOf(target);
   const std::string folder = directory.empty() ? "." : directory;
   const std::string temp_pattern = directory + ".tarvel-XXXXXX";
 
-  int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-  const bool anonymous = fd >= 0;
+  int fd = anonymous ? open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600) : -1;
+  if (anonymous && fd < 0) return WriteBesideAndRename(target, content, false);
   std::string temp = temp_pattern;
   if (!anonymous) {
     fd = mkstemp(temp.data());
@@ -104,6 +105,10 @@ bool WriteBesideAndRename(const std::string& target, const NewContent& content) 
       DrawName(temp);
       named = linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0;
       if (!named && errno != EEXIST) break;
+    }
+    if (!named && errno == ENOENT) {
+      close(fd);
+      return WriteBesideAndRename(target, content, false);
     }
     ok = named;
   }
