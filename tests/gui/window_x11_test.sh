@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # The built program on a real X server, driven from outside as a user would: where its window
-# appears, its caption and icon, every way of ending it, what it stores, and the start without
-# a display. Window cases run inside scripts/gui_session.sh (openbox, or --bare for none).
+# appears, its caption and icon, every way of ending it, what it stores, the start without a
+# display, and hostile starts: closed handles, an environment aimed at Qt, input that does not
+# end, settings it may not write, an X server that dies. Window cases run inside
+# scripts/gui_session.sh (openbox, or --bare for none).
 # Usage: window_x11_test.sh TARVEL CASE [SCREENSHOT.png]
 set -u
 
 # The cases, one list: tests/gui/CMakeLists.txt reads these three lines. Window cases run under
 # openbox, bare cases with no window manager, no-display cases outside any X session.
-window_cases="placement end-alt-x end-click end-x end-enter end-space end-wm-close end-window-menu keys-stay stored-size cycles maximised auto-exit qt-arguments"
+window_cases="placement end-alt-x end-alt-shift-x end-click end-x end-enter end-space end-wm-close end-window-menu keys-stay stored-size cycles maximised auto-exit qt-arguments closed-stdin closed-stdout closed-stderr startup-id qt-environment slow-stdin-wm-close slow-stdin-click slow-stdin-ends terminal-stdin read-only-settings oversized"
 bare_cases="bare"
-no_display_cases="headless-no-display headless-refused"
+no_display_cases="headless-no-display headless-refused qt-platform-no-display x-server-gone"
 
 tarvel="$1"
 case_name="$2"
@@ -23,13 +25,33 @@ cp "$tarvel" "$folder/tarvel" || exit 1
 ini="$folder/Tarvel.ini"
 pid=""
 win=""
+window_pid=""     # whose window to look for; empty: any with the caption
+stdin_file="$work/in"
+closing=""        # stdin, stdout or stderr: the handle launch_in starts closed
+given_env=()      # the environment of the last launch_in
+own_x=""          # an X server of the case's own, and its display number
+own_display=""
 
 cleanup() {
   if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
     kill -9 "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
   fi
+  kill_own_x
   rm -rf "$work"
+}
+
+kill_own_x() {
+  [ -n "$own_x" ] || return 0
+  kill -9 "$own_x" 2>/dev/null
+  wait "$own_x" 2>/dev/null
+  # A killed server leaves its socket behind; once another server has taken the number, the
+  # socket answers and is that one's.
+  local socket="/tmp/.X11-unix/X$own_display"
+  if [ -S "$socket" ] && perl -MIO::Socket::UNIX -e 'exit(IO::Socket::UNIX->new(Peer => $ARGV[0]) ? 1 : 0)' "$socket"; then
+    rm -f "$socket"
+  fi
+  own_x=""
 }
 trap cleanup EXIT
 trap 'exit 143' TERM
@@ -63,12 +85,59 @@ wait_until() {
 
 launch() {  # launch [ARG...]: starts the program without waiting for anything
   # Without XDG_RUNTIME_DIR Qt has a note to make: it must not reach standard error either.
-  env -u XDG_RUNTIME_DIR "$folder/tarvel" "$@" <"$work/in" >"$work/out" 2>"$work/err" &
+  env -u XDG_RUNTIME_DIR "$folder/tarvel" "$@" <"$stdin_file" >"$work/out" 2>"$work/err" 7>&- &
   pid=$!
+  window_pid=$pid
+}
+
+# launch_in NAME=VALUE...: starts the program with exactly this environment and no arguments, so
+# that report_for knows its whole report.
+launch_in() {
+  given_env=("$@")
+  case "$closing" in
+    stdin) env -i "$@" "$folder/tarvel" <&- >"$work/out" 2>"$work/err" 7>&- & ;;
+    stdout) env -i "$@" "$folder/tarvel" <"$stdin_file" >&- 2>"$work/err" 7>&- & ;;
+    stderr) env -i "$@" "$folder/tarvel" <"$stdin_file" >"$work/out" 2>&- 7>&- & ;;
+    *) env -i "$@" "$folder/tarvel" <"$stdin_file" >"$work/out" 2>"$work/err" 7>&- & ;;
+  esac
+  pid=$!
+  window_pid=$pid
+}
+
+report_for() {  # report_for [LINE...]: the exact report of a launch_in start with these input lines
+  printf '* Commandline: %s\r\n* Params:\r\nParam 0: %s\r\n* Environment:\r\n' "$folder/tarvel" "$folder/tarvel"
+  printf '%s\r\n' "${given_env[@]}"
+  printf '* StdIn:\r\n'
+  [ $# -eq 0 ] || printf '%s\r\n' "$@"
+}
+
+# Holds standard input open with LINE written to it and no end in sight: a FIFO whose writer is
+# this script (descriptor 7, which the program does not inherit).
+hold_stdin_open() {  # hold_stdin_open [LINE]
+  mkfifo "$work/fifo" || fail "no FIFO"
+  exec 7<>"$work/fifo"
+  [ $# -eq 0 ] || printf '%s\n' "$1" >&7
+  stdin_file="$work/fifo"
+}
+
+side_file() {  # side_file SUFFIX: the one output file of that kind, or nothing
+  local files=("$folder"/*_"$1".txt)
+  [ -e "${files[0]}" ] && echo "${files[0]}"
+}
+
+expect_file() {  # expect_file WHAT FILE EXPECTED: FILE holds exactly the bytes of EXPECTED
+  [ -n "$2" ] || fail "$1: there is no such file"
+  cmp -s "$2" "$3" || fail "$1 differs from what was expected (<) got, (>) expected:
+$(diff <(cat -A "$2") <(cat -A "$3") | cut -c 1-200 | head -n 20)"
+}
+
+expect_report() {  # expect_report WHAT FILE [LINE...]: the report of the last launch_in
+  report_for "${@:3}" >"$work/expected"
+  expect_file "$1" "$2" "$work/expected"
 }
 
 find_window() {
-  win="$(xdotool search --all --pid "$pid" --name "^Tarvel - " 2>/dev/null | head -n 1)"
+  win="$(xdotool search --all ${window_pid:+--pid "$window_pid"} --name "^Tarvel - " 2>/dev/null | head -n 1)"
   [ -n "$win" ]
 }
 
@@ -77,13 +146,47 @@ framed() { xprop -id "$win" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '='; }
 active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$win" ]; }
 managed() { viewable && { [ -z "$wm" ] || { framed && active; }; }; }
 
-start() {  # start [ARG...]: starts the program and waits until its window is up and focused
-  launch "$@"
+shown() {  # waits until the window is up and focused
   wait_until 20 find_window || fail "no window appeared"
   wait_until 10 managed || fail "the window was not shown and focused"
 }
 
+start() {  # start [ARG...]: starts the program and waits until its window is up and focused
+  launch "$@"
+  shown
+}
+
 ended() { ! kill -0 "$pid" 2>/dev/null; }
+
+listening() {  # true while the program holds a listening TCP socket (a VNC server, say)
+  local inodes fd link
+  inodes=" $(awk '$4 == "0A" {printf "%s ", $10}' /proc/net/tcp /proc/net/tcp6 2>/dev/null)"
+  for fd in /proc/"$pid"/fd/*; do
+    link="$(readlink "$fd" 2>/dev/null)" || continue
+    case "$link" in "socket:["*"]") ;; *) continue ;; esac
+    link="${link#socket:[}"
+    case "$inodes" in *" ${link%]} "*) return 0 ;; esac
+  done
+  return 1
+}
+
+# The X server's access control, as ListHosts answers it: the mode and the host list, in hex.
+# Asked over the socket directly, as xhost would, with nothing but perl-base.
+access_control() {
+  perl -MIO::Socket::UNIX -e '
+    my ($n) = ($ENV{DISPLAY} // "") =~ /^:(\d+)/ or die "no local display\n";
+    my $x = IO::Socket::UNIX->new(Peer => "/tmp/.X11-unix/X$n") or die "no connection\n";
+    sub take { my ($size, $got) = ($_[0], ""); while (length($got) < $size) {
+      read($x, my $more, $size - length($got)) or die "short read\n"; $got .= $more } $got }
+    print $x pack("a1 x v v v v x2", "l", 11, 0, 0, 0);
+    my ($status, undef, undef, undef, $extra) = unpack("C C v v v", take(8));
+    take($extra * 4);
+    $status == 1 or die "refused\n";
+    print $x pack("C x v", 110, 1);
+    my ($type, $mode, undef, $length, $count) = unpack("C C v V v", take(32));
+    $type == 1 or die "no reply\n";
+    print "mode $mode, $count hosts: ", unpack("H*", take($length * 4)), "\n";'
+}
 
 finish() {  # waits for the program to end; fails unless with exit code 0 and a silent stderr
   wait_until 15 ended || fail "the program did not end"
@@ -176,6 +279,7 @@ end_by() {
     x) xdotool key x ;;
     enter) xdotool key Return ;;
     space) xdotool key space ;;
+    alt-shift-x) xdotool key alt+shift+x ;;
     wm-close) wmctrl -i -c "$win" ;;
     window-menu)
       # A slow start (the sanitizer build) can let the first Alt+Space go astray: ask again.
@@ -224,7 +328,7 @@ case "$case_name" in
     expect "stored bounds" "$(stored)" "$(centred 470 470)"
     ;;
 
-  end-alt-x | end-click | end-x | end-enter | end-space | end-wm-close | end-window-menu)
+  end-alt-x | end-alt-shift-x | end-click | end-x | end-enter | end-space | end-wm-close | end-window-menu)
     printf '[General]\nSaveWindowPos=1\n' >"$ini"
     start
     expect_outer "$(centred 470 470)"
@@ -325,6 +429,168 @@ case "$case_name" in
       *) fail "standard output is not the report: $(head -c 200 "$work/out")" ;;
     esac
     grep -q '^\[WindowPos\]' "$ini" && fail "the headless run stored a placement"
+    ;;
+
+  closed-stdin | closed-stdout | closed-stderr)
+    # A closed handle must not lend its number to the X connection: the report's bytes would
+    # reach the server as requests, and input read from it would never end.
+    printf '[General]\nSaveWindowPos=0\n[LogTo]\nFile=1\nStdOut=1\n[SaveToFile]\nStdInput=1\n' >"$ini"
+    given_env=("DISPLAY=$DISPLAY")
+    # Input that, sent on as requests, switches the server's access control off: the report's
+    # first four bytes ("* Co") announce a request of 113932 bytes; filler runs to its end, then
+    # comes SetAccessControl(Disable).
+    filler="$(printf '%*s' $((0x6f43 * 4 - $(report_for | wc -c))) '' | tr ' ' a)"
+    printf '%s\x6f\x00\x01\x00\n' "$filler" >"$work/in"
+    printf '%s\x6f\x00\x01\x00\r\n' "$filler" >"$work/sin"
+    hosts="$(access_control)" || fail "the X server did not tell its access control"
+    closing="${case_name#closed-}"
+    launch_in "${given_env[@]}"
+    shown
+    # Held on /dev/null while the program runs, so that nothing else gets the number.
+    declare -A number=([stdin]=0 [stdout]=1 [stderr]=2)
+    expect "descriptor ${number[$closing]}" "$(readlink "/proc/$pid/fd/${number[$closing]}")" /dev/null
+    wait_until 10 side_file LOG >/dev/null || fail "no log file was written"
+    [ "$closing" != stdin ] || : >"$work/sin"
+    { report_for; cat "$work/sin"; } >"$work/report"
+    expect_file "the log file" "$(side_file LOG)" "$work/report"
+    expect_file "the standard-input file" "$(side_file SIN)" "$work/sin"
+    end_by alt-x
+    finish
+    [ "$closing" = stdout ] || expect_file "standard output" "$work/out" "$work/report"
+    expect "access control afterwards" "$(access_control)" "$hosts"
+    ;;
+
+  startup-id)
+    # Qt takes these out of the environment; the report still shows what the launcher passed.
+    printf '[General]\nSaveWindowPos=0\n[LogTo]\nFile=1\n' >"$ini"
+    launch_in "DISPLAY=$DISPLAY" DESKTOP_STARTUP_ID=some-id XDG_ACTIVATION_TOKEN=tok "HOME=$work"
+    shown
+    wait_until 10 side_file LOG >/dev/null || fail "no log file was written"
+    expect_report "the log file" "$(side_file LOG)" "line one"
+    end_by alt-x
+    finish
+    ;;
+
+  qt-environment)
+    # Each of these steers Qt: another platform (a VNC server), a crash, an abort, plugins from
+    # elsewhere, notes on standard error, a session manager elsewhere. None may act.
+    printf '[General]\nSaveWindowPos=0\n[LogTo]\nFile=1\n' >"$ini"
+    launch_in "DISPLAY=$DISPLAY" QT_QPA_PLATFORM=vnc QT_SCALE_FACTOR=-1 QT_FATAL_WARNINGS=1 \
+      QT_PLUGIN_PATH=/nonexistent QT_DEBUG_PLUGINS=1 'QT_LOGGING_RULES=*=true' \
+      SESSION_MANAGER=local/otherhost:@/tmp/.ICE-unix/1,unix/otherhost:/tmp/.ICE-unix/1 "HOME=$work"
+    shown
+    expect_outer "$(centred 470 470)"
+    listening && fail "the program listens on TCP"
+    wait_until 10 side_file LOG >/dev/null || fail "no log file was written"
+    expect_report "the log file" "$(side_file LOG)" "line one"
+    end_by alt-x
+    finish
+    ;;
+
+  qt-platform-no-display)
+    unset DISPLAY WAYLAND_DISPLAY
+    printf '[General]\nSaveWindowPos=1\n' >"$ini"
+    settled() { ended || listening; }
+    for platform in offscreen minimal eglfs linuxfb vnc xbc; do
+      launch_in "QT_QPA_PLATFORM=$platform" "HOME=$work"
+      wait_until 15 settled || fail "QT_QPA_PLATFORM=$platform: the program did not end"
+      listening && fail "QT_QPA_PLATFORM=$platform: the program listens on TCP"
+      finish
+      expect_report "QT_QPA_PLATFORM=$platform: standard output" "$work/out" "line one"
+    done
+    ;;
+
+  slow-stdin-wm-close | slow-stdin-click)
+    # The writer stays: the window must live and close while the run still waits for input,
+    # and the files that come after the input are not written.
+    printf '[General]\nSaveWindowPos=1\n[LogTo]\nFile=1\n[SaveToFile]\nStdInput=1\n' >"$ini"
+    hold_stdin_open first
+    start
+    expect_outer "$(centred 470 470)"
+    end_by "${case_name#slow-stdin-}"
+    finish
+    expect "stored bounds" "$(stored)" "$(centred 470 470)"
+    [ -z "$(side_file SIN)$(side_file LOG)" ] || fail "files written before the input ended"
+    ;;
+
+  slow-stdin-ends)
+    # Input that ends while the window is up: the run then delivers the whole report.
+    printf '[General]\nSaveWindowPos=0\n[LogTo]\nFile=1\n[SaveToFile]\nStdInput=1\n' >"$ini"
+    hold_stdin_open first
+    launch_in "DISPLAY=$DISPLAY" "HOME=$work"
+    shown
+    printf 'second\n' >&7
+    exec 7>&-
+    wait_until 10 side_file LOG >/dev/null || fail "no log file after the input ended"
+    expect_report "the log file" "$(side_file LOG)" first second
+    printf 'first\r\nsecond\r\n' >"$work/sin"
+    expect_file "the standard-input file" "$(side_file SIN)" "$work/sin"
+    viewable || fail "the window went with the end of the input"
+    end_by alt-x
+    finish
+    ;;
+
+  terminal-stdin)
+    # A terminal is no input: nothing waits for a Ctrl+D that nobody is told about.
+    printf '[General]\nSaveWindowPos=0\n[LogTo]\nFile=1\n[SaveToFile]\nStdInput=1\n' >"$ini"
+    # script passes its own standard input on to the terminal: that must not end either.
+    hold_stdin_open
+    given_env=("DISPLAY=$DISPLAY" "HOME=$work")
+    script -qec "exec env -i $(printf '%q ' "${given_env[@]}" "$folder/tarvel") >$(printf %q "$work/out") 2>$(printf %q "$work/err")" /dev/null \
+      <"$stdin_file" >"$work/terminal" 2>&1 7>&- &
+    pid=$!
+    window_pid=""
+    shown
+    wait_until 10 side_file SIN >/dev/null || fail "the run waited for the terminal"
+    expect_file "the standard-input file" "$(side_file SIN)" /dev/null
+    wait_until 10 side_file LOG >/dev/null || fail "no log file was written"
+    expect_report "the log file" "$(side_file LOG)"
+    end_by alt-x
+    finish
+    ;;
+
+  read-only-settings)
+    # Root may write any file; the program still leaves a read-only settings file alone.
+    contents=$'[General]\r\nSaveWindowPos=1\r\n[WindowPos]\r\nTop=1\r\nLeft=2\r\nHeight=300\r\nWidth=400\r\n'
+    printf '%s' "$contents" >"$ini"
+    chmod 0444 "$ini"
+    start
+    expect_outer "$(centred 400 300)"
+    end_by alt-x
+    finish
+    expect "settings file" "$(od -c "$ini")" "$(printf '%s' "$contents" | od -c)"
+    expect "mode of the settings file" "$(stat -c %a "$ini")" 444
+    ;;
+
+  oversized)
+    printf '[General]\nSaveWindowPos=1\n[WindowPos]\nTop=0\nLeft=0\nHeight=5000\nWidth=4000\n' >"$ini"
+    on_screen() {
+      local l t w h sw sh
+      read -r l t w h < <(outer)
+      read -r sw sh < <(screen_size)
+      [ "$l" -ge 0 ] && [ "$t" -ge 0 ] && [ $((l + w)) -le "$sw" ] && [ $((t + h)) -le "$sh" ]
+    }
+    start
+    wait_until 5 on_screen || fail "outer bounds '$(outer)' reach beyond the screen '$(screen_size)'"
+    placed="$(outer)"
+    end_by click
+    finish
+    expect "stored bounds" "$(stored)" "$placed"
+    ;;
+
+  x-server-gone)
+    # An X server of its own, to kill under the window.
+    Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1280x1024x24 3>"$work/display" >/dev/null 2>&1 &
+    own_x=$!
+    wait_until 10 grep -q '^[0-9]' "$work/display" || fail "Xvfb gave no display number"
+    own_display="$(head -n 1 "$work/display")"
+    export DISPLAY=":$own_display"
+    unset WAYLAND_DISPLAY QT_QPA_PLATFORM XAUTHORITY
+    wm=""
+    printf '[General]\nSaveWindowPos=1\n' >"$ini"
+    start
+    kill_own_x
+    finish
     ;;
 
   screenshot)
