@@ -12,12 +12,4 @@ std::string FormatTimeStamp(const std::tm& local, int milliseconds) {
   return text;
 }
 
-std::string TimeStampNow() {
-  timespec now {};
-  clock_gettime(CLOCK_REALTIME, &now);
-  std::tm local {};
-  localtime_r(&now.tv_sec, &local);
-  return FormatTimeStamp(local, static_cast<int>(now.tv_nsec / 1000000));
-}
-
 }  // namespace platform

@@ -1,10 +1,8 @@
 #include "report/context_sources.h"
 
-#include <unistd.h>
-
 #include "platform/environment.h"
 #include "platform/process_start.h"
-#include "platform/stdin_lines.h"
+#include "platform/stdin_reader.h"
 
 const std::string& RawCommandLine() { return platform::CapturedStart().raw_command_line; }
 
@@ -22,6 +20,6 @@ std::string ParamStr(int i) {
 
 std::string GetEnvironmentText() { return platform::EnvironmentText(); }
 
-size_t ExpectedStdInSize() { return platform::ExpectedInputSize(STDIN_FILENO); }
+size_t ExpectedStdInSize() { return platform::ExpectedStdInBytes(); }
 
-void ReadStdInText(platform::LargeBuffer& text) { platform::AppendLinesFromFd(STDIN_FILENO, text); }
+void ReadStdInText(platform::LargeBuffer& text) { platform::AppendStdInLines(text); }
