@@ -15,7 +15,7 @@ printf '[LogTo]\r\nScreen=0\r\nFile=1\r\nStdOut=1\r\n[SaveToFile]\r\nStdInput=1\
 { yes 'The quick brown fox jumps over the lazy dog; pack my box with five dozen liquor' \
   | head -c $((mib << 20)) || true; } > "$work/input"
 
-median() { sort -n | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
+source "$(dirname "${BASH_SOURCE[0]}")/median.sh"
 
 # One measured run: prints "seconds peak_kib". Input from the file itself, or through a pipe.
 measure() { /usr/bin/time -f '%e %M' -o "$work/time" "$@" < "$work/input" > /dev/null; cat "$work/time"; }

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Window benchmarks on a private Xvfb with no window manager: start to a mapped window with a
+# Window benchmarks on a private Xvfb with no window manager (run it inside
+# scripts/gui_session.sh --bare, as scripts/bench.sh does): start to a mapped window with a
 # tiny report, and start to a window painted with a 10 MiB and a 100 MiB report, each beside
 # a peer measured in the same run. Prints medians of time and peak resident memory.
 # Usage: bench/window.sh BUILD_DIR [RUNS]
@@ -7,12 +8,8 @@ set -euo pipefail
 build="${1:?build dir}"; runs="${2:-5}"
 timing="$build/bench/window_timing"
 work="$(mktemp -d /tmp/tarvel-wbench-XXXXXX)"
-display=":$((200 + RANDOM % 300))"
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
-export DISPLAY="$display"
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
+trap 'rm -rf "$work"' EXIT
+[ -n "${DISPLAY:-}" ] || { echo "window.sh: no DISPLAY; run it inside scripts/gui_session.sh --bare" >&2; exit 2; }
 
 cp "$build/tarvel" "$work/tarvel"
 echo hello > "$work/tiny.txt"
@@ -23,7 +20,7 @@ make_input() {  # MIB FILE: 80-byte lines
 make_input 10 "$work/10.txt"
 make_input 100 "$work/100.txt"
 
-median() { sort -n | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
+source "$(dirname "${BASH_SOURCE[0]}")/median.sh"
 
 # NAME COLUMN(1 map, 2 painted) STDIN -- COMMAND...: prints "median_ms median_peak_mib".
 measure() {

@@ -5,12 +5,10 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 runs="${1:-5}"
-"$root/scripts/setup.sh" </dev/null
-if ! command -v zenity >/dev/null || [ ! -x /usr/bin/time ]; then
-  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq zenity time >/dev/null
-fi
-cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null </dev/null
-cmake --build "$root/build" --target tarvel window_timing >/dev/null </dev/null
+"$root/scripts/setup.sh" bench </dev/null
+cd "$root"
+cmake --preset release >/dev/null </dev/null
+cmake --build --preset release --target tarvel window_timing >/dev/null </dev/null
 echo "machine: $(nproc) cores, $(free -g | awk '/Mem:/ {print $2}') GiB, $(uname -r)"
 "$root/bench/report_run.sh" "$root/build" "$runs" 256
-"$root/bench/window.sh" "$root/build" "$runs"
+GUI_SESSION_LIMIT=3000 "$root/scripts/gui_session.sh" --bare "$root/bench/window.sh" "$root/build" "$runs"

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang into build-fuzz/ and runs each for the given seconds
+# Builds the fuzz targets with clang into build-fuzz/ (preset fuzz) and runs each for the given seconds
 # (default 60). Corpora grow in build-fuzz/corpus/, crashing inputs land in build-fuzz/crashes/.
 # Exits non-zero when any target finds a crash or a sanitizer report.
 set -euo pipefail
@@ -8,9 +8,9 @@ seconds="${1:-60}"
 build="$root/build-fuzz"
 targets=(settings stdin_lines command_line)
 
-cmake -S "$root/tests/fuzz" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null </dev/null
-cmake --build "$build" -j2 </dev/null
+cd "$root"
+cmake --preset fuzz >/dev/null </dev/null
+cmake --build --preset fuzz -j2 </dev/null
 
 export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
@@ -23,7 +23,7 @@ for t in "${targets[@]}"; do
   mkdir -p "$build/corpus/$t" "$build/crashes" "$build/logs"
   log="$build/logs/$t.log"
   echo "fuzzing $t for ${seconds}s"
-  if "$build/${t}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=8192 \
+  if "$build/tests/fuzz/${t}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=8192 \
        -print_final_stats=1 -artifact_prefix="$build/crashes/$t-" \
        "$build/corpus/$t" "$root/tests/fuzz/seeds/$t" >"$log" 2>&1 </dev/null; then
     grep -E '^stat::number_of_executed_units|^Done' "$log" | tr '\n' ' '

@@ -4,6 +4,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/setup.sh" </dev/null >&2
-cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null </dev/null
-cmake --build "$root/build" --target tarvel >/dev/null </dev/null
+cd "$root"
+cmake --preset release >/dev/null </dev/null
+cmake --build --preset release --target tarvel >/dev/null </dev/null
 exec "$root/build/tarvel" "$@"

@@ -5,6 +5,7 @@
 #include "config/read_integer.h"
 #include "platform/file_io.h"
 #include "platform/process_start.h"
+#include "text/profile_encoding.h"
 
 TConfig Config;
 
@@ -31,16 +32,19 @@ constexpr Switch kSwitches[] = {
 
 }  // namespace
 
-std::string GetConfigFileName() { return platform::ExecutableDirectory() + "Tarvel.ini"; }
+std::string ConfigFileIn(const std::string& directory) { return directory + "Tarvel.ini"; }
+
+std::string GetConfigFileName() { return ConfigFileIn(platform::ExecutableDirectory()); }
 
 bool LoadConfigFrom(const std::string& path, TConfig& config) {
   std::string content;
-  // A missing or unreadable file reads as empty: every switch takes its default.
-  platform::ReadWholeFile(path, content);
+  // Whatever can't be read reads as empty: every switch takes its default.
+  const platform::FileRead read = platform::ReadWholeFile(path, content);
+  content = text::ProfileTextOf(content);
   for (const Switch& item : kSwitches) {
     config.*item.field = ReadProfileBool(content, item.section, item.key, item.default_value);
   }
-  return true;
+  return read != platform::FileRead::kFailed;
 }
 
 bool LoadConfig() { return LoadConfigFrom(GetConfigFileName(), Config); }

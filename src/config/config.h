@@ -19,11 +19,15 @@ struct TConfig {
 /// The process-wide settings: all false until LoadConfig fills them, read-only afterwards.
 extern TConfig Config;
 
+/// The settings file in directory (given with its trailing separator).
+std::string ConfigFileIn(const std::string& directory);
+
 /// The executable directory followed by "Tarvel.ini", computed anew for every use.
 std::string GetConfigFileName();
 
 /// Reads the eight switches from the settings file at path into config, each taking its
-/// default when missing or not a number. True when all eight were read.
+/// default when missing or not a number. False when a file is there but could not be read
+/// (every switch then has its default); no file, or a folder or FIFO at path, is no failure.
 bool LoadConfigFrom(const std::string& path, TConfig& config);
 
 /// LoadConfigFrom(GetConfigFileName(), Config).

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/profile.h"
+#include "text/profile.h"
 
 namespace {
 
@@ -83,13 +83,9 @@ int ReadInteger(const std::optional<std::string_view>& value, int default_value)
   return ParseSettingsInteger(*value).value_or(default_value);
 }
 
-bool ReadBool(const std::optional<std::string_view>& value, bool default_value) {
-  return ReadInteger(value, default_value ? 1 : 0) != 0;
-}
-
 int ReadProfileInteger(std::string_view content, std::string_view section, std::string_view key,
                        int default_value) {
-  std::optional<std::string> text = platform::FindProfileValue(content, section, key);
+  std::optional<std::string> text = text::FindProfileValue(content, section, key);
   return text ? ReadInteger(std::string_view(*text), default_value) : default_value;
 }
 

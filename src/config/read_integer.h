@@ -11,10 +11,7 @@ std::optional<int> ParseSettingsInteger(std::string_view text);
 /// ParseSettingsInteger of value, or default_value when value is missing or not a number.
 int ReadInteger(const std::optional<std::string_view>& value, int default_value);
 
-/// ReadInteger compared with 0.
-bool ReadBool(const std::optional<std::string_view>& value, bool default_value);
-
-/// ReadInteger and ReadBool of key in section of a settings file's content.
+/// ReadInteger of key in section of a settings file's content, and that compared with 0.
 int ReadProfileInteger(std::string_view content, std::string_view section, std::string_view key,
                        int default_value);
 bool ReadProfileBool(std::string_view content, std::string_view section, std::string_view key,

@@ -1,15 +1,16 @@
-#include "platform/time_stamp.h"
+#include "platform/clock.h"
 
-#include <time.h>
+#include <ctime>
 
 namespace platform {
 
-std::string TimeStampNow() {
+text::LocalTime LocalTimeNow() {
   timespec now {};
   clock_gettime(CLOCK_REALTIME, &now);
   std::tm local {};
   localtime_r(&now.tv_sec, &local);
-  return FormatTimeStamp(local, static_cast<int>(now.tv_nsec / 1000000));
+  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+          local.tm_min, local.tm_sec, static_cast<int>(now.tv_nsec / 1000000)};
 }
 
 }  // namespace platform

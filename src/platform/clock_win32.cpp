@@ -1,20 +1,13 @@
-#include "platform/time_stamp.h"
+#include "platform/clock.h"
 
 #include <windows.h>
 
 namespace platform {
 
-std::string TimeStampNow() {
+text::LocalTime LocalTimeNow() {
   SYSTEMTIME now {};
   GetLocalTime(&now);
-  std::tm local {};
-  local.tm_year = now.wYear - 1900;
-  local.tm_mon = now.wMonth - 1;
-  local.tm_mday = now.wDay;
-  local.tm_hour = now.wHour;
-  local.tm_min = now.wMinute;
-  local.tm_sec = now.wSecond;
-  return FormatTimeStamp(local, now.wMilliseconds);
+  return {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond, now.wMilliseconds};
 }
 
 }  // namespace platform

@@ -1,4 +1,4 @@
-// Whole-file reads and writes; every failure comes back as false.
+// Whole-file reads and writes; every failure comes back as a result, never an exception.
 #pragma once
 
 #include <string>
@@ -6,22 +6,29 @@
 
 namespace platform {
 
-/// Creates path (or empties an existing file), writes every byte of bytes and closes it.
-/// False when it can't be created or not every byte was stored.
+enum class FileRead {
+  kRead,       // bytes hold the whole file
+  kMissing,    // nothing under that name
+  kNotAFile,   // a folder, FIFO, device or the like: never read, never replaced
+  kFailed,     // there, but could not be read whole
+};
+
+/// Reads a regular file whole into bytes (emptied unless kRead). Opening never blocks, so a
+/// FIFO or a device under the name is reported, not read.
+FileRead ReadWholeFile(const std::string& path, std::string& bytes);
+
+/// Puts a new file holding exactly bytes under path: written beside it, then renamed into
+/// place, so whatever had the name (a file, a link, a FIFO) is replaced, never followed or
+/// written through, and a reader never sees half of it. False, nothing under path changed,
+/// when that can't be done (a folder under the name, an unwritable folder, a full disk).
 bool WriteWholeFile(const std::string& path, std::string_view bytes);
 
-/// Reads the whole file into bytes. False (bytes emptied) when it can't be read.
-bool ReadWholeFile(const std::string& path, std::string& bytes);
-
-/// Replaces the file's content all at once: a sibling temporary file is written and renamed
-/// over it, so readers and crashes see the old content or the new, never a mix. For a
-/// symbolic link the link's target is replaced. False, with the old file intact, on failure.
+/// As WriteWholeFile for a file that is kept, not made anew: a symbolic link has its target
+/// replaced, the file keeps its permissions and owner, and a file without write permission is
+/// left alone (false), also for a user whom permissions don't stop.
 bool ReplaceWholeFile(const std::string& path, std::string_view bytes);
 
-/// path cut after its last "/", keeping the slash; empty when it has none.
+/// path cut after its last separator, keeping the separator; empty when it has none.
 std::string DirectoryOf(const std::string& path);
-
-/// Writes every byte to an open descriptor, retrying partial writes and EINTR.
-bool WriteAll(int fd, std::string_view bytes);
 
 }  // namespace platform

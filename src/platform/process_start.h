@@ -7,22 +7,23 @@
 namespace platform {
 
 struct ProcessStart {
-  std::string raw_command_line;    // argv joined and quoted (see BuildCommandLine)
-  std::vector<std::string> args;   // argv[0..argc-1], byte for byte
-  std::string executable_path;     // the kernel's path of the running executable
+  std::string raw_command_line;     // the system's command line, or one built from argv
+  std::vector<std::string> params;  // [0] the executable's full path, then the parameters
+  std::string environment_text;     // every entry as received, each followed by CR LF
+  bool stdin_usable = false;        // open at start, and not a terminal
+  bool stdout_usable = false;       // open at start
 };
 
-/// Records argv and the executable path, and makes broken pipes and file-size limits
-/// ordinary write failures instead of signals that kill the process. Call once, first.
+/// Records what the launcher handed over: arguments, executable path, environment and the
+/// state of the standard handles. Closed standard descriptors are noted and then held open on
+/// the null device, so nothing opened later takes their numbers. Call once, first of all.
 void CaptureProcessStart(int argc, const char* const* argv);
 
 /// The values recorded by CaptureProcessStart (empty before it).
 const ProcessStart& CapturedStart();
 
-/// The running executable's full path as the kernel reports it; empty if it can't.
-std::string ReadExecutablePath();
-
-/// DirectoryOf the captured executable path: where settings and output files live.
+/// Where settings and output files live: the captured executable path up to and including its
+/// last separator.
 std::string ExecutableDirectory();
 
 }  // namespace platform

@@ -1,4 +1,4 @@
-// The process's standard input, read by the line rules of stdin_lines.h.
+// Standard input, read to its end by the line rules.
 #pragma once
 
 #include <cstddef>
@@ -7,11 +7,11 @@
 
 namespace platform {
 
-/// Reads standard input to its end, appending its line text to text. With no usable standard
-/// input, or on a read error, text is left as it was and false is returned.
+/// Appends the standard-input line text to text. With no usable standard input (closed at
+/// start, or a terminal), or on a read error, text is left as it was and false returned.
 bool AppendStdInLines(LargeBuffer& text);
 
-/// Bytes standard input is expected to hold from here on (0 when unknown or empty).
-size_t ExpectedStdInBytes();
+/// Bytes standard input is expected to hold from here on (0 when unknown or unusable).
+size_t ExpectedStdInSize();
 
 }  // namespace platform

@@ -3,38 +3,32 @@
 #include <memory>
 #include <windows.h>
 
-#include "platform/stdin_lines.h"
+#include "platform/process_start.h"
+#include "text/stdin_lines.h"
 
 namespace platform {
 namespace {
 
 constexpr DWORD kReadBlock = DWORD{256} << 10;
 
-// The standard-input handle when it can deliver data; a console is a person at a keyboard,
-// not input handed over, and counts as none.
-HANDLE UsableStdIn() {
-  HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
-  if (in == nullptr || in == INVALID_HANDLE_VALUE) return nullptr;
-  DWORD mode = 0;
-  if (GetConsoleMode(in, &mode)) return nullptr;
-  return in;
-}
+// The handle when it was usable at start (present, and not a console).
+HANDLE UsableStdIn() { return CapturedStart().stdin_usable ? GetStdHandle(STD_INPUT_HANDLE) : nullptr; }
 
 }  // namespace
 
-bool AppendStdInLines(LargeBuffer& text) {
+bool AppendStdInLines(LargeBuffer& out) {
   HANDLE in = UsableStdIn();
   if (in == nullptr) return false;
-  const size_t original_size = text.size();
+  const size_t original_size = out.size();
   std::unique_ptr<char[]> block(new char[kReadBlock]);
-  StdInLines lines(text);
+  text::StdInLines lines(out);
   for (;;) {
     DWORD n = 0;
     if (!ReadFile(in, block.get(), kReadBlock, &n, nullptr)) {
       // A pipe whose writer has gone has simply ended.
       const DWORD error = GetLastError();
       if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) break;
-      text.Truncate(original_size);
+      out.Truncate(original_size);
       return false;
     }
     if (n == 0) {
@@ -51,7 +45,7 @@ bool AppendStdInLines(LargeBuffer& text) {
   return true;
 }
 
-size_t ExpectedStdInBytes() {
+size_t ExpectedStdInSize() {
   HANDLE in = UsableStdIn();
   if (in == nullptr || GetFileType(in) != FILE_TYPE_DISK) return 0;
   LARGE_INTEGER size {};

@@ -2,14 +2,13 @@
 
 #include <windows.h>
 
+#include "platform/process_start.h"
 #include "platform/win32_handles.h"
 
 namespace platform {
 
 void WriteStdOut(std::string_view bytes) {
-  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-  if (out == nullptr || out == INVALID_HANDLE_VALUE) return;
-  WriteAllToHandle(out, bytes);
+  if (CapturedStart().stdout_usable) WriteAllToHandle(GetStdHandle(STD_OUTPUT_HANDLE), bytes);
 }
 
 }  // namespace platform

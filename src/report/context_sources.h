@@ -1,26 +1,28 @@
-// The execution context, under the names the report run uses.
+// The execution context, under the names the report run uses, as captured at process start.
 #pragma once
 
 #include <string>
 
 #include "platform/large_buffer.h"
+#include "report/report_run.h"
 
-/// The command line as captured at start, quotes and spacing as built from argv.
+/// The command line as captured at start: on Windows the system's own, elsewhere built from
+/// the argument vector.
 const std::string& RawCommandLine();
 
 /// N: the number of parameters after the program name.
 int ParamCount();
 
-/// Parameter i: 0 is the executable's full path, 1 to N the arguments byte for byte; the
+/// Parameter i: 0 is the executable's full path, 1 to N the parameters byte for byte; the
 /// empty string beyond N.
 std::string ParamStr(int i);
 
-/// Every environment entry, in order, each followed by CR LF.
+/// Every environment entry the process was started with, in order, each followed by CR LF.
 std::string GetEnvironmentText();
-
-/// Bytes standard input is expected to hold, when that can be known up front (else 0).
-size_t ExpectedStdInSize();
 
 /// Appends the standard-input line text to text; on a read error, or with no standard input,
 /// appends nothing (lines read before the failure are discarded).
 void ReadStdInText(platform::LargeBuffer& text);
+
+/// The sources above, for the report run.
+ReportSources ProcessSources();

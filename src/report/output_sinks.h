@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "report/report_run.h"
+
 /// The executable directory followed by the time stamp of now; every output file name is
 /// this prefix followed by one of the suffixes below.
 std::string ComputeOutputPrefix();
@@ -13,9 +15,13 @@ inline constexpr std::string_view kEnvironmentFileSuffix = "_ENV.txt";
 inline constexpr std::string_view kStdInFileSuffix = "_SIN.txt";
 inline constexpr std::string_view kLogFileSuffix = "_LOG.txt";
 
-/// Creates or replaces file_name holding exactly text. False when the file can't be created
-/// or not all of text was stored; callers may ignore it.
+/// Puts a file holding exactly text under file_name, replacing whatever had that name. False
+/// when it can't be created or not all of text was stored; callers may ignore it.
 bool SaveStringToFile(const std::string& file_name, std::string_view text);
 
-/// Writes text to standard output unchanged; failures end the write silently.
+/// Writes text to standard output unchanged and completely; failures end the write silently.
 void WriteStdOutText(std::string_view text);
+
+/// SaveStringToFile and WriteStdOutText, for the report run; the display services are left
+/// for the window or the headless path to fill in.
+ReportSinks ProcessSinks();

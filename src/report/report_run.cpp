@@ -1,69 +1,70 @@
 #include "report/report_run.h"
 
-#include "platform/large_buffer.h"
-#include "report/context_sources.h"
 #include "report/output_sinks.h"
+#include "text/line_end.h"
 
 namespace {
 
-constexpr std::string_view kLineEnd = "\r\n";
+using text::kCrLf;
 
-std::string FileName(const std::string& prefix, std::string_view suffix) {
+void Save(const ReportSinks& sinks, const std::string& prefix, std::string_view suffix, std::string_view text) {
+  if (!sinks.save_to_file) return;
   std::string name = prefix;
   name += suffix;
-  return name;
+  // Its result is not examined: a missing file leaves the rest of the run as it is.
+  sinks.save_to_file(name, text);
 }
 
 }  // namespace
 
-void RunReport(const TConfig& config, const std::string& output_prefix, const ReportDisplay& display) {
-  if (display.set_busy) display.set_busy(true);
+void RunReport(const TConfig& config, const std::string& output_prefix, const ReportSources& sources,
+               const ReportSinks& sinks) {
+  if (sinks.set_busy) sinks.set_busy(true);
 
   platform::LargeBuffer report;
   report.Append("* Commandline: ");
-  report.Append(RawCommandLine());
-  report.Append(kLineEnd);
-  report.Append("* Params:\r\n");
+  report.Append(sources.command_line());
+  report.Append(kCrLf);
+  report.Append("* Params:");
+  report.Append(kCrLf);
 
   std::string params;
-  const int count = ParamCount();
+  const int count = sources.param_count();
   for (int i = 0; i <= count; ++i) {
-    std::string value = ParamStr(i);
+    std::string value = sources.param_str(i);
     report.Append("Param ");
     report.Append(std::to_string(i));
     report.Append(": ");
     report.Append(value);
-    report.Append(kLineEnd);
+    report.Append(kCrLf);
     params += value;
-    params += kLineEnd;
+    params += kCrLf;
   }
-  if (config.SaveToFileParams) SaveStringToFile(FileName(output_prefix, kParamsFileSuffix), params);
+  if (config.SaveToFileParams) Save(sinks, output_prefix, kParamsFileSuffix, params);
 
-  report.Append("* Environment:\r\n");
+  report.Append("* Environment:");
+  report.Append(kCrLf);
   {
-    std::string environment = GetEnvironmentText();
+    std::string environment = sources.environment_text();
     report.Append(environment);
-    if (config.SaveToFileEnvironment) {
-      SaveStringToFile(FileName(output_prefix, kEnvironmentFileSuffix), environment);
-    }
+    if (config.SaveToFileEnvironment) Save(sinks, output_prefix, kEnvironmentFileSuffix, environment);
   }
 
-  report.Append("* StdIn:\r\n");
+  report.Append("* StdIn:");
+  report.Append(kCrLf);
   // The standard-input text lives only inside the report: room for it is reserved up front
   // (line ends may add a little), and its side file is written from that part of the report.
   // The size is only a hint: input larger than memory fails when it is read, not here.
   const size_t stdin_start = report.size();
-  const size_t expected = ExpectedStdInSize();
+  const size_t expected = sources.expected_stdin_size();
   report.TryReserve(stdin_start + expected + expected / 16 + 4096);
-  ReadStdInText(report);
-  if (config.SaveToFileStdInput) {
-    SaveStringToFile(FileName(output_prefix, kStdInFileSuffix), report.View().substr(stdin_start));
-  }
+  sources.read_stdin_text(report);
+  if (config.SaveToFileStdInput) Save(sinks, output_prefix, kStdInFileSuffix, report.View().substr(stdin_start));
 
-  if (config.LogToScreen && display.show_text) display.show_text(report.View());
-  if (config.LogToFile) SaveStringToFile(FileName(output_prefix, kLogFileSuffix), report.View());
-  if (config.LogToStdOut) WriteStdOutText(report.View());
+  if (config.LogToScreen && sinks.show_text) sinks.show_text(report.View());
+  if (config.LogToFile) Save(sinks, output_prefix, kLogFileSuffix, report.View());
+  if (config.LogToStdOut && sinks.write_stdout) sinks.write_stdout(report.View());
 
-  if (display.set_busy) display.set_busy(false);
-  if (config.AutoExit && display.terminate) display.terminate();
+  if (sinks.set_busy) sinks.set_busy(false);
+  if (config.AutoExit && sinks.terminate) sinks.terminate();
 }

@@ -18,6 +18,7 @@
 
 #include "config/window_pos.h"
 #include "platform/file_io.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -89,19 +90,6 @@ std::vector<std::string> OtherFiles(const std::string& dir) {
   return names;
 }
 
-// A folder of its own for the settings file, removed even when an assertion ends the test.
-struct TempFolder {
-  TempFolder() {
-    char name[] = "/tmp/tarvel-kill-XXXXXX";
-    if (mkdtemp(name) != nullptr) dir = std::string(name) + "/";
-  }
-  ~TempFolder() {
-    if (!dir.empty()) std::system(("rm -rf '" + dir + "'").c_str());
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  std::string dir;  // with a trailing slash; empty when it couldn't be made
-};
 
 // Starts the store loop and returns once it is about to store; -1 when it can't start.
 pid_t StartStoreLoop(const std::string& path) {
@@ -133,7 +121,7 @@ TEST(KillStoreEndToEnd, SettingsFileIsAlwaysWholeAfterAKill) {
   std::mt19937 random(20260);
   for (const StoreCase& c : Cases()) {
     SCOPED_TRACE(c.name);
-    TempFolder folder;
+    testing_support::TempFolder folder;
     ASSERT_FALSE(folder.dir.empty());
     const std::string& dir = folder.dir;
     const std::string path = dir + "Tarvel.ini";
@@ -153,7 +141,7 @@ TEST(KillStoreEndToEnd, SettingsFileIsAlwaysWholeAfterAKill) {
       ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the store loop stopped by itself";
 
       std::string file;
-      ASSERT_TRUE(platform::ReadWholeFile(path, file));
+      ASSERT_TRUE(platform::ReadWholeFile(path, file) == platform::FileRead::kRead);
       int i = -1;
       if (file != c.original) {
         ASSERT_TRUE(StoredIndex(c, file, i)) << "not a file a store writes: " << file.substr(0, 300);
@@ -175,7 +163,7 @@ TEST(KillStoreEndToEnd, SettingsFileIsAlwaysWholeAfterAKill) {
     // Leftovers don't hinder the next store.
     ASSERT_TRUE(WriteWindowPosTo(path, TWindowBounds{.Left = -42, .Top = 42, .Width = 44, .Height = 43}));
     std::string file;
-    ASSERT_TRUE(platform::ReadWholeFile(path, file));
+    ASSERT_TRUE(platform::ReadWholeFile(path, file) == platform::FileRead::kRead);
     EXPECT_EQ(file, Placed(c, 42));
     std::printf("[ note     ] %s: %d kills, %d changed the file, %zu temporary files left behind\n", c.name, kKills,
                 stores_seen, strays);

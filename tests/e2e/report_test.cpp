@@ -145,13 +145,14 @@ TEST(ReportEndToEnd, FaultsEndNormallyAndDeliverTheRest) {
       EXPECT_EQ(result.out, report);
     }
     std::vector<std::string> files = folder.OutputFiles();
-    ASSERT_EQ(files.size(), 4u);
-    const std::string stamp = files[0].substr(0, 19);
     if (c.file_size_limit >= 0) {
-      // Each file holds what fitted; the run went on to the next sink.
-      EXPECT_EQ(folder.Read(stamp + "_LOG.txt"), report.substr(0, 100));
-      EXPECT_EQ(folder.Read(stamp + "_SIN.txt"), stdin_text.substr(0, 100));
+      // A file that doesn't fit is missing rather than cut short; the run went on.
+      ASSERT_EQ(files.size(), 2u);
+      const std::string stamp = files[0].substr(0, 19);
+      EXPECT_EQ(files, (std::vector<std::string>{stamp + "_ENV.txt", stamp + "_PAR.txt"}));
+      EXPECT_EQ(folder.Read(stamp + "_PAR.txt"), Lines({folder.program, "p"}));
     } else {
+      ASSERT_EQ(files.size(), 4u);
       ExpectSideFiles(folder, Lines({folder.program, "p"}), Lines(launch.env), stdin_text, report);
     }
   }

@@ -8,36 +8,30 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/command_line.h"
+#include "check.h"
+#include "text/command_line.h"
 
 namespace {
-
-void Check(bool ok, const char* what) {
-  if (!ok) {
-    std::fprintf(stderr, "command line invariant broken: %s\n", what);
-    std::abort();
-  }
-}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view line(reinterpret_cast<const char*>(data), size);
 
-  const std::vector<std::string> tokens = platform::SplitCommandLine(line);
+  const std::vector<std::string> tokens = text::SplitCommandLine(line);
   Check(!tokens.empty(), "no program name token");
   for (size_t i = 0; i < tokens.size(); ++i) {
     Check(tokens[i].find('"') == std::string::npos, "token holds a quote");
     Check(tokens[i].find('\0') == std::string::npos, "token holds a NUL");
     if (i > 0) Check(!tokens[i].empty(), "empty parameter");
   }
-  const int count = platform::CommandLineParamCount(line);
+  const int count = text::CommandLineParamCount(line);
   Check(count == static_cast<int>(tokens.size()) - 1, "ParamCount differs from the token count");
   for (int i = 1; i <= count; ++i) {
-    Check(platform::CommandLineParamStr(line, i) == tokens[static_cast<size_t>(i)], "ParamStr differs from its token");
+    Check(text::CommandLineParamStr(line, i) == tokens[static_cast<size_t>(i)], "ParamStr differs from its token");
   }
-  Check(platform::CommandLineParamStr(line, count + 1).empty(), "ParamStr beyond the last parameter");
-  Check(platform::CommandLineParamStr(line, -1).empty(), "ParamStr of a negative index");
+  Check(text::CommandLineParamStr(line, count + 1).empty(), "ParamStr beyond the last parameter");
+  Check(text::CommandLineParamStr(line, -1).empty(), "ParamStr of a negative index");
 
   // The input cut at NUL bytes is an argument vector, as the kernel hands one over; quotes
   // and empty arguments don't come back through a line, so they are left out.
@@ -52,8 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   if (args.empty()) return 0;
-  const std::string built = platform::BuildCommandLine(args);
-  Check(platform::SplitCommandLine(built) == args, "built line splits into other arguments");
-  Check(platform::CommandLineParamCount(built) == static_cast<int>(args.size()) - 1, "ParamCount of a built line");
+  const std::string built = text::BuildCommandLine(args);
+  Check(text::SplitCommandLine(built) == args, "built line splits into other arguments");
+  Check(text::CommandLineParamCount(built) == static_cast<int>(args.size()) - 1, "ParamCount of a built line");
   return 0;
 }

@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(argv[i], error)) {
       std::string bytes;
-      if (entry.is_regular_file() && platform::ReadWholeFile(entry.path().string(), bytes)) seeds.push_back(bytes);
+      if (entry.is_regular_file() && platform::ReadWholeFile(entry.path().string(), bytes) == platform::FileRead::kRead) seeds.push_back(bytes);
     }
   }
   // No seeds means a wrong folder, which would make this run prove nothing.

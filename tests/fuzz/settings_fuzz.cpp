@@ -8,8 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "check.h"
 #include "config/read_integer.h"
-#include "platform/profile.h"
+#include "text/profile.h"
 
 namespace {
 
@@ -27,13 +28,6 @@ constexpr Setting kSettings[] = {
 };
 constexpr size_t kSettingCount = sizeof kSettings / sizeof kSettings[0];
 constexpr size_t kMaxValueBytes = 2047;
-
-void Check(bool ok, const char* what) {
-  if (!ok) {
-    std::fprintf(stderr, "settings invariant broken: %s\n", what);
-    std::abort();
-  }
-}
 
 bool IsBlankOrQuote(char c) { return c == ' ' || c == '\t' || c == '"' || c == '\''; }
 
@@ -93,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::optional<std::string> before[kSettingCount];
   for (size_t i = 0; i < kSettingCount; ++i) {
-    before[i] = platform::FindProfileValue(content, kSettings[i].section, kSettings[i].key);
+    before[i] = text::FindProfileValue(content, kSettings[i].section, kSettings[i].key);
     if (before[i]) {
       Check(before[i]->size() <= kMaxValueBytes, "value longer than 2047 bytes");
       Check(before[i]->find_first_of("\r\n") == std::string::npos, "value holds a line end");
@@ -103,11 +97,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   const Setting& target = kSettings[chosen];
-  const std::string stored = platform::SetProfileValue(content, target.section, target.key, value);
-  Check(platform::FindProfileValue(stored, target.section, target.key) == value, "value just set");
+  const std::string stored = text::SetProfileValue(content, target.section, target.key, value);
+  Check(text::FindProfileValue(stored, target.section, target.key) == value, "value just set");
   for (size_t i = 0; i < kSettingCount; ++i) {
     if (i == chosen) continue;
-    Check(platform::FindProfileValue(stored, kSettings[i].section, kSettings[i].key) == before[i],
+    Check(text::FindProfileValue(stored, kSettings[i].section, kSettings[i].key) == before[i],
           "another setting changed");
   }
 
@@ -116,11 +110,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                           static_cast<int>(chosen), raw_number.value_or(0)};
   std::string placed(content);
   for (size_t i = 0; i < 4; ++i) {
-    placed = platform::SetProfileValue(placed, "WindowPos", kSettings[8 + i].key, std::to_string(numbers[i]));
+    placed = text::SetProfileValue(placed, "WindowPos", kSettings[8 + i].key, std::to_string(numbers[i]));
   }
   for (size_t i = 0; i < kSettingCount; ++i) {
     const std::optional<std::string> now =
-        platform::FindProfileValue(placed, kSettings[i].section, kSettings[i].key);
+        text::FindProfileValue(placed, kSettings[i].section, kSettings[i].key);
     if (i < 8) {
       Check(now == before[i], "a switch changed when the placement was stored");
     } else {

@@ -9,20 +9,15 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "check.h"
+#include "platform/fd_posix.h"
 #include "platform/file_io.h"
 #include "platform/large_buffer.h"
-#include "platform/stdin_lines.h"
+#include "text/stdin_lines.h"
 
 namespace {
 
 constexpr char kSub = 26;
-
-void Check(bool ok, const char* what) {
-  if (!ok) {
-    std::fprintf(stderr, "stdin line invariant broken: %s\n", what);
-    std::abort();
-  }
-}
 
 struct Expected {
   std::string text;
@@ -96,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Kept between inputs: a fresh buffer's first touch clears a whole huge page each time.
   static platform::LargeBuffer out;
   out.Truncate(0);
-  platform::StdInLines lines(out);
+  text::StdInLines lines(out);
   bool ended = false;
   size_t fed = 0;
   while (fed < input.size()) {

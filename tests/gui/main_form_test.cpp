@@ -1,11 +1,9 @@
 // The main window in process, on the offscreen platform: layout, focus, keys, placement,
-// what closing stores, and the report as the view shows it.
+// what closing stores, and the report as the view shows it. The form gets a settings folder
+// of its own and fake sources, so nothing here depends on how the test itself was started.
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QDir>
@@ -16,22 +14,23 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
+#include "app/main_form.h"
 #include "app/report_view_text.h"
-#include "app/tarvel_main.h"
 #include "config/config.h"
 #include "config/window_pos.h"
 #include "platform/file_io.h"
-#include "platform/process_start.h"
+#include "tarvel_version.h"
+#include "text/stdin_lines.h"
 
 namespace {
 
-constexpr char kCopyDirVariable[] = "TARVEL_FORM_TEST_DIR";
-constexpr char kCaption[] = "Tarvel - Lumedra - V0.2 - Copyright (c) 2026 Lumedra";
+std::string g_folder;  // the form's settings folder, with its trailing slash
 
-std::string SettingsPath() { return GetConfigFileName(); }
+std::string SettingsPath() { return ConfigFileIn(g_folder); }
 
 void WriteSettings(const std::string& ini) { platform::WriteWholeFile(SettingsPath(), ini); }
 
@@ -41,28 +40,38 @@ std::string ReadSettings() {
   return bytes;
 }
 
-TWindowBounds StoredBounds() {
-  TWindowBounds bounds;
-  ReadWindowPosFrom(SettingsPath(), bounds, -1, -1, -1, -1);
-  return bounds;
+TWindowBounds StoredBounds() { return ReadWindowPosFrom(SettingsPath(), {-1, -1, -1, -1}); }
+
+// A start with no parameters whose standard input holds these bytes.
+ReportSources FakeSources(const QByteArray& input = {}) {
+  ReportSources sources;
+  sources.command_line = [] { return std::string("tarvel"); };
+  sources.param_count = [] { return 0; };
+  sources.param_str = [](int i) { return i == 0 ? g_folder + "tarvel" : std::string(); };
+  sources.environment_text = [] { return std::string("HOME=/home/me\r\n"); };
+  sources.expected_stdin_size = [] { return size_t{0}; };
+  const std::string bytes = input.toStdString();
+  sources.read_stdin_text = [bytes](platform::LargeBuffer& text) {
+    text::StdInLines lines(text);
+    lines.Feed(bytes);
+    lines.Finish();
+  };
+  return sources;
 }
 
-// The report run reads standard input: give it these bytes instead of the test's own input.
-void SetStdIn(const QByteArray& bytes) {
-  const std::string path = platform::ExecutableDirectory() + "stdin.bin";
-  platform::WriteWholeFile(path, std::string(bytes.constData(), static_cast<size_t>(bytes.size())));
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd > STDIN_FILENO) {
-    dup2(fd, STDIN_FILENO);
-    close(fd);
-  }
+template <typename T>
+T* Part(const TMainForm& form, const char* name) {
+  return form.findChild<T*>(name);
 }
+
+QPlainTextEdit* Memo(const TMainForm& form) { return Part<QPlainTextEdit>(form, "LogMemo"); }
+QPushButton* ExitButton(const TMainForm& form) { return Part<QPushButton>(form, "B_Exit"); }
 
 // Shows the form and waits until its start timer has run the report.
 bool ShowAndRun(TMainForm& form) {
   form.show();
   if (!QTest::qWaitForWindowActive(&form)) return false;
-  return QTest::qWaitFor([&] { return !form.StartTimer->isActive(); });
+  return QTest::qWaitFor([&] { return !Part<QTimer>(form, "StartTimer")->isActive() && !form.ReportRunning(); });
 }
 
 QRect ToRect(const TWindowBounds& b) { return QRect(b.Left, b.Top, b.Width, b.Height); }
@@ -94,7 +103,6 @@ class MainFormTest : public QObject {
 
 void MainFormTest::init() {
   std::remove(SettingsPath().c_str());
-  SetStdIn({});
   Config = TConfig{};
 }
 
@@ -112,7 +120,7 @@ void MainFormTest::layout_data() {
 
 void MainFormTest::layout() {
   QFETCH(QSize, size);
-  TMainForm form;
+  TMainForm form(FakeSources(), g_folder);
   QVERIFY(ShowAndRun(form));
   if (size.isValid()) {
     form.resize(size);
@@ -120,39 +128,40 @@ void MainFormTest::layout() {
   }
   const int w = form.width();
   const int h = form.height();
-  QCOMPARE(form.Panel1->geometry(), QRect(0, h - 41, w, 41));
-  QCOMPARE(form.B_Exit->parentWidget(), form.Panel1);
-  QCOMPARE(form.B_Exit->geometry(), QRect(8, 8, 75, 25));
-  QCOMPARE(form.B_Exit->text(), QString("E&xit"));
-  QCOMPARE(form.LogMemo->geometry(), QRect(0, 0, w, h - 41));
+  QCOMPARE(Part<QFrame>(form, "Panel1")->geometry(), QRect(0, h - 41, w, 41));
+  QCOMPARE(ExitButton(form)->parentWidget(), Part<QFrame>(form, "Panel1"));
+  QCOMPARE(ExitButton(form)->geometry(), QRect(8, 8, 75, 25));
+  QCOMPARE(ExitButton(form)->text(), QString("E&xit"));
+  QCOMPARE(Memo(form)->geometry(), QRect(0, 0, w, h - 41));
 }
 
 void MainFormTest::viewSettings() {
-  TMainForm form;
+  TMainForm form(FakeSources(), g_folder);
   QVERIFY(ShowAndRun(form));
-  QCOMPARE(form.windowTitle(), QString(kCaption));
+  QCOMPARE(form.windowTitle(), QString("Tarvel - Lumedra - V0.2 - Copyright (c) 2026 Lumedra"));
   QCOMPARE(QCoreApplication::applicationName(), QString("Tarvel V0.2"));
+  QCOMPARE(QString(kApplicationTitle), QString("Tarvel V0.2"));
   QVERIFY(form.windowIcon().availableSizes().contains(QSize(32, 32)));
 
-  const QFontMetrics metrics(form.LogMemo->font());
+  const QFontMetrics metrics(Memo(form)->font());
   QCOMPARE(metrics.horizontalAdvance('i'), metrics.horizontalAdvance('W'));
-  QCOMPARE(QFontInfo(form.LogMemo->font()).pointSize(), 10);
-  QCOMPARE(form.LogMemo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
-  QCOMPARE(form.LogMemo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-  QCOMPARE(form.LogMemo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-  QVERIFY(!form.LogMemo->isReadOnly());
+  QCOMPARE(QFontInfo(Memo(form)->font()).pointSize(), 10);
+  QCOMPARE(Memo(form)->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+  QCOMPARE(Memo(form)->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+  QCOMPARE(Memo(form)->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+  QVERIFY(!Memo(form)->isReadOnly());
 }
 
 void MainFormTest::focusAndTabOrder() {
-  TMainForm form;
+  TMainForm form(FakeSources(), g_folder);
   QVERIFY(ShowAndRun(form));
-  QCOMPARE(QApplication::focusWidget(), form.B_Exit);
+  QCOMPARE(QApplication::focusWidget(), ExitButton(form));
   QTest::keyClick(form.windowHandle(), Qt::Key_Tab);
-  QCOMPARE(QApplication::focusWidget(), form.LogMemo);
+  QCOMPARE(QApplication::focusWidget(), Memo(form));
   QTest::keyClick(form.windowHandle(), Qt::Key_Tab);
-  QCOMPARE(QApplication::focusWidget(), form.B_Exit);
+  QCOMPARE(QApplication::focusWidget(), ExitButton(form));
   QTest::keyClick(form.windowHandle(), Qt::Key_Backtab, Qt::ShiftModifier);
-  QCOMPARE(QApplication::focusWidget(), form.LogMemo);
+  QCOMPARE(QApplication::focusWidget(), Memo(form));
   QVERIFY(form.isVisible());
 }
 
@@ -186,7 +195,7 @@ void MainFormTest::keys() {
 
   // An empty view, so that what a key types is all there is.
   WriteSettings("[General]\nSaveWindowPos=1\n[LogTo]\nScreen=0\n");
-  TMainForm form;
+  TMainForm form(FakeSources(), g_folder);
   QVERIFY(ShowAndRun(form));
   auto* target = form.findChild<QWidget*>(focus);
   QVERIFY(target);
@@ -200,37 +209,35 @@ void MainFormTest::keys() {
   } else {
     QCoreApplication::processEvents();
     // A press still animating would close the window a moment later.
-    QVERIFY(!form.B_Exit->isDown());
+    QVERIFY(!ExitButton(form)->isDown());
     QVERIFY(form.isVisible());
     QCOMPARE(ReadSettings().find("[WindowPos]"), std::string::npos);
   }
-  QCOMPARE(form.LogMemo->toPlainText(), typed);
+  QCOMPARE(Memo(form)->toPlainText(), typed);
 }
 
+// The offscreen platform's screen is 800 x 800, all of it available.
 void MainFormTest::placement_data() {
   QTest::addColumn<QByteArray>("stored");
-  QTest::addColumn<QSize>("outer");
+  QTest::addColumn<QRect>("expected");
 
-  QTest::newRow("defaults") << QByteArray() << QSize(470, 470);
+  QTest::newRow("defaults") << QByteArray() << QRect(165, 165, 470, 470);
   QTest::newRow("stored size, stored position ignored")
-      << QByteArray("[WindowPos]\nTop=3\nLeft=4\nHeight=400\nWidth=600\n") << QSize(600, 400);
+      << QByteArray("[WindowPos]\nTop=3\nLeft=4\nHeight=400\nWidth=600\n") << QRect(100, 200, 600, 400);
   QTest::newRow("odd free space rounds down")
-      << QByteArray("[WindowPos]\nHeight=471\nWidth=333\n") << QSize(333, 471);
-  QTest::newRow("larger than the screen")
-      << QByteArray("[WindowPos]\nHeight=5000\nWidth=4000\n") << QSize(4000, 5000);
+      << QByteArray("[WindowPos]\nHeight=471\nWidth=333\n") << QRect(233, 164, 333, 471);
+  QTest::newRow("larger than the screen: cut to it, title bar in reach")
+      << QByteArray("[WindowPos]\nHeight=5000\nWidth=4000\n") << QRect(0, 0, 800, 800);
 }
 
 void MainFormTest::placement() {
   QFETCH(QByteArray, stored);
-  QFETCH(QSize, outer);
+  QFETCH(QRect, expected);
+  QCOMPARE(QGuiApplication::primaryScreen()->geometry(), QRect(0, 0, 800, 800));
 
   WriteSettings("[General]\nSaveWindowPos=1\n" + stored.toStdString());
-  const QRect screen = QGuiApplication::primaryScreen()->geometry();
-  const QRect expected(screen.x() + std::max(0, (screen.width() - outer.width()) / 2),
-                       screen.y() + std::max(0, (screen.height() - outer.height()) / 2),
-                       outer.width(), outer.height());
   {
-    TMainForm form;
+    TMainForm form(FakeSources(), g_folder);
     QVERIFY(ShowAndRun(form));
     QCOMPARE(form.frameGeometry(), expected);
     QVERIFY(form.close());
@@ -238,7 +245,7 @@ void MainFormTest::placement() {
   QCOMPARE(ToRect(StoredBounds()), expected);
 
   // What was stored brings back the same window.
-  TMainForm again;
+  TMainForm again(FakeSources(), g_folder);
   QVERIFY(ShowAndRun(again));
   QCOMPARE(again.frameGeometry(), expected);
 }
@@ -246,7 +253,7 @@ void MainFormTest::placement() {
 void MainFormTest::closingWithoutSaveWindowPos() {
   const std::string ini = "[General]\r\nSaveWindowPos=0\r\n[WindowPos]\r\nWidth=300\r\n";
   WriteSettings(ini);
-  TMainForm form;
+  TMainForm form(FakeSources(), g_folder);
   QVERIFY(ShowAndRun(form));
   form.move(form.pos() + QPoint(10, 10));
   QVERIFY(form.close());
@@ -256,7 +263,7 @@ void MainFormTest::closingWithoutSaveWindowPos() {
 void MainFormTest::autoExitStoresNothing() {
   const std::string ini = "[General]\nAutoExit=1\nSaveWindowPos=1\n";
   WriteSettings(ini);
-  TMainForm form;
+  TMainForm form(FakeSources(), g_folder);
   form.show();
   QTimer guard;
   guard.setSingleShot(true);
@@ -286,10 +293,9 @@ void MainFormTest::reportInView() {
   QFETCH(QString, shown);
 
   WriteSettings(settings.toStdString());
-  SetStdIn(input);
-  TMainForm form;
+  TMainForm form(FakeSources(input), g_folder);
   QVERIFY(ShowAndRun(form));
-  const QString text = form.LogMemo->toPlainText();
+  const QString text = Memo(form)->toPlainText();
   if (shown.isEmpty()) {
     QCOMPARE(text, QString());
   } else {
@@ -328,46 +334,14 @@ void MainFormTest::viewText() {
   QCOMPARE(text, shown);
 }
 
-namespace {
-
-// The form keeps its settings beside the executable: the tests run from a private copy so
-// that the settings file they write is their own. Returns only when that fails.
-int RunFromCopy(char** argv) {
-  char dir[] = "/tmp/tarvel-form-XXXXXX";
-  if (mkdtemp(dir) == nullptr) return 1;
-  const std::string copy = std::string(dir) + "/tarvel_form_tests";
-  std::string bytes;
-  if (!platform::ReadWholeFile(platform::ReadExecutablePath(), bytes) ||
-      !platform::WriteWholeFile(copy, bytes) || chmod(copy.c_str(), 0755) != 0) {
-    return 1;
-  }
-  setenv(kCopyDirVariable, dir, 1);
-  execv(copy.c_str(), argv);
-  return 1;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
-  const char* copy_dir = std::getenv(kCopyDirVariable);
-  if (copy_dir == nullptr) return RunFromCopy(argv);
-  const QString dir = QString::fromLocal8Bit(copy_dir);
-  unsetenv(kCopyDirVariable);
-
-  // Started without standard input, the first file opened would become it, and SetStdIn
-  // would then replace that file.
-  if (fcntl(STDIN_FILENO, F_GETFD) < 0) open("/dev/null", O_RDONLY);
-
-  platform::CaptureProcessStart(argc, argv);
-  int result = 0;
-  {
-    QApplication application(argc, argv);
-    application.setQuitOnLastWindowClosed(false);
-    MainFormTest test;
-    result = QTest::qExec(&test, argc, argv);
-  }
-  QDir(dir).removeRecursively();
-  return result;
+  QApplication application(argc, argv);
+  application.setQuitOnLastWindowClosed(false);
+  QTemporaryDir folder;
+  if (!folder.isValid()) return 1;
+  g_folder = folder.path().toStdString() + "/";
+  MainFormTest test;
+  return QTest::qExec(&test, argc, argv);
 }
 
 #include "main_form_test.moc"

@@ -5,9 +5,16 @@
 # Usage: window_x11_test.sh TARVEL CASE [SCREENSHOT.png]
 set -u
 
+# The cases, one list: tests/gui/CMakeLists.txt reads these three lines. Window cases run under
+# openbox, bare cases with no window manager, no-display cases outside any X session.
+window_cases="placement end-alt-x end-click end-x end-enter end-space end-wm-close end-window-menu keys-stay stored-size cycles maximised auto-exit qt-arguments"
+bare_cases="bare"
+no_display_cases="headless-no-display headless-refused"
+
 tarvel="$1"
 case_name="$2"
-caption="Tarvel - Lumedra - V0.2 - Copyright (c) 2026 Lumedra"
+caption="${TARVEL_CAPTION:?the caption comes from the build}"
+title="${TARVEL_APPLICATION_TITLE:?the application title comes from the build}"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/tarvel-x11-test.XXXXXX")" || exit 1
 folder="$work/program"
@@ -195,7 +202,7 @@ case "$case_name" in
     start
     expect_outer "$(centred 470 470)"
     expect "_NET_WM_NAME" "$(xprop -id "$win" -notype _NET_WM_NAME)" "_NET_WM_NAME = \"$caption\""
-    expect "WM_CLASS" "$(xprop -id "$win" -notype WM_CLASS)" 'WM_CLASS = "tarvel", "Tarvel V0.2"'
+    expect "WM_CLASS" "$(xprop -id "$win" -notype WM_CLASS)" 'WM_CLASS = "tarvel", "'"$title"'"'
     xprop -id "$win" -notype _NET_WM_ICON | head -n 1 | grep -q 'Icon (32 x 32)' ||
       fail "no 32 x 32 icon in _NET_WM_ICON"
     [ "$(xprop -id "$win" -notype _NET_FRAME_EXTENTS)" != "_NET_FRAME_EXTENTS = 0, 0, 0, 0" ] ||

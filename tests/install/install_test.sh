@@ -12,8 +12,8 @@ expected="usr/bin/tarvel
 usr/share/applications/tarvel.desktop
 usr/share/icons/hicolor/32x32/apps/tarvel.png"
 
-desktop-file-validate "$source/packaging/tarvel.desktop" || fail "desktop entry does not validate"
-grep -qx 'Exec=tarvel %U' "$source/packaging/tarvel.desktop" || fail "desktop entry must pass every URL on"
+desktop-file-validate "$build/generated/tarvel.desktop" || fail "desktop entry does not validate"
+grep -qx 'Exec=tarvel %U' "$build/generated/tarvel.desktop" || fail "desktop entry must pass every URL on"
 
 DESTDIR="$work/dest" cmake --install "$build" --prefix /usr >/dev/null
 installed="$(cd "$work/dest" && find . -type f | sed 's|^\./||' | sort)"

@@ -4,14 +4,17 @@
 #include <csignal>
 #include <cstdlib>
 #include <dirent.h>
+#include <sched.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
+#include "platform/fd_posix.h"
 #include "platform/file_io.h"
 
 namespace testing_support {
@@ -83,6 +86,13 @@ Result RunProgram(const std::string& program, const Launch& launch, int timeout_
     return {};
   }
   std::signal(SIGPIPE, SIG_IGN);
+  int terminal = -1;
+  std::string terminal_name;
+  if (launch.input == Input::Terminal) {
+    terminal = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0) return {};
+    terminal_name = ptsname(terminal);
+  }
   pid_t pid = fork();
   if (pid == 0) {
     switch (launch.input) {
@@ -94,10 +104,21 @@ Result RunProgram(const std::string& program, const Launch& launch, int timeout_
         close(fd);
         break;
       }
+      case Input::Terminal: {
+        setsid();
+        int fd = open(terminal_name.c_str(), O_RDWR);
+        dup2(fd, 0);
+        close(fd);
+        break;
+      }
     }
     switch (launch.output) {
       case Output::Capture:
       case Output::EarlyClosedPipe: dup2(out_pipe[1], 1); break;
+      case Output::NonBlockingSlowReader:
+        dup2(out_pipe[1], 1);
+        fcntl(1, F_SETFL, fcntl(1, F_GETFL) | O_NONBLOCK);
+        break;
       case Output::Closed: close(1); break;
       case Output::DevFull: {
         int fd = open("/dev/full", O_WRONLY);
@@ -113,6 +134,12 @@ Result RunProgram(const std::string& program, const Launch& launch, int timeout_
     }
     if (launch.as_unprivileged_user && geteuid() == 0) {
       if (setgid(65534) != 0 || setuid(65534) != 0) _exit(126);
+    }
+    if (launch.hide_proc) {
+      if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+          mount("none", "/proc", "tmpfs", 0, nullptr) != 0) {
+        _exit(125);
+      }
     }
     signal(SIGPIPE, SIG_DFL);
     std::vector<char*> argv = CStrings(launch.argv);
@@ -131,6 +158,7 @@ Result RunProgram(const std::string& program, const Launch& launch, int timeout_
   });
   Result result;
   std::thread err_reader([&] { result.err = Drain(err_pipe[0]); });
+  if (launch.output == Output::NonBlockingSlowReader) usleep(300000);
   if (launch.output != Output::EarlyClosedPipe) result.out = Drain(out_pipe[0]);
 
   int status = 0;
@@ -148,6 +176,7 @@ Result RunProgram(const std::string& program, const Launch& launch, int timeout_
   err_reader.join();
   if (launch.output != Output::EarlyClosedPipe) close(out_pipe[0]);
   close(err_pipe[0]);
+  if (terminal >= 0) close(terminal);
   if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   return result;

@@ -22,8 +22,9 @@ struct ProgramFolder {
   std::string program;     // full path of the copy
 };
 
-enum class Input { Text, Closed, Directory };
-enum class Output { Capture, Closed, DevFull, EarlyClosedPipe };
+enum class Input { Text, Closed, Directory, Terminal };
+// NonBlockingSlowReader: a pipe the program finds non-blocking, read only after a pause.
+enum class Output { Capture, Closed, DevFull, EarlyClosedPipe, NonBlockingSlowReader };
 
 struct Launch {
   std::vector<std::string> argv;
@@ -33,10 +34,11 @@ struct Launch {
   Output output = Output::Capture;
   long file_size_limit = -1;       // RLIMIT_FSIZE for the child, when >= 0
   bool as_unprivileged_user = false;  // drop to nobody when running as root
+  bool hide_proc = false;             // an empty /proc, in a mount namespace of its own (root only)
 };
 
 struct Result {
-  int exit_code = -1;   // -1 when killed by a signal
+  int exit_code = -1;   // -1 when killed by a signal; 125: hide_proc could not be set up
   int signal = 0;
   std::string out;      // standard output when captured
   std::string err;      // standard error

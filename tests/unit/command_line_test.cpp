@@ -1,14 +1,14 @@
-#include "platform/command_line.h"
+#include "text/command_line.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-using platform::BuildCommandLine;
-using platform::CommandLineParamCount;
-using platform::CommandLineParamStr;
-using platform::SplitCommandLine;
+using text::BuildCommandLine;
+using text::CommandLineParamCount;
+using text::CommandLineParamStr;
+using text::SplitCommandLine;
 
 namespace {
 
@@ -62,13 +62,14 @@ struct BuildCase {
   std::string line;
 };
 
-TEST(CommandLineBuild, QuotesOnlyEmptyArgumentsAndThoseWithSeparators) {
+TEST(CommandLineBuild, QuotesOnlyEmptyArgumentsAndThoseWithControlBytes) {
   const BuildCase cases[] = {
       {"plain", {"./tarvel", "a", "b c", ""}, "./tarvel a \"b c\" \"\""},
       {"program path with a space", {"/opt/my tools/tarvel", "x"}, "\"/opt/my tools/tarvel\" x"},
       {"tab and newline", {"p", "a\tb", "c\nd"}, "p \"a\tb\" \"c\nd\""},
       {"quotes stay as they are", {"p", "say \"hi\"", "x\"y"}, "p \"say \"hi\"\" x\"y"},
-      {"byte 127 and above need no quotes", {"p", "\x7f\xc3\xa9"}, "p \x7f\xc3\xa9"},
+      {"DEL is a control byte", {"p", "a\x7f"}, "p \"a\x7f\""},
+      {"bytes above 127 need no quotes", {"p", "\xc3\xa9\xff"}, "p \xc3\xa9\xff"},
       {"empty vector", {}, ""},
   };
   for (const BuildCase& c : cases) {

@@ -4,12 +4,15 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <sys/stat.h>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
 
 #include "platform/file_io.h"
+#include "support/temp_folder.h"
 
 using namespace std::string_view_literals;
 
@@ -25,19 +28,10 @@ namespace {
 
 class ConfigFileTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tarvel-config-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    path_ = dir_ + "/Tarvel.ini";
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
+  void SetUp() override { ASSERT_FALSE(folder_.dir.empty()); }
 
-  std::string dir_;
-  std::string path_;
+  testing_support::TempFolder folder_;
+  std::string path_ = folder_.dir + "Tarvel.ini";
 };
 
 constexpr TConfig kDefaults{.LogToScreen = true};
@@ -102,17 +96,21 @@ TEST_F(ConfigFileTest, LoadsEachSwitchWithItsDefault) {
   }
 }
 
-TEST_F(ConfigFileTest, LoadingNeverCreatesTheFile) {
-  TConfig config;
-  LoadConfigFrom(path_, config);
-  EXPECT_FALSE(std::filesystem::exists(path_));
-}
-
-TEST_F(ConfigFileTest, UnreadablePathGivesTheDefaults) {
-  std::filesystem::create_directory(path_);
-  TConfig config{true, true, false, true, true, true, true, true};
-  EXPECT_TRUE(LoadConfigFrom(path_, config));
-  EXPECT_EQ(config, kDefaults);
+// No file, or something at the path that is no file: defaults, nothing created, no failure.
+TEST_F(ConfigFileTest, AnythingButAFileGivesTheDefaults) {
+  const std::function<void()> make[] = {
+      [] {},
+      [this] { std::filesystem::create_directory(path_); },
+      [this] { ASSERT_EQ(mkfifo(path_.c_str(), 0600), 0); },
+  };
+  for (const auto& at_path : make) {
+    std::filesystem::remove_all(path_);
+    at_path();
+    TConfig config{true, true, false, true, true, true, true, true};
+    EXPECT_TRUE(LoadConfigFrom(path_, config));
+    EXPECT_EQ(config, kDefaults);
+    EXPECT_EQ(std::filesystem::exists(path_), std::filesystem::is_directory(path_) || std::filesystem::is_fifo(path_));
+  }
 }
 
 }  // namespace

@@ -8,23 +8,20 @@
 #include <unistd.h>
 
 #include "report/output_sinks.h"
+#include "support/temp_folder.h"
 
 namespace {
 
 class SaveStringToFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char name[] = "/tmp/tarvel-io-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    dir_ = name;
-  }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+  void SetUp() override { ASSERT_FALSE(folder_.dir.empty()); }
   std::string Read(const std::string& path) {
     std::string bytes;
     platform::ReadWholeFile(path, bytes);
     return bytes;
   }
-  std::string dir_;
+  testing_support::TempFolder folder_;
+  std::string dir_ = folder_.dir.substr(0, folder_.dir.size() - 1);
 };
 
 TEST_F(SaveStringToFileTest, WritesExactBytesAndReplacesAnOldFile) {
@@ -47,7 +44,25 @@ TEST_F(SaveStringToFileTest, EmptyTextLeavesAnEmptyFile) {
 TEST_F(SaveStringToFileTest, FailuresComeBackAsFalse) {
   EXPECT_FALSE(SaveStringToFile(dir_ + "/no/such/folder/x.txt", "a"));
   EXPECT_FALSE(SaveStringToFile(dir_, "a"));  // a folder is not a file
-  EXPECT_FALSE(SaveStringToFile("/dev/full", "bytes that can't be stored"));
+}
+
+// Whatever stands under the name is replaced, never followed or written through.
+TEST_F(SaveStringToFileTest, ReplacesWhatIsPlantedUnderTheName) {
+  const std::string victim = dir_ + "/victim";
+  ASSERT_TRUE(SaveStringToFile(victim, "keep"));
+  const std::string link = dir_ + "/link_LOG.txt";
+  ASSERT_EQ(symlink(victim.c_str(), link.c_str()), 0);
+  const std::string fifo = dir_ + "/fifo_LOG.txt";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& name : {link, fifo}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(SaveStringToFile(name, "report"));
+    struct stat info {};
+    ASSERT_EQ(lstat(name.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(Read(name), "report");
+  }
+  EXPECT_EQ(Read(victim), "keep");
 }
 
 TEST_F(SaveStringToFileTest, LargeTextIsWrittenWhole) {

@@ -1,4 +1,4 @@
-#include "platform/profile.h"
+#include "text/profile.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <string_view>
 
 using namespace std::string_view_literals;
-using platform::FindProfileValue;
-using platform::SetProfileValue;
+using text::FindProfileValue;
+using text::SetProfileValue;
 
 namespace {
 
@@ -141,15 +141,26 @@ class Bytes {
   uint64_t state_;
 };
 
+// A section planted at the start, its key's value a long run of garbage, then garbage to the
+// end: the lookup finds the value, cut to 2047 bytes, and reads the rest without harm.
 TEST(ProfileFind, SurvivesBinaryGarbage) {
   Bytes bytes(42);
-  std::string content(4u << 20, '\0');
-  for (char& c : content) c = static_cast<char>(bytes.Next() & 0xFF);
-  for (std::string_view section : {"S"sv, ""sv, "\x01"sv}) {
-    std::optional<std::string> found = FindProfileValue(content, section, "K");
-    if (found) {
-      EXPECT_LE(found->size(), 2047u);
+  auto garbage = [&bytes](size_t size, bool line_breaks) {
+    std::string text(size, '\0');
+    for (char& c : text) {
+      c = static_cast<char>(bytes.Next() & 0xFF);
+      if (!line_breaks && (c == '\r' || c == '\n')) c = 'x';
     }
+    return text;
+  };
+  for (std::string_view section : {"S"sv, ""sv, "\x01"sv}) {
+    SCOPED_TRACE(testing::PrintToString(std::string(section)));
+    const std::string value = "v" + garbage(3000, false);
+    const std::string content = "[" + std::string(section) + "]\nK=" + value + "\n" + garbage(4u << 20, true);
+    std::optional<std::string> found = FindProfileValue(content, section, "K");
+    ASSERT_TRUE(found);
+    EXPECT_EQ(*found, value.substr(0, 2047));
+    EXPECT_EQ(FindProfileValue(content, section, "missing"), std::nullopt);
   }
 }
 

@@ -82,28 +82,28 @@ TEST(ReadInteger, MissingValueGivesTheDefault) {
   EXPECT_EQ(ParseSettingsInteger("true"), std::nullopt);
 }
 
-TEST(ReadBool, IsTheIntegerComparedWithZero) {
+TEST(ReadProfileBool, IsTheIntegerComparedWithZero) {
   struct BoolCase {
     const char* name;
-    std::optional<std::string_view> input;
+    std::string_view content;
     bool default_value;
     bool expected;
   };
   const BoolCase cases[] = {
-      {"one", "1", false, true},
-      {"minus one", "-1", false, true},
-      {"hex", "0x10", false, true},
-      {"zero over a true default", "0", true, false},
-      {"double zero", "00", true, false},
-      {"a word keeps a false default", "true", false, false},
-      {"a word keeps a true default", "no", true, true},
-      {"empty keeps the default", "", true, true},
-      {"missing keeps the default", std::nullopt, true, true},
-      {"high bit only", "$80000000", false, true},
+      {"one", "[S]\nK=1", false, true},
+      {"minus one", "[S]\nK=-1", false, true},
+      {"hex", "[S]\nK=0x10", false, true},
+      {"zero over a true default", "[S]\nK=0", true, false},
+      {"double zero", "[S]\nK=00", true, false},
+      {"a word keeps a false default", "[S]\nK=true", false, false},
+      {"a word keeps a true default", "[S]\nK=no", true, true},
+      {"empty keeps the default", "[S]\nK=", true, true},
+      {"missing keeps the default", "[S]\nOther=0", true, true},
+      {"high bit only", "[S]\nK=$80000000", false, true},
   };
   for (const BoolCase& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(ReadBool(c.input, c.default_value), c.expected);
+    EXPECT_EQ(ReadProfileBool(c.content, "S", "K", c.default_value), c.expected);
   }
 }
 

@@ -1,4 +1,4 @@
-#include "platform/stdin_lines.h"
+#include "text/stdin_lines.h"
 
 #include <gtest/gtest.h>
 
@@ -7,11 +7,12 @@
 #include <thread>
 #include <unistd.h>
 
+#include "platform/fd_posix.h"
 #include "platform/file_io.h"
 
 using platform::AppendLinesFromFd;
 using platform::LargeBuffer;
-using platform::StdInLines;
+using text::StdInLines;
 
 namespace {
 

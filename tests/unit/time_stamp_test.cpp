@@ -1,30 +1,28 @@
-#include "platform/time_stamp.h"
+#include "text/time_stamp.h"
 
 #include <gtest/gtest.h>
 
 #include <cctype>
 
+#include "platform/clock.h"
+
 namespace {
 
 TEST(TimeStamp, PadsEveryField) {
-  std::tm t {};
-  t.tm_year = 2026 - 1900;
-  t.tm_mon = 0;
-  t.tm_mday = 2;
-  t.tm_hour = 1;
-  t.tm_min = 9;
-  t.tm_sec = 5;
-  EXPECT_EQ(platform::FormatTimeStamp(t, 7), "20260102_010905_007");
-  t.tm_mon = 11;
-  t.tm_mday = 31;
-  t.tm_hour = 23;
-  t.tm_min = 59;
-  t.tm_sec = 59;
-  EXPECT_EQ(platform::FormatTimeStamp(t, 999), "20261231_235959_999");
+  struct Case {
+    text::LocalTime time;
+    const char* stamp;
+  };
+  const Case cases[] = {
+      {{2026, 1, 2, 1, 9, 5, 7}, "20260102_010905_007"},
+      {{2026, 12, 31, 23, 59, 59, 999}, "20261231_235959_999"},
+      {{999, 1, 1, 0, 0, 0, 0}, "09990101_000000_000"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(text::FormatTimeStamp(c.time), c.stamp);
 }
 
 TEST(TimeStamp, NowHasTheFixedShape) {
-  std::string stamp = platform::TimeStampNow();
+  std::string stamp = text::FormatTimeStamp(platform::LocalTimeNow());
   ASSERT_EQ(stamp.size(), 19u);
   for (size_t i = 0; i < stamp.size(); ++i) {
     if (i == 8 || i == 15) {

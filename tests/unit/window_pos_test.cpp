@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "platform/file_io.h"
+#include "support/temp_folder.h"
 
 // Found by argument lookup, so failures print the bounds instead of raw bytes.
 static void PrintTo(const TWindowBounds& w, std::ostream* out) {
@@ -37,17 +38,7 @@ constexpr TWindowBounds kStored{.Left = 2, .Top = 1, .Width = 4, .Height = 3};
 
 class WindowPosFileTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tarvel-winpos-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    path_ = dir_ + "/Tarvel.ini";
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(dir_, ignored);
-  }
+  void SetUp() override { ASSERT_FALSE(folder_.dir.empty()); }
 
   // Stores in a child process that, when this runs as root, becomes nobody first: permission
   // bits stop only an unprivileged user. True when the store reported success.
@@ -65,7 +56,7 @@ class WindowPosFileTest : public testing::Test {
 
   static std::string Contents(const std::string& path) {
     std::string bytes;
-    EXPECT_TRUE(platform::ReadWholeFile(path, bytes)) << path;
+    EXPECT_TRUE(platform::ReadWholeFile(path, bytes) == platform::FileRead::kRead) << path;
     return bytes;
   }
 
@@ -78,8 +69,10 @@ class WindowPosFileTest : public testing::Test {
     return names;
   }
 
-  std::string dir_;
-  std::string path_;
+  testing_support::TempFolder folder_;
+  // Without its trailing slash, as the tests join names to it.
+  std::string dir_ = folder_.dir.substr(0, folder_.dir.size() - 1);
+  std::string path_ = dir_ + "/Tarvel.ini";
 };
 
 struct StoreCase {
@@ -136,9 +129,7 @@ TEST_F(WindowPosFileTest, StoredBoundsReadBack) {
   const TWindowBounds bounds[] = {kStored, {.Left = INT_MIN, .Top = INT_MAX, .Width = -1, .Height = 0}};
   for (const TWindowBounds& window : bounds) {
     ASSERT_TRUE(WriteWindowPosTo(path_, window));
-    TWindowBounds read{};
-    ReadWindowPosFrom(path_, read, kLeft, kTop, kWidth, kHeight);
-    EXPECT_EQ(read, window);
+    EXPECT_EQ(ReadWindowPosFrom(path_, kDefaults), window);
   }
 }
 
@@ -210,48 +201,40 @@ TEST_F(WindowPosFileTest, StoreThroughASymlinkReplacesItsTarget) {
             "[LogTo]\r\nFile=1\r\n[WindowPos]\r\nTop=1\r\nLeft=2\r\nHeight=3\r\nWidth=4\r\n");
 }
 
+enum class AtPath { kNothing, kFile, kFolder };
+
 struct ReadCase {
   const char* name;
-  std::optional<std::string_view> content;  // nullopt: no file
+  AtPath at_path;
+  std::string_view content;
   TWindowBounds expected;
 };
 
 const ReadCase kReadCases[] = {
-    {"missing file", std::nullopt, kDefaults},
-    {"all four stored", "[WindowPos]\r\nTop=1\r\nLeft=2\r\nHeight=3\r\nWidth=4\r\n", kStored},
-    {"width a word", "[WindowPos]\r\nTop=1\r\nLeft=2\r\nHeight=3\r\nWidth=wide\r\n",
+    {"no file", AtPath::kNothing, "", kDefaults},
+    {"a folder at the path", AtPath::kFolder, "", kDefaults},
+    {"all four stored", AtPath::kFile, "[WindowPos]\r\nTop=1\r\nLeft=2\r\nHeight=3\r\nWidth=4\r\n", kStored},
+    {"width a word", AtPath::kFile, "[WindowPos]\r\nTop=1\r\nLeft=2\r\nHeight=3\r\nWidth=wide\r\n",
      {.Left = 2, .Top = 1, .Width = kWidth, .Height = 3}},
-    {"hex, signs and quotes", "[windowpos]\nTOP=0x10\nleft=\"$A\"\nHeight=-5\nWidth=' 7'\n",
+    {"hex, signs and quotes", AtPath::kFile, "[windowpos]\nTOP=0x10\nleft=\"$A\"\nHeight=-5\nWidth=' 7'\n",
      {.Left = 10, .Top = 16, .Width = 7, .Height = -5}},
-    {"other sections ignored", "[General]\nTop=1\nLeft=2\n[WindowPos]\nHeight=3\n",
+    {"other sections ignored", AtPath::kFile, "[General]\nTop=1\nLeft=2\n[WindowPos]\nHeight=3\n",
      {.Left = kLeft, .Top = kTop, .Width = kWidth, .Height = 3}},
-    {"out of range", "[WindowPos]\nTop=2147483648\nLeft=$100000000\n", kDefaults},
+    {"out of range", AtPath::kFile, "[WindowPos]\nTop=2147483648\nLeft=$100000000\n", kDefaults},
 };
 
 TEST_F(WindowPosFileTest, ReadFallsBackPerDimension) {
   for (const ReadCase& c : kReadCases) {
     SCOPED_TRACE(c.name);
-    fs::remove(path_);
-    if (c.content) {
-      ASSERT_TRUE(platform::WriteWholeFile(path_, *c.content));
+    fs::remove_all(path_);
+    if (c.at_path == AtPath::kFile) {
+      ASSERT_TRUE(platform::WriteWholeFile(path_, c.content));
+    } else if (c.at_path == AtPath::kFolder) {
+      ASSERT_TRUE(fs::create_directory(path_));
     }
-    TWindowBounds window{.Left = -9, .Top = -9, .Width = -9, .Height = -9};
-    ReadWindowPosFrom(path_, window, kLeft, kTop, kWidth, kHeight);
-    EXPECT_EQ(window, c.expected);
+    EXPECT_EQ(ReadWindowPosFrom(path_, kDefaults), c.expected);
+    EXPECT_EQ(fs::exists(path_), c.at_path != AtPath::kNothing) << "reading never creates the file";
   }
-}
-
-TEST_F(WindowPosFileTest, ReadOfAnUnreadablePathGivesTheDefaults) {
-  ASSERT_TRUE(fs::create_directory(path_));
-  TWindowBounds window{};
-  ReadWindowPosFrom(path_, window, kLeft, kTop, kWidth, kHeight);
-  EXPECT_EQ(window, kDefaults);
-}
-
-TEST_F(WindowPosFileTest, ReadNeverCreatesTheFile) {
-  TWindowBounds window{};
-  ReadWindowPosFrom(path_, window, kLeft, kTop, kWidth, kHeight);
-  EXPECT_FALSE(fs::exists(path_));
 }
 
 }  // namespace

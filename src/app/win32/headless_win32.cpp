@@ -3,16 +3,17 @@
 #include <string>
 
 #include "config/config.h"
+#include "report/context_sources.h"
 #include "report/output_sinks.h"
 #include "report/report_run.h"
 
 int RunHeadless() {
   const std::string prefix = ComputeOutputPrefix();
   LoadConfig();
-  ReportDisplay display;
-  display.show_text = [](std::string_view report) {
+  ReportSinks sinks = ProcessSinks();
+  sinks.show_text = [](std::string_view report) {
     if (!Config.LogToStdOut) WriteStdOutText(report);
   };
-  RunReport(Config, prefix, display);
+  RunReport(Config, prefix, ProcessSources(), sinks);
   return 0;
 }

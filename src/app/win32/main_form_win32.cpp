@@ -2,6 +2,7 @@
 
 #include "app/win32/report_view_text_win32.h"
 #include "config/config.h"
+#include "report/context_sources.h"
 #include "report/output_sinks.h"
 #include "report/report_run.h"
 #include "tarvel_version.h"
@@ -10,7 +11,6 @@ namespace {
 
 constexpr wchar_t kFormClass[] = L"TMainForm";
 constexpr wchar_t kPanelClass[] = L"TPanel";
-constexpr wchar_t kCaption[] = L"Tarvel - Lumedra - V" TARVEL_VERSION_W L" - Copyright (c) 2026 Lumedra";
 
 // Sizes of the form at 96 pixels per inch.
 constexpr int kPanelHeight = 41;
@@ -108,12 +108,11 @@ bool TMainForm::Create(HINSTANCE instance) {
 void TMainForm::FormCreate() {
   FOutputPrefix = ComputeOutputPrefix();
   LoadConfig();
-  TWindowBounds bounds;
-  ReadWindowPos(bounds, kDefaultLeft, kDefaultTop, kDefaultWidth, kDefaultHeight);
+  const TWindowBounds bounds = ReadWindowPos({kDefaultLeft, kDefaultTop, kDefaultWidth, kDefaultHeight});
   // Applied as read, without a check against the screen or a minimum size.
   SetWindowPos(handle_, nullptr, bounds.Left, bounds.Top, bounds.Width, bounds.Height,
                SWP_NOZORDER | SWP_NOACTIVATE);
-  SetWindowTextW(handle_, kCaption);
+  SetWindowTextA(handle_, kCaption);
   StartTimer = SetTimer(handle_, kStartTimerId, kStartTimerInterval, nullptr);
 }
 
@@ -166,14 +165,14 @@ void TMainForm::StartTimerTimer() {
 void TMainForm::B_ExitClick() { SendMessageW(handle_, WM_CLOSE, 0, 0); }
 
 void TMainForm::DoTheWork() {
-  ReportDisplay display;
-  display.show_text = [this](std::string_view report) { SetWindowTextW(LogMemo, ReportViewText(report).c_str()); };
-  display.set_busy = [](bool busy) {
+  ReportSinks sinks = ProcessSinks();
+  sinks.show_text = [this](std::string_view report) { SetWindowTextW(LogMemo, ReportViewText(report).c_str()); };
+  sinks.set_busy = [](bool busy) {
     SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(busy ? IDC_WAIT : IDC_ARROW)));
   };
   // Ends the message loop; the window is never closed, so FormClose does not run.
-  display.terminate = [] { PostQuitMessage(0); };
-  RunReport(Config, FOutputPrefix, display);
+  sinks.terminate = [] { PostQuitMessage(0); };
+  RunReport(Config, FOutputPrefix, ProcessSources(), sinks);
 }
 
 void TMainForm::FormClose() {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace text {
 
 /// The value of key in section, by the profile rules written down in the README (first
 /// section and first key win, names match without regard to ASCII case, values trimmed and
@@ -19,4 +19,4 @@ std::optional<std::string> FindProfileValue(std::string_view content, std::strin
 std::string SetProfileValue(std::string_view content, std::string_view section,
                             std::string_view key, std::string_view value);
 
-}  // namespace platform
+}  // namespace text

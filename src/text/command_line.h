@@ -5,10 +5,10 @@
 #include <string_view>
 #include <vector>
 
-namespace platform {
+namespace text {
 
-/// Joins args with single spaces; an empty argument, or one holding a byte from 1 to 32,
-/// is wrapped in double quotes. Quote characters inside an argument are left as they are.
+/// Joins args with single spaces; an empty argument, or one holding a byte from 1 to 32 or
+/// DEL, is wrapped in double quotes. Quote characters inside an argument are left as they are.
 std::string BuildCommandLine(const std::vector<std::string>& args);
 
 /// Splits a raw command line into its tokens, token 0 (the program name) included. Stops
@@ -21,4 +21,4 @@ int CommandLineParamCount(std::string_view line);
 /// Token i of the line (i >= 1), re-split from the start; empty beyond the last one.
 std::string CommandLineParamStr(std::string_view line, int i);
 
-}  // namespace platform
+}  // namespace text

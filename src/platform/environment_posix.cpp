@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "text/line_end.h"
+
 extern char** environ;
 
 namespace platform {
@@ -14,7 +16,7 @@ std::string EnvironmentText() {
   text.reserve(size);
   for (char** entry = environ; *entry != nullptr; ++entry) {
     text += *entry;
-    text += "\r\n";
+    text += text::kCrLf;
   }
   return text;
 }

@@ -1,10 +1,9 @@
-#include "app/tarvel_main.h"
+#include "app/frame_placement.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <poll.h>
@@ -12,57 +11,19 @@
 #include <vector>
 #include <xcb/xcb.h>
 
-#include <QApplication>
-#include <QCloseEvent>
-#include <QFont>
-#include <QFontDatabase>
-#include <QFontMetrics>
-#include <QFrame>
-#include <QKeyEvent>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QScreen>
+#include <QGuiApplication>
+#include <QMargins>
 #include <QTimer>
-#include <QVBoxLayout>
+#include <QWidget>
 #include <QWindow>
 
-#include "app/report_view_text.h"
-#include "config/config.h"
-#include "report/output_sinks.h"
-#include "report/report_run.h"
-
 namespace {
-
-constexpr int kDefaultLeft = 200;
-constexpr int kDefaultTop = 100;
-constexpr int kDefaultWidth = 470;
-constexpr int kDefaultHeight = 470;
-constexpr char kCaption[] = "Tarvel - Lumedra - V0.2 - Copyright (c) 2026 Lumedra";
-constexpr char kApplicationTitle[] = "Tarvel V0.2";
 
 // How long a window manager may take to answer the frame request before the window is shown
 // anyway and corrected once its frame turns up.
 constexpr std::chrono::milliseconds kFrameRequestTimeout{500};
 constexpr int kFrameCheckInterval = 10;  // ms
 constexpr int kFrameChecks = 200;
-
-// By the glyphs themselves: some monospace fonts (Noto Sans Mono) don't carry the fixed-pitch
-// flag that QFontInfo::fixedPitch() goes by.
-bool Monospaced(const QFont& font) {
-  const QFontMetrics metrics(font);
-  return metrics.horizontalAdvance(QLatin1Char('i')) == metrics.horizontalAdvance(QLatin1Char('W'));
-}
-
-QFont ReportFont() {
-  QFont font("Courier New");
-  font.setPointSize(10);
-  font.setStyleHint(QFont::TypeWriter);
-  if (!Monospaced(font)) {
-    font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSize(10);
-  }
-  return font;
-}
 
 template <typename T>
 using XcbReply = std::unique_ptr<T, decltype(&std::free)>;
@@ -213,202 +174,76 @@ xcb_connection_t* QtXcbConnection() {
   return x11 != nullptr ? x11->connection() : nullptr;
 }
 
-QMargins Scaled(const QMargins& native, qreal ratio) {
+
+QMargins Scaled(const QMargins& native, const QWidget* window) {
+  const qreal ratio = window->windowHandle() ? window->windowHandle()->devicePixelRatio() : 1.0;
   if (ratio == 1.0) return native;
   auto scale = [ratio](int v) { return static_cast<int>(std::lround(v / ratio)); };
   return QMargins(scale(native.left()), scale(native.top()), scale(native.right()), scale(native.bottom()));
 }
 
+void SetOuterGeometry(QWidget* window, const QRect& outer, const QMargins& frame) {
+  // A moved top-level is positioned by its client area (static gravity); with the frame known,
+  // the frame lands exactly on the outer bounds.
+  QRect inner = outer.marginsRemoved(frame);
+  inner.setSize(inner.size().expandedTo(QSize(1, 1)));
+  window->setGeometry(inner);
+}
+
+// Watches a window shown before its frame was known, and places it again once the frame
+// has settled; gives up after a while. Owned by the window.
+class FrameCorrection : public QObject {
+ public:
+  FrameCorrection(QWidget* window, const QRect& outer) : QObject(window), window_(window), outer_(outer) {
+    connect(&timer_, &QTimer::timeout, this, [this] { Check(); });
+    timer_.start(kFrameCheckInterval);
+  }
+
+ private:
+  void Check() {
+    std::optional<QMargins> frame;
+    if (xcb_connection_t* connection = QtXcbConnection()) {
+      frame = MeasureFrame(connection, static_cast<xcb_window_t>(window_->winId()));
+      if (frame) frame = Scaled(*frame, window_);
+    }
+    // Settled once the same frame is measured twice running, not while it is being built.
+    if (!frame || frame != last_frame_) {
+      last_frame_ = frame;
+      if (--checks_left_ <= 0) deleteLater();
+      return;
+    }
+    timer_.stop();
+    if (!frame->isNull() && window_->windowState() == Qt::WindowNoState) SetOuterGeometry(window_, outer_, *frame);
+    deleteLater();
+  }
+
+  QWidget* window_;
+  QRect outer_;
+  QTimer timer_;
+  std::optional<QMargins> last_frame_;
+  int checks_left_ = kFrameChecks;
+};
+
 }  // namespace
 
-TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
-  setObjectName("MainForm");
-  setWindowIcon(QIcon(":/tarvel.png"));
-
-  LogMemo = new QPlainTextEdit(this);
-  LogMemo->setObjectName("LogMemo");
-  LogMemo->setFont(ReportFont());
-  LogMemo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-  LogMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  LogMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  LogMemo->setUndoRedoEnabled(false);
-  // Tab leaves the view for the button, as it does in a memo that takes no tabs.
-  LogMemo->setTabChangesFocus(true);
-
-  Panel1 = new QFrame(this);
-  Panel1->setObjectName("Panel1");
-  Panel1->setFixedHeight(41);
-  Panel1->setFrameShape(QFrame::Panel);
-  Panel1->setFrameShadow(QFrame::Raised);
-
-  B_Exit = new QPushButton("E&xit", Panel1);
-  B_Exit->setObjectName("B_Exit");
-  B_Exit->setGeometry(8, 8, 75, 25);
-  B_Exit->setAutoDefault(false);
-  B_Exit->setDefault(false);
-  B_Exit->installEventFilter(this);
-
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  layout->addWidget(LogMemo);
-  layout->addWidget(Panel1);
-  setTabOrder(B_Exit, LogMemo);
-  B_Exit->setFocus(Qt::OtherFocusReason);
-
-  StartTimer = new QTimer(this);
-  StartTimer->setObjectName("StartTimer");
-  StartTimer->setSingleShot(true);
-  StartTimer->setInterval(10);
-
-  frame_timer_ = new QTimer(this);
-  frame_timer_->setInterval(kFrameCheckInterval);
-
-  connect(B_Exit, &QPushButton::clicked, this, &TMainForm::B_ExitClick);
-  connect(StartTimer, &QTimer::timeout, this, &TMainForm::StartTimerTimer);
-  connect(frame_timer_, &QTimer::timeout, this, &TMainForm::CheckFrame);
-
-  FormCreate();
-}
-
-void TMainForm::FormCreate() {
-  FOutputPrefix = ComputeOutputPrefix();
-  LoadConfig();
-  ReadWindowPos(requested_, kDefaultLeft, kDefaultTop, kDefaultWidth, kDefaultHeight);
-  // The placement itself waits for the first showing, when the frame can be learnt.
-  resize(std::max(1, requested_.Width), std::max(1, requested_.Height));
-  setWindowTitle(kCaption);
-  // The desktop's name for the program (WM_CLASS) comes from here; a display name would be
-  // appended to every window title.
-  QCoreApplication::setApplicationName(kApplicationTitle);
-  StartTimer->start();
-}
-
-void TMainForm::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  if (shown_before_) return;
-  shown_before_ = true;
-  // The native window exists now but is not mapped yet.
-  PlaceAtFirstShow();
-}
-
-void TMainForm::PlaceAtFirstShow() {
-  const QSize outer(std::max(1, requested_.Width), std::max(1, requested_.Height));
-  QPoint top_left;
-  if (QScreen* screen = QGuiApplication::primaryScreen()) {
-    const QRect area = screen->geometry();
-    top_left = {area.x() + std::max(0, (area.width() - outer.width()) / 2),
-                area.y() + std::max(0, (area.height() - outer.height()) / 2)};
-  }
-  placed_outer_ = QRect(top_left, outer);
-
+void PlaceByOuterBounds(QWidget* window, const QRect& outer) {
   std::optional<QMargins> frame;
-  QWindow* window = windowHandle();
   if (xcb_connection_t* connection = QtXcbConnection()) {
     // What Qt has set on the window so far (decorations, type) must reach the server first.
     xcb_flush(connection);
-    if (std::optional<QMargins> native = AskFrameExtents(static_cast<xcb_window_t>(winId()))) {
-      frame = Scaled(*native, window ? window->devicePixelRatio() : 1.0);
+    if (std::optional<QMargins> native = AskFrameExtents(static_cast<xcb_window_t>(window->winId()))) {
+      frame = Scaled(*native, window);
     }
   } else {
     // Other platforms draw their frame themselves and know it already, or have none.
-    frame = window ? window->frameMargins() : QMargins();
+    frame = window->windowHandle() ? window->windowHandle()->frameMargins() : QMargins();
   }
-  placed_frame_ = frame.value_or(QMargins());
-
-  // A moved top-level is positioned by its client area (static gravity); with the frame known,
-  // the frame lands exactly on the outer bounds.
-  QRect inner = placed_outer_.marginsRemoved(placed_frame_);
-  inner.setSize(inner.size().expandedTo(QSize(1, 1)));
-  setGeometry(inner);
-  if (!frame) {
-    // Shown as if frameless; corrected once, as soon as the frame can be measured.
-    last_frame_.reset();
-    frame_checks_left_ = kFrameChecks;
-    frame_timer_->start();
-  }
+  SetOuterGeometry(window, outer, frame.value_or(QMargins()));
+  // Shown as if frameless; corrected once, as soon as the frame can be measured.
+  if (!frame) new FrameCorrection(window, outer);
 }
 
-void TMainForm::CheckFrame() {
-  std::optional<QMargins> frame;
-  if (xcb_connection_t* connection = QtXcbConnection()) {
-    frame = MeasureFrame(connection, static_cast<xcb_window_t>(winId()));
-    if (frame) frame = Scaled(*frame, windowHandle() ? windowHandle()->devicePixelRatio() : 1.0);
-  }
-  // Settled once the same frame is measured twice running, not while it is being built.
-  if (!frame || frame != last_frame_) {
-    last_frame_ = frame;
-    if (--frame_checks_left_ <= 0) frame_timer_->stop();
-    return;
-  }
-  frame_timer_->stop();
-  if (*frame != placed_frame_ && windowState() == Qt::WindowNoState) {
-    placed_frame_ = *frame;
-    QRect inner = placed_outer_.marginsRemoved(*frame);
-    inner.setSize(inner.size().expandedTo(QSize(1, 1)));
-    setGeometry(inner);
-  }
-}
-
-TWindowBounds TMainForm::OuterBounds() const {
+QRect OuterBounds(const QWidget* window) {
   // The native window's own account: its frame is re-read whenever the window manager changed it.
-  const QRect frame = windowHandle() ? windowHandle()->frameGeometry() : frameGeometry();
-  return {frame.x(), frame.y(), frame.width(), frame.height()};
-}
-
-void TMainForm::StartTimerTimer() {
-  StartTimer->stop();
-  DoTheWork();
-}
-
-void TMainForm::DoTheWork() {
-  bool busy = false;
-  ReportDisplay display;
-  display.show_text = [this](std::string_view report) { LogMemo->setPlainText(ReportViewText(report)); };
-  display.set_busy = [&busy](bool on) {
-    if (on == busy) return;
-    busy = on;
-    if (on) {
-      QApplication::setOverrideCursor(Qt::WaitCursor);
-    } else {
-      QApplication::restoreOverrideCursor();
-    }
-  };
-  // exit() rather than quit(): quit() would close the window and so store its placement.
-  display.terminate = [] { QCoreApplication::exit(0); };
-  try {
-    RunReport(Config, FOutputPrefix, display);
-  } catch (...) {
-    // Nothing may leave through Qt's event dispatch; the report simply stays incomplete.
-  }
-  if (busy) QApplication::restoreOverrideCursor();
-}
-
-void TMainForm::B_ExitClick() { close(); }
-
-void TMainForm::FormClose() {
-  try {
-    if (Config.SaveWindowPos) WriteWindowPos(OuterBounds());
-  } catch (...) {
-    // Placement not stored; closing goes on.
-  }
-}
-
-void TMainForm::closeEvent(QCloseEvent* event) {
-  FormClose();
-  event->accept();
-}
-
-bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
-  // The focused button also answers Enter and its accelerator letter without Alt, so that a
-  // quick look at the report ends with a single key.
-  if (watched == B_Exit && event->type() == QEvent::KeyPress) {
-    auto* key = static_cast<QKeyEvent*>(event);
-    bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-    if (plain && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_X)) {
-      B_Exit->click();
-      return true;
-    }
-  }
-  return QWidget::eventFilter(watched, event);
+  return window->windowHandle() ? window->windowHandle()->frameGeometry() : window->frameGeometry();
 }

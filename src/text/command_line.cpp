@@ -1,6 +1,6 @@
-#include "platform/command_line.h"
+#include "text/command_line.h"
 
-namespace platform {
+namespace text {
 namespace {
 
 bool IsSeparator(unsigned char c) { return c >= 1 && c <= 32; }
@@ -40,8 +40,9 @@ std::string BuildCommandLine(const std::vector<std::string>& args) {
   for (size_t i = 0; i < args.size(); ++i) {
     if (i > 0) line += ' ';
     const std::string& arg = args[i];
+    // Every control byte, DEL included, is quoted so that the line shows where it stands.
     bool quote = arg.empty();
-    for (unsigned char c : arg) quote = quote || IsSeparator(c);
+    for (unsigned char c : arg) quote = quote || IsSeparator(c) || c == 127;
     if (quote) {
       line += '"';
       line += arg;
@@ -80,4 +81,4 @@ std::string CommandLineParamStr(std::string_view line, int i) {
   return token;
 }
 
-}  // namespace platform
+}  // namespace text

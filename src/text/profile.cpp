@@ -1,13 +1,14 @@
-#include "platform/profile.h"
+#include "text/profile.h"
+
+#include "text/line_end.h"
 
 #include <cstring>
 
-namespace platform {
+namespace text {
 namespace {
 
 constexpr size_t kMaxValueBytes = 2047;
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
-constexpr std::string_view kCrLf = "\r\n";
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -191,4 +192,4 @@ std::string SetProfileValue(std::string_view content, std::string_view section,
   return result;
 }
 
-}  // namespace platform
+}  // namespace text

@@ -5,11 +5,11 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace text {
 
 /// path cut after its last "\" or ":", which stays; empty when it has neither. A byte that is
 /// the second byte of a double-byte character (is_lead_byte says which bytes begin one) never
 /// counts as a separator.
 std::string ExtractFilePath(std::string_view path, const std::function<bool(unsigned char)>& is_lead_byte);
 
-}  // namespace platform
+}  // namespace text

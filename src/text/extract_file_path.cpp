@@ -1,6 +1,6 @@
-#include "platform/extract_file_path.h"
+#include "text/extract_file_path.h"
 
-namespace platform {
+namespace text {
 
 std::string ExtractFilePath(std::string_view path, const std::function<bool(unsigned char)>& is_lead_byte) {
   size_t cut = 0;
@@ -15,4 +15,4 @@ std::string ExtractFilePath(std::string_view path, const std::function<bool(unsi
   return std::string(path.substr(0, cut));
 }
 
-}  // namespace platform
+}  // namespace text

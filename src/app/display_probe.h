@@ -1,0 +1,10 @@
+// Which Qt platform, if any, can open the window.
+#pragma once
+
+#include <optional>
+#include <string>
+
+/// "xcb" when an X server answers on DISPLAY, else "wayland" when a compositor answers on
+/// WAYLAND_DISPLAY, each only when this Qt has that platform plugin; nothing otherwise, and
+/// the program runs headless. QT_QPA_PLATFORM and the like are never consulted.
+std::optional<std::string> ChooseQtPlatform();

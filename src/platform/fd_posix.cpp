@@ -1,0 +1,67 @@
+#include "platform/fd_posix.h"
+
+#include <cerrno>
+#include <memory>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "text/stdin_lines.h"
+
+namespace platform {
+namespace {
+
+constexpr size_t kReadBlock = size_t{256} << 10;
+
+// A descriptor someone else left non-blocking (node and ssh do this to shared pipes) is
+// waited on as a blocking one would be. False when waiting itself fails.
+bool WaitFor(int fd, short events) {
+  pollfd waiter{fd, events, 0};
+  return poll(&waiter, 1, -1) >= 0 || errno == EINTR;
+}
+
+}  // namespace
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if ((errno == EAGAIN || errno == EWOULDBLOCK) && WaitFor(fd, POLLOUT)) continue;
+      return false;
+    }
+    if (n == 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+bool AppendLinesFromFd(int fd, LargeBuffer& text) {
+  const size_t original_size = text.size();
+  std::unique_ptr<char[]> block(new char[kReadBlock]);
+  text::StdInLines lines(text);
+  for (;;) {
+    ssize_t n = read(fd, block.get(), kReadBlock);
+    if (n > 0) {
+      if (!lines.Feed({block.get(), static_cast<size_t>(n)})) return true;
+      continue;
+    }
+    if (n == 0) break;
+    if (errno == EINTR) continue;
+    if ((errno == EAGAIN || errno == EWOULDBLOCK) && WaitFor(fd, POLLIN)) continue;
+    text.Truncate(original_size);
+    return false;
+  }
+  lines.Finish();
+  return true;
+}
+
+size_t ExpectedInputSize(int fd) {
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return 0;
+  off_t offset = lseek(fd, 0, SEEK_CUR);
+  if (offset < 0 || offset >= info.st_size) return 0;
+  return static_cast<size_t>(info.st_size - offset);
+}
+
+}  // namespace platform

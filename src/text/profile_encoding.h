@@ -1,0 +1,18 @@
+// A settings file's bytes as profile text, for files written in UTF-16.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace text {
+
+/// The text the profile rules read: a file that starts with a UTF-16 byte-order mark (either
+/// byte order) is decoded to UTF-8, as Windows reads a Unicode profile file into its 8-bit
+/// code page; any other file is taken byte for byte.
+std::string ProfileTextOf(std::string_view file_bytes);
+
+/// text, as changed from ProfileTextOf(original), in the encoding of original: a UTF-16 file
+/// stays UTF-16 in its byte order with its byte-order mark; any other is taken as it is.
+std::string ProfileBytesLike(std::string_view original, std::string_view text);
+
+}  // namespace text

@@ -1,0 +1,67 @@
+#include "text/profile_encoding.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "config/window_pos.h"
+#include "platform/file_io.h"
+#include "support/temp_folder.h"
+
+using namespace std::string_literals;
+
+namespace {
+
+// Little-endian UTF-16 of ASCII text, with its byte-order mark.
+std::string Utf16Le(const std::string& ascii) {
+  std::string bytes = "\xFF\xFE";
+  for (char c : ascii) bytes += std::string{c, '\0'};
+  return bytes;
+}
+
+struct Case {
+  const char* name;
+  std::string file;
+  std::string text;
+};
+
+const Case kCases[] = {
+    {"8-bit file taken as it is", "[S]\r\nK=\xE4\xFF\r\n", "[S]\r\nK=\xE4\xFF\r\n"},
+    {"UTF-8 mark is no UTF-16", "\xEF\xBB\xBF[S]", "\xEF\xBB\xBF[S]"},
+    {"UTF-16 little-endian", Utf16Le("[S]\r\nK=1\r\n"), "[S]\r\nK=1\r\n"},
+    {"UTF-16 big-endian", "\xFE\xFF\0[\0S\0]"s, "[S]"},
+    {"letters beyond ASCII", "\xFF\xFE\xE4\0\xAC\x20"s, "\xC3\xA4\xE2\x82\xAC"},
+    {"surrogate pair", "\xFF\xFE\x3D\xD8\x00\xDE"s, "\xF0\x9F\x98\x80"},
+    {"lone surrogate", "\xFF\xFE\x3D\xD8" "a\0"s, "\xEF\xBF\xBD" "a"},
+    {"odd last byte dropped", "\xFF\xFE" "a\0b"s, "a"},
+    {"mark alone", "\xFF\xFE", ""},
+};
+
+TEST(ProfileEncoding, DecodesUtf16AndLeavesOtherBytesAlone) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(text::ProfileTextOf(c.file), c.text);
+  }
+}
+
+TEST(ProfileEncoding, EncodesBackInTheFilesOwnOrder) {
+  for (const std::string& file : {Utf16Le("[S]\r\nK=1\r\n"), "\xFE\xFF\0[\0S\0]\xD8\x3D\xDE\x00"s, "plain\xFF"s}) {
+    EXPECT_EQ(text::ProfileBytesLike(file, text::ProfileTextOf(file)), file);
+  }
+}
+
+// A store into a UTF-16 settings file reads back and leaves the file all UTF-16.
+TEST(ProfileEncoding, PlacementStoreKeepsAUtf16FileUtf16) {
+  testing_support::TempFolder folder;
+  const std::string path = folder.dir + "Tarvel.ini";
+  const std::string before = Utf16Le("[General]\r\nSaveWindowPos=1\r\n[WindowPos]\r\nTop=5\r\n");
+  ASSERT_TRUE(platform::WriteWholeFile(path, before));
+  EXPECT_EQ(ReadWindowPosFrom(path, {1, 2, 3, 4}), (TWindowBounds{1, 5, 3, 4}));
+  ASSERT_TRUE(WriteWindowPosTo(path, {10, 20, 30, 40}));
+  std::string after;
+  ASSERT_EQ(platform::ReadWholeFile(path, after), platform::FileRead::kRead);
+  EXPECT_EQ(after, Utf16Le("[General]\r\nSaveWindowPos=1\r\n[WindowPos]\r\nTop=20\r\nLeft=10\r\nHeight=40\r\nWidth=30\r\n"));
+  EXPECT_EQ(ReadWindowPosFrom(path, {}), (TWindowBounds{10, 20, 30, 40}));
+}
+
+}  // namespace

@@ -1,0 +1,156 @@
+#include "report/report_run.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A start with two parameters, two environment entries and two input lines, recording every
+// read and every delivery in the order the run makes them.
+struct World {
+  std::vector<std::string> events;
+  std::map<std::string, std::string> files;
+  std::string shown;
+  std::string out;
+  std::string failing_file;  // a name whose save fails
+
+  ReportSources Sources() {
+    ReportSources s;
+    s.command_line = [this] { return Log("command line", "tarvel a \"b c\""); };
+    s.param_count = [this] { events.push_back("param count"); return 2; };
+    s.param_str = [this](int i) {
+      static const char* const kParams[] = {"/opt/t/tarvel", "a", "b c"};
+      return Log("param " + std::to_string(i), kParams[i]);
+    };
+    s.environment_text = [this] { return Log("environment", "A=1\r\nB=\r\n"); };
+    s.expected_stdin_size = [this] { events.push_back("stdin size"); return size_t{0}; };
+    s.read_stdin_text = [this](platform::LargeBuffer& text) {
+      events.push_back("stdin");
+      text.Append("x\r\ny\r\n");
+    };
+    return s;
+  }
+
+  ReportSinks Sinks() {
+    ReportSinks k;
+    k.save_to_file = [this](const std::string& name, std::string_view text) {
+      const std::string suffix = name.substr(name.size() - 8);
+      events.push_back("save " + suffix);
+      if (suffix == failing_file) return false;
+      files[suffix] = std::string(text);
+      return true;
+    };
+    k.write_stdout = [this](std::string_view text) { events.push_back("stdout"); out = text; };
+    k.show_text = [this](std::string_view text) { events.push_back("show"); shown = text; };
+    k.set_busy = [this](bool on) { events.push_back(on ? "busy" : "idle"); };
+    k.terminate = [this] { events.push_back("terminate"); };
+    return k;
+  }
+
+  std::string Log(const std::string& event, std::string value) {
+    events.push_back(event);
+    return value;
+  }
+};
+
+const std::string kReport =
+    "* Commandline: tarvel a \"b c\"\r\n* Params:\r\nParam 0: /opt/t/tarvel\r\nParam 1: a\r\n"
+    "Param 2: b c\r\n* Environment:\r\nA=1\r\nB=\r\n* StdIn:\r\nx\r\ny\r\n";
+
+using Events = std::vector<std::string>;
+
+const Events kReads = {"command line", "param count", "param 0", "param 1", "param 2"};
+
+Events Concat(std::initializer_list<Events> parts) {
+  Events all;
+  for (const Events& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+struct Case {
+  const char* name;
+  TConfig config;
+  Events events;
+};
+
+// Each side file is written before the next source is read; the view comes before the log
+// file, standard output last; a switch that is off leaves no trace.
+const Case kCases[] = {
+    {"defaults: the view only", {.LogToScreen = true},
+     Concat({{"busy"}, kReads, {"environment", "stdin size", "stdin", "show", "idle"}})},
+    {"everything, then the end",
+     {true, true, true, true, true, true, true, true},
+     Concat({{"busy"}, kReads,
+             {"save _PAR.txt", "environment", "save _ENV.txt", "stdin size", "stdin", "save _SIN.txt", "show",
+              "save _LOG.txt", "stdout", "idle", "terminate"}})},
+    {"files and standard output, no view",
+     {.LogToFile = true, .LogToStdOut = true, .SaveToFileParams = true, .SaveToFileStdInput = true},
+     Concat({{"busy"}, kReads,
+             {"save _PAR.txt", "environment", "stdin size", "stdin", "save _SIN.txt", "save _LOG.txt", "stdout",
+              "idle"}})},
+};
+
+TEST(ReportRun, ReadsAndDeliversInItsFixedOrder) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    World world;
+    RunReport(c.config, "/opt/t/20261215_061503_042", world.Sources(), world.Sinks());
+    EXPECT_EQ(world.events, c.events);
+    EXPECT_EQ(world.shown, c.config.LogToScreen ? kReport : "");
+    EXPECT_EQ(world.out, c.config.LogToStdOut ? kReport : "");
+    if (c.config.LogToFile) {
+      EXPECT_EQ(world.files["_LOG.txt"], kReport);
+    }
+    if (c.config.SaveToFileParams) {
+      EXPECT_EQ(world.files["_PAR.txt"], "/opt/t/tarvel\r\na\r\nb c\r\n");
+    }
+    if (c.config.SaveToFileEnvironment) {
+      EXPECT_EQ(world.files["_ENV.txt"], "A=1\r\nB=\r\n");
+    }
+    if (c.config.SaveToFileStdInput) {
+      EXPECT_EQ(world.files["_SIN.txt"], "x\r\ny\r\n");
+    }
+  }
+}
+
+TEST(ReportRun, NamesEveryFileAfterThePrefix) {
+  World world;
+  std::vector<std::string> names;
+  ReportSinks sinks = world.Sinks();
+  sinks.save_to_file = [&](const std::string& name, std::string_view) {
+    names.push_back(name);
+    return true;
+  };
+  RunReport({true, true, true, true, true, true, true, true}, "/d/P", world.Sources(), sinks);
+  EXPECT_EQ(names, (std::vector<std::string>{"/d/P_PAR.txt", "/d/P_ENV.txt", "/d/P_SIN.txt", "/d/P_LOG.txt"}));
+}
+
+// A file that can't be written changes nothing else: every other sink still gets its part.
+TEST(ReportRun, AFailingFileLeavesTheRestDelivered) {
+  for (const char* failing : {"_PAR.txt", "_ENV.txt", "_SIN.txt", "_LOG.txt"}) {
+    SCOPED_TRACE(failing);
+    World world;
+    world.failing_file = failing;
+    RunReport({true, true, true, true, true, true, true, true}, "/p", world.Sources(), world.Sinks());
+    EXPECT_EQ(world.files.size(), 3u);
+    EXPECT_EQ(world.files.count(failing), 0u);
+    EXPECT_EQ(world.shown, kReport);
+    EXPECT_EQ(world.out, kReport);
+    EXPECT_EQ(world.events.back(), "terminate");
+  }
+}
+
+// The headless path has no cursor and nothing to end; missing services are simply skipped.
+TEST(ReportRun, MissingSinksAreSkipped) {
+  World world;
+  ReportSinks sinks;
+  std::string out;
+  sinks.write_stdout = [&](std::string_view text) { out = text; };
+  RunReport({true, true, true, true, true, true, true, true}, "/p", world.Sources(), sinks);
+  EXPECT_EQ(out, kReport);
+}
+
+}  // namespace
