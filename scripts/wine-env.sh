@@ -25,6 +25,9 @@ wine_up() {
     "$WINE64" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f </dev/null >/dev/null 2>&1
     touch "$WINEPREFIX/.tarvel-ready"
   fi
+  # The first program of a server starts Wine's services, which live as long as the server
+  # and keep the standard handles they inherit: give them none of a caller's pipes.
+  "$WINE64" wineboot </dev/null >/dev/null 2>&1
 }
 
 wine_down() {
