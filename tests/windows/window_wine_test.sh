@@ -4,10 +4,12 @@
 # 1024 x 768 screen. Checks the centred 470 x 470 first showing with the exact caption, every
 # way of closing and the placement each one stores, the stored size at the next start, a
 # maximised and a minimised start, and AutoExit.
-# Usage: window_wine_test.sh BUILD_DIR [screenshot PNG]: with screenshot, only takes the picture.
+# Usage: window_wine_test.sh BUILD_DIR [screenshot PNG]: with screenshot, only takes the README's
+# picture of a start with two arguments, a short environment and two input lines.
 set -uo pipefail
 build="$(cd "$1" && pwd)"
-shot="${3:-}"
+shot=""
+[ "${2:-}" = screenshot ] && shot="$3"
 . "$(dirname "${BASH_SOURCE[0]}")/../../scripts/wine-env.sh" "$build"
 
 work="$build/window-test"
@@ -88,8 +90,13 @@ still_running() {
 stored() { printf '[WindowPos]\r\nTop=%s\r\nLeft=%s\r\nHeight=%s\r\nWidth=%s\r\n' "$2" "$1" "$4" "$3"; }
 
 if [ -n "$shot" ]; then
-  settings '[LogTo]\r\nScreen=1\r\n'
-  start
+  settings ''
+  printf 'first line\r\nsecond\0line\n' >"$work/input"
+  (cd "$app" && exec env -i HOME="$HOME" DISPLAY="$DISPLAY" WINEPREFIX="$WINEPREFIX" WINEDEBUG=-all LANG=C.UTF-8 \
+    USER=me PATH=/usr/bin:/bin "$WINE64" "$app/tarvel.exe" a "b c" <"$work/input" >/dev/null 2>&1) &
+  pid=$!
+  win="$(find_window)"
+  sleep 1
   import -window root -crop "$(bounds "$win" | awk '{print $3 "x" $4 "+" $1 "+" $2}')" +repage "$shot"
   exit 0
 fi
