@@ -11,4 +11,5 @@ cmake --preset release >/dev/null </dev/null
 cmake --build --preset release --target tarvel window_timing >/dev/null </dev/null
 echo "machine: $(nproc) cores, $(free -g | awk '/Mem:/ {print $2}') GiB, $(uname -r)"
 "$root/bench/report_run.sh" "$root/build" "$runs" 256
+"$root/bench/stdin_mixes.sh" "$root/build" "$runs" 64
 GUI_SESSION_LIMIT=3000 "$root/scripts/gui_session.sh" --bare "$root/bench/window.sh" "$root/build" "$runs"

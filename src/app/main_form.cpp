@@ -106,7 +106,7 @@ TMainForm::TMainForm(ReportSources sources, std::string folder, QWidget* parent)
 void TMainForm::FormCreate() {
   FOutputPrefix = folder_ + text::FormatTimeStamp(platform::LocalTimeNow());
   LoadConfigFrom(ConfigFileIn(folder_), Config);
-  requested_ = ReadWindowPosFrom(ConfigFileIn(folder_), {kDefaultLeft, kDefaultTop, kDefaultWidth, kDefaultHeight});
+  requested_ = ReadWindowPos(ConfigFileIn(folder_), {kDefaultLeft, kDefaultTop, kDefaultWidth, kDefaultHeight});
   // The placement itself waits for the first showing, when the frame can be learnt.
   resize(std::max(1, requested_.Width), std::max(1, requested_.Height));
   setWindowTitle(kCaption);
@@ -200,7 +200,7 @@ void TMainForm::FormClose() {
   try {
     if (Config.SaveWindowPos) {
       const QRect outer = OuterBounds(this);
-      WriteWindowPosTo(ConfigFileIn(folder_), {outer.x(), outer.y(), outer.width(), outer.height()});
+      WriteWindowPos(ConfigFileIn(folder_), {outer.x(), outer.y(), outer.width(), outer.height()});
     }
   } catch (...) {
     // Placement not stored; closing goes on.

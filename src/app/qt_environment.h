@@ -5,6 +5,6 @@
 
 /// Removes from the process environment every variable through which a launcher could steer
 /// Qt: plugin and platform choices, plugin paths, fatal or debugging output, session
-/// management. A scale factor survives only when it is a sane positive number. Then selects
-/// platform. The report is unaffected: it shows the environment captured at start.
+/// management; the desktop's scaling preferences stay when their values make sense. Then
+/// selects platform. The report is unaffected: it shows the environment captured at start.
 void PrepareQtEnvironment(const std::string& platform);

@@ -3,7 +3,6 @@
 #include <new>
 #include <string_view>
 
-#include "config/config.h"
 #include "config/read_integer.h"
 #include "platform/file_io.h"
 #include "text/profile.h"
@@ -15,7 +14,7 @@ constexpr std::string_view kSection = "WindowPos";
 
 }  // namespace
 
-TWindowBounds ReadWindowPosFrom(const std::string& path, const TWindowBounds& defaults) {
+TWindowBounds ReadWindowPos(const std::string& path, const TWindowBounds& defaults) {
   std::string content;
   // Missing, unreadable or not a file alike: empty content leaves every dimension at its default.
   platform::ReadWholeFile(path, content);
@@ -28,11 +27,7 @@ TWindowBounds ReadWindowPosFrom(const std::string& path, const TWindowBounds& de
   return bounds;
 }
 
-TWindowBounds ReadWindowPos(const TWindowBounds& defaults) {
-  return ReadWindowPosFrom(GetConfigFileName(), defaults);
-}
-
-bool WriteWindowPosTo(const std::string& path, const TWindowBounds& bounds) {
+bool WriteWindowPos(const std::string& path, const TWindowBounds& bounds) {
   try {
     std::string content;
     // Only a file that isn't there starts empty; one we couldn't read must not be clobbered.
@@ -49,5 +44,3 @@ bool WriteWindowPosTo(const std::string& path, const TWindowBounds& bounds) {
     return false;
   }
 }
-
-bool WriteWindowPos(const TWindowBounds& bounds) { return WriteWindowPosTo(GetConfigFileName(), bounds); }

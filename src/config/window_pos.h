@@ -15,13 +15,9 @@ struct TWindowBounds {
 
 /// The stored placement in the settings file at path: each of Top, Left, Height and Width
 /// read as an integer, falling back to its member of defaults when missing or not a number.
-TWindowBounds ReadWindowPosFrom(const std::string& path, const TWindowBounds& defaults);
-/// ReadWindowPosFrom(GetConfigFileName(), defaults).
-TWindowBounds ReadWindowPos(const TWindowBounds& defaults);
+TWindowBounds ReadWindowPos(const std::string& path, const TWindowBounds& defaults);
 
 /// Stores bounds as Top, Left, Height and Width in one whole-file replacement that keeps every
 /// other byte of the file. False, with the old file intact, when it can't (a settings file
 /// that is not a regular file, or can't be read or written, is left alone).
-bool WriteWindowPosTo(const std::string& path, const TWindowBounds& bounds);
-/// WriteWindowPosTo(GetConfigFileName(), bounds).
-bool WriteWindowPos(const TWindowBounds& bounds);
+bool WriteWindowPos(const std::string& path, const TWindowBounds& bounds);

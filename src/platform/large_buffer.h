@@ -22,6 +22,13 @@ class LargeBuffer {
   /// Reserve as a hint: false, and nothing changed, when the room can't be had.
   bool TryReserve(size_t capacity) noexcept;
   void Append(std::string_view bytes);
+  /// Room for n more bytes after the content, to be written directly and then taken into the
+  /// content with Extend; valid until the next call that changes the buffer.
+  char* TailSpace(size_t n) {
+    if (n > capacity_ - size_) Reserve(size_ + n > 2 * capacity_ ? size_ + n : 2 * capacity_);
+    return data_ + size_;
+  }
+  void Extend(size_t n) { size_ += n; }
   /// Shrinks the content to its first size bytes (no-op when already shorter).
   void Truncate(size_t size);
 

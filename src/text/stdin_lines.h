@@ -21,9 +21,9 @@ class StdInLines {
   void Finish();
 
  private:
-  enum class State { LineStart, InLine, PendingCr, Skipping, Ended };
+  enum State : unsigned char { kLineStart, kInLine, kSkipping, kEnded };
   platform::LargeBuffer& out_;
-  State state_ = State::LineStart;
+  State state_ = kLineStart;
 };
 
 }  // namespace text

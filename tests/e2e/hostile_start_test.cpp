@@ -103,6 +103,9 @@ TEST(HostileStart, EndsNormallyAndReportsExactly) {
 // Without /proc (chroots, some containers) the executable's path comes from argv[0]: made
 // absolute, or looked up in PATH; the files stay beside the program.
 TEST(HostileStart, FindsItselfWithoutProc) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers' own runtime needs /proc";
+#endif
   struct Case {
     const char* name;
     std::function<std::vector<std::string>(const ProgramFolder&)> argv;

@@ -161,7 +161,7 @@ TEST(KillStoreEndToEnd, SettingsFileIsAlwaysWholeAfterAKill) {
     EXPECT_GT(stores_seen, 0) << "no store finished before its kill: the test proved nothing";
 
     // Leftovers don't hinder the next store.
-    ASSERT_TRUE(WriteWindowPosTo(path, TWindowBounds{.Left = -42, .Top = 42, .Width = 44, .Height = 43}));
+    ASSERT_TRUE(WriteWindowPos(path, TWindowBounds{.Left = -42, .Top = 42, .Width = 44, .Height = 43}));
     std::string file;
     ASSERT_TRUE(platform::ReadWholeFile(path, file) == platform::FileRead::kRead);
     EXPECT_EQ(file, Placed(c, 42));

@@ -40,7 +40,7 @@ std::string ReadSettings() {
   return bytes;
 }
 
-TWindowBounds StoredBounds() { return ReadWindowPosFrom(SettingsPath(), {-1, -1, -1, -1}); }
+TWindowBounds StoredBounds() { return ReadWindowPos(SettingsPath(), {-1, -1, -1, -1}); }
 
 // A start with no parameters whose standard input holds these bytes.
 ReportSources FakeSources(const QByteArray& input = {}) {

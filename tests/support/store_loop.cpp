@@ -9,6 +9,6 @@ int main(int argc, char** argv) {
   if (argc != 2) return 2;
   if (write(STDOUT_FILENO, "r", 1) != 1) return 3;
   for (int i = 0;; i = (i + 1) % 1000000) {
-    WriteWindowPosTo(argv[1], TWindowBounds{.Left = -i, .Top = i, .Width = i + 2, .Height = i + 1});
+    WriteWindowPos(argv[1], TWindowBounds{.Left = -i, .Top = i, .Width = i + 2, .Height = i + 1});
   }
 }

@@ -56,12 +56,12 @@ TEST(ProfileEncoding, PlacementStoreKeepsAUtf16FileUtf16) {
   const std::string path = folder.dir + "Tarvel.ini";
   const std::string before = Utf16Le("[General]\r\nSaveWindowPos=1\r\n[WindowPos]\r\nTop=5\r\n");
   ASSERT_TRUE(platform::WriteWholeFile(path, before));
-  EXPECT_EQ(ReadWindowPosFrom(path, {1, 2, 3, 4}), (TWindowBounds{1, 5, 3, 4}));
-  ASSERT_TRUE(WriteWindowPosTo(path, {10, 20, 30, 40}));
+  EXPECT_EQ(ReadWindowPos(path, {1, 2, 3, 4}), (TWindowBounds{1, 5, 3, 4}));
+  ASSERT_TRUE(WriteWindowPos(path, {10, 20, 30, 40}));
   std::string after;
   ASSERT_EQ(platform::ReadWholeFile(path, after), platform::FileRead::kRead);
   EXPECT_EQ(after, Utf16Le("[General]\r\nSaveWindowPos=1\r\n[WindowPos]\r\nTop=20\r\nLeft=10\r\nHeight=40\r\nWidth=30\r\n"));
-  EXPECT_EQ(ReadWindowPosFrom(path, {}), (TWindowBounds{10, 20, 30, 40}));
+  EXPECT_EQ(ReadWindowPos(path, {}), (TWindowBounds{10, 20, 30, 40}));
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ class WindowPosFileTest : public testing::Test {
     pid_t child = fork();
     if (child == 0) {
       if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
-      _exit(WriteWindowPosTo(path_, bounds) ? 1 : 0);
+      _exit(WriteWindowPos(path_, bounds) ? 1 : 0);
     }
     int status = 0;
     EXPECT_EQ(waitpid(child, &status, 0), child);
@@ -119,7 +119,7 @@ TEST_F(WindowPosFileTest, StoreRewritesOnlyTheWindowKeys) {
     if (c.before) {
       ASSERT_TRUE(platform::WriteWholeFile(path_, *c.before));
     }
-    EXPECT_TRUE(WriteWindowPosTo(path_, c.window));
+    EXPECT_TRUE(WriteWindowPos(path_, c.window));
     EXPECT_EQ(Contents(path_), c.after);
     EXPECT_TRUE(Strays().empty());
   }
@@ -128,8 +128,8 @@ TEST_F(WindowPosFileTest, StoreRewritesOnlyTheWindowKeys) {
 TEST_F(WindowPosFileTest, StoredBoundsReadBack) {
   const TWindowBounds bounds[] = {kStored, {.Left = INT_MIN, .Top = INT_MAX, .Width = -1, .Height = 0}};
   for (const TWindowBounds& window : bounds) {
-    ASSERT_TRUE(WriteWindowPosTo(path_, window));
-    EXPECT_EQ(ReadWindowPosFrom(path_, kDefaults), window);
+    ASSERT_TRUE(WriteWindowPos(path_, window));
+    EXPECT_EQ(ReadWindowPos(path_, kDefaults), window);
   }
 }
 
@@ -148,14 +148,14 @@ TEST_F(WindowPosFileTest, StoreIntoUnwritableFolderKeepsTheOldFile) {
 TEST_F(WindowPosFileTest, StoreBelowARegularFileFails) {
   const std::string plain = dir_ + "/plain";
   ASSERT_TRUE(platform::WriteWholeFile(plain, "keep"));
-  EXPECT_FALSE(WriteWindowPosTo(plain + "/Tarvel.ini", kStored));
+  EXPECT_FALSE(WriteWindowPos(plain + "/Tarvel.ini", kStored));
   EXPECT_EQ(Contents(plain), "keep");
 }
 
 // A file we can't read might hold anything: replacing it would lose it.
 TEST_F(WindowPosFileTest, StoreLeavesAFileItCannotReadAlone) {
   ASSERT_TRUE(fs::create_directory(path_));
-  EXPECT_FALSE(WriteWindowPosTo(path_, kStored));
+  EXPECT_FALSE(WriteWindowPos(path_, kStored));
   EXPECT_TRUE(fs::is_directory(path_));
   EXPECT_TRUE(fs::is_empty(path_));
 
@@ -180,7 +180,7 @@ TEST_F(WindowPosFileTest, StoreOverTheFileSizeLimitKeepsTheOldFile) {
     std::signal(SIGXFSZ, SIG_IGN);
     rlimit limit{4096, 4096};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
-    _exit(WriteWindowPosTo(path_, kStored) ? 1 : 0);
+    _exit(WriteWindowPos(path_, kStored) ? 1 : 0);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -194,7 +194,7 @@ TEST_F(WindowPosFileTest, StoreThroughASymlinkReplacesItsTarget) {
   const std::string target = dir_ + "/real.ini";
   ASSERT_TRUE(platform::WriteWholeFile(target, "[LogTo]\r\nFile=1\r\n"));
   fs::create_symlink("real.ini", path_);
-  EXPECT_TRUE(WriteWindowPosTo(path_, kStored));
+  EXPECT_TRUE(WriteWindowPos(path_, kStored));
   EXPECT_TRUE(fs::is_symlink(path_));
   EXPECT_EQ(fs::read_symlink(path_), "real.ini");
   EXPECT_EQ(Contents(target),
@@ -232,7 +232,7 @@ TEST_F(WindowPosFileTest, ReadFallsBackPerDimension) {
     } else if (c.at_path == AtPath::kFolder) {
       ASSERT_TRUE(fs::create_directory(path_));
     }
-    EXPECT_EQ(ReadWindowPosFrom(path_, kDefaults), c.expected);
+    EXPECT_EQ(ReadWindowPos(path_, kDefaults), c.expected);
     EXPECT_EQ(fs::exists(path_), c.at_path != AtPath::kNothing) << "reading never creates the file";
   }
 }
