@@ -108,7 +108,7 @@ bool TMainForm::Create(HINSTANCE instance) {
 void TMainForm::FormCreate() {
   FOutputPrefix = ComputeOutputPrefix();
   LoadConfig();
-  const TWindowBounds bounds = ReadWindowPos({kDefaultLeft, kDefaultTop, kDefaultWidth, kDefaultHeight});
+  const TWindowBounds bounds = ReadWindowPos(GetConfigFileName(), {kDefaultLeft, kDefaultTop, kDefaultWidth, kDefaultHeight});
   // Applied as read, without a check against the screen or a minimum size.
   SetWindowPos(handle_, nullptr, bounds.Left, bounds.Top, bounds.Width, bounds.Height,
                SWP_NOZORDER | SWP_NOACTIVATE);
@@ -176,7 +176,7 @@ void TMainForm::DoTheWork() {
 }
 
 void TMainForm::FormClose() {
-  if (Config.SaveWindowPos) WriteWindowPos(OuterBounds());
+  if (Config.SaveWindowPos) WriteWindowPos(GetConfigFileName(), OuterBounds());
 }
 
 void TMainForm::Layout() {
