@@ -23,6 +23,8 @@ wine_up() {
     "$WINE64" wineboot -i </dev/null >/dev/null 2>&1
     "$WINE64" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f </dev/null >/dev/null 2>&1
     "$WINE64" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f </dev/null >/dev/null 2>&1
+    # Debian's Wine does not find its own fonts (Marlett draws the title bar's buttons).
+    cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
     touch "$WINEPREFIX/.tarvel-ready"
   fi
   # The first program of a server starts Wine's services, which live as long as the server
