@@ -1,0 +1,37 @@
+# Sourced: the Wine settings every Windows run of ours uses, kept inside one build folder.
+# Usage: . scripts/wine-env.sh BUILD_DIR; then wine_up before the first run, wine_down at the end.
+# Quiet (WINEDEBUG), a prefix and a home of its own (nothing written into the user's home, no
+# menu entries), UTF-8 so that argv bytes above 127 pass unmangled.
+tarvel_wine_root="$(cd "$1" && pwd)/wine"
+export WINEDEBUG=-all
+export WINEPREFIX="$tarvel_wine_root/prefix"
+export HOME="$tarvel_wine_root/home"
+export WINEDLLOVERRIDES="winemenubuilder.exe=d"
+export LANG=C.UTF-8
+export LC_ALL=C.UTF-8
+# Debian ships the 64-bit loader here only; the wine wrapper would look for wine32.
+WINE64=/usr/lib/wine/wine64
+WINESERVER=/usr/lib/wine/wineserver64
+
+# Starts a persistent server (each run then takes milliseconds instead of a second and a
+# half) and creates the prefix on first use. Windows of ours are never managed by an X window
+# manager (none runs in our sessions; a managed exit would wait 2 s), and a crash shows no dialog.
+wine_up() {
+  mkdir -p "$HOME" "$WINEPREFIX"
+  "$WINESERVER" -p
+  if [ ! -f "$WINEPREFIX/.tarvel-ready" ]; then
+    "$WINE64" wineboot -i </dev/null >/dev/null 2>&1
+    "$WINE64" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f </dev/null >/dev/null 2>&1
+    "$WINE64" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f </dev/null >/dev/null 2>&1
+    # Debian's Wine does not find its own fonts (Marlett draws the title bar's buttons).
+    cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
+    touch "$WINEPREFIX/.tarvel-ready"
+  fi
+  # The first program of a server starts Wine's services, which live as long as the server
+  # and keep the standard handles they inherit: give them none of a caller's pipes.
+  "$WINE64" wineboot </dev/null >/dev/null 2>&1
+}
+
+wine_down() {
+  "$WINESERVER" -k 2>/dev/null || true
+}

@@ -1,0 +1,19 @@
+#include "app/win32/headless_win32.h"
+
+#include <string>
+
+#include "config/config.h"
+#include "report/context_sources.h"
+#include "report/output_sinks.h"
+#include "report/report_run.h"
+
+int RunHeadless() {
+  const std::string prefix = ComputeOutputPrefix();
+  LoadConfig();
+  ReportSinks sinks = ProcessSinks();
+  sinks.show_text = [](std::string_view report) {
+    if (!Config.LogToStdOut) WriteStdOutText(report);
+  };
+  RunReport(Config, prefix, ProcessSources(), sinks);
+  return 0;
+}

@@ -1,0 +1,238 @@
+#include "app/win32/main_form_win32.h"
+
+#include "app/win32/report_view_text_win32.h"
+#include "config/config.h"
+#include "report/context_sources.h"
+#include "report/output_sinks.h"
+#include "report/report_run.h"
+#include "tarvel_version.h"
+
+namespace {
+
+constexpr wchar_t kFormClass[] = L"TMainForm";
+constexpr wchar_t kPanelClass[] = L"TPanel";
+
+// Sizes of the form at 96 pixels per inch.
+constexpr int kPanelHeight = 41;
+constexpr int kDefaultLeft = 200;
+constexpr int kDefaultTop = 100;
+constexpr int kDefaultWidth = 470;
+constexpr int kDefaultHeight = 470;
+
+constexpr int kExitId = 100;  // not IDOK or IDCANCEL: the dialog handling sends those itself
+constexpr int kMemoId = 101;
+constexpr UINT_PTR kStartTimerId = 1;
+constexpr UINT kStartTimerInterval = 10;
+
+// The bottom bar: face colour with a raised edge; the button's notices go on to the form.
+LRESULT CALLBACK PanelProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_COMMAND:
+      return SendMessageW(GetParent(window), message, wparam, lparam);
+    case WM_PAINT: {
+      PAINTSTRUCT paint;
+      HDC dc = BeginPaint(window, &paint);
+      RECT bounds;
+      GetClientRect(window, &bounds);
+      DrawEdge(dc, &bounds, BDR_RAISEDINNER, BF_RECT);
+      EndPaint(window, &paint);
+      return 0;
+    }
+    default:
+      return DefWindowProcW(window, message, wparam, lparam);
+  }
+}
+
+}  // namespace
+
+TMainForm::~TMainForm() {
+  if (handle_ != nullptr) DestroyWindow(handle_);
+  if (memo_font_ != nullptr) DeleteObject(memo_font_);
+}
+
+bool TMainForm::Create(HINSTANCE instance) {
+  WNDCLASSEXW form {};
+  form.cbSize = sizeof form;
+  form.lpfnWndProc = WindowProc;
+  form.hInstance = instance;
+  form.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+  form.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  form.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
+  form.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON,
+                                               GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
+  form.lpszClassName = kFormClass;
+  WNDCLASSEXW panel {};
+  panel.cbSize = sizeof panel;
+  panel.lpfnWndProc = PanelProc;
+  panel.hInstance = instance;
+  panel.hCursor = form.hCursor;
+  panel.hbrBackground = form.hbrBackground;
+  panel.lpszClassName = kPanelClass;
+  if (RegisterClassExW(&form) == 0 || RegisterClassExW(&panel) == 0) return false;
+
+  // WS_EX_CONTROLPARENT: Tab and the mnemonics reach the button inside the panel.
+  handle_ = CreateWindowExW(WS_EX_CONTROLPARENT, kFormClass, L"Tarvel", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
+                            kDefaultLeft, kDefaultTop, kDefaultWidth, kDefaultHeight, nullptr, nullptr, instance, this);
+  if (handle_ == nullptr) return false;
+
+  HFONT gui_font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+  // Created first, so first in the tab order: the panel, then the memo.
+  Panel1 = CreateWindowExW(WS_EX_CONTROLPARENT, kPanelClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 0,
+                           kPanelHeight, handle_, nullptr, instance, nullptr);
+  B_Exit = CreateWindowExW(0, L"BUTTON", L"E&xit", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 8, 8, 75, 25,
+                           Panel1, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kExitId)), instance, nullptr);
+  // No ES_AUTOHSCROLL: lines wrap at the view's width, as the form asks.
+  LogMemo = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"",
+                            WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE |
+                                ES_AUTOVSCROLL | ES_WANTRETURN | ES_NOHIDESEL,
+                            0, 0, 0, 0, handle_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kMemoId)), instance,
+                            nullptr);
+  if (Panel1 == nullptr || B_Exit == nullptr || LogMemo == nullptr) return false;
+  SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(gui_font), FALSE);
+  SendMessageW(B_Exit, WM_SETFONT, reinterpret_cast<WPARAM>(gui_font), FALSE);
+  HDC screen = GetDC(nullptr);
+  const int pixels_per_inch = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
+  if (screen != nullptr) ReleaseDC(nullptr, screen);
+  memo_font_ = CreateFontW(-MulDiv(10, pixels_per_inch, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET,
+                           OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN,
+                           L"Courier New");
+  SendMessageW(LogMemo, WM_SETFONT, reinterpret_cast<WPARAM>(memo_font_ != nullptr ? memo_font_ : gui_font), FALSE);
+  // 0 lifts the limit to the most the control can hold.
+  SendMessageW(LogMemo, EM_SETLIMITTEXT, 0, 0);
+  focus_ = B_Exit;
+  Layout();
+  FormCreate();
+  return true;
+}
+
+void TMainForm::FormCreate() {
+  FOutputPrefix = ComputeOutputPrefix();
+  LoadConfig();
+  const TWindowBounds bounds = ReadWindowPos(GetConfigFileName(), {kDefaultLeft, kDefaultTop, kDefaultWidth, kDefaultHeight});
+  // Applied as read, without a check against the screen or a minimum size.
+  SetWindowPos(handle_, nullptr, bounds.Left, bounds.Top, bounds.Width, bounds.Height,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowTextA(handle_, kCaption);
+  StartTimer = SetTimer(handle_, kStartTimerId, kStartTimerInterval, nullptr);
+}
+
+void TMainForm::Show(int show_command) {
+  RECT outer;
+  GetWindowRect(handle_, &outer);
+  const int width = outer.right - outer.left;
+  const int height = outer.bottom - outer.top;
+  const int left = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
+  const int top = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
+  SetWindowPos(handle_, nullptr, left > 0 ? left : 0, top > 0 ? top : 0, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  switch (show_command) {
+    case SW_SHOWMAXIMIZED:
+    case SW_SHOWMINNOACTIVE:
+      break;
+    default:
+      show_command = SW_SHOWNORMAL;
+  }
+  ShowWindow(handle_, show_command);
+  UpdateWindow(handle_);
+}
+
+void TMainForm::Run() {
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    // Escape does nothing here, not even in the memo, which would pass it on as a close.
+    if ((message.message == WM_KEYDOWN || message.message == WM_KEYUP || message.message == WM_CHAR) &&
+        message.wParam == VK_ESCAPE) {
+      continue;
+    }
+    if (handle_ != nullptr && IsDialogMessageW(handle_, &message)) continue;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+}
+
+TWindowBounds TMainForm::OuterBounds() const {
+  RECT outer {};
+  GetWindowRect(handle_, &outer);
+  return {outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top};
+}
+
+void TMainForm::StartTimerTimer() {
+  KillTimer(handle_, StartTimer);
+  StartTimer = 0;
+  DoTheWork();
+}
+
+void TMainForm::B_ExitClick() { SendMessageW(handle_, WM_CLOSE, 0, 0); }
+
+void TMainForm::DoTheWork() {
+  ReportSinks sinks = ProcessSinks();
+  sinks.show_text = [this](std::string_view report) { SetWindowTextW(LogMemo, ReportViewText(report).c_str()); };
+  sinks.set_busy = [](bool busy) {
+    SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(busy ? IDC_WAIT : IDC_ARROW)));
+  };
+  // Ends the message loop; the window is never closed, so FormClose does not run.
+  sinks.terminate = [] { PostQuitMessage(0); };
+  RunReport(Config, FOutputPrefix, ProcessSources(), sinks);
+}
+
+void TMainForm::FormClose() {
+  if (Config.SaveWindowPos) WriteWindowPos(GetConfigFileName(), OuterBounds());
+}
+
+void TMainForm::Layout() {
+  RECT client;
+  GetClientRect(handle_, &client);
+  const int width = client.right - client.left;
+  const int height = client.bottom - client.top;
+  const int memo_height = height > kPanelHeight ? height - kPanelHeight : 0;
+  MoveWindow(Panel1, 0, memo_height, width, kPanelHeight, TRUE);
+  MoveWindow(LogMemo, 0, 0, width, memo_height, TRUE);
+}
+
+LRESULT CALLBACK TMainForm::WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_NCCREATE) {
+    auto* form = static_cast<TMainForm*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
+    form->handle_ = window;
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+  }
+  auto* form = reinterpret_cast<TMainForm*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (form == nullptr || form->handle_ != window) return DefWindowProcW(window, message, wparam, lparam);
+  return form->HandleMessage(message, wparam, lparam);
+}
+
+LRESULT TMainForm::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_SIZE:
+      if (Panel1 != nullptr) Layout();
+      return 0;
+    case WM_TIMER:
+      if (wparam == kStartTimerId && StartTimer != 0) StartTimerTimer();
+      return 0;
+    case WM_COMMAND:
+      if (LOWORD(wparam) == kExitId && HIWORD(wparam) == BN_CLICKED) {
+        B_ExitClick();
+      } else if (LOWORD(wparam) == IDOK && GetFocus() == B_Exit) {
+        // Enter on the focused button, which the dialog handling reports as IDOK.
+        B_ExitClick();
+      }
+      return 0;
+    case WM_ACTIVATE:
+      if (LOWORD(wparam) == WA_INACTIVE) {
+        HWND focus = GetFocus();
+        if (focus != nullptr && IsChild(handle_, focus)) focus_ = focus;
+      } else if (focus_ != nullptr && HIWORD(wparam) == 0) {
+        SetFocus(focus_);
+      }
+      return 0;
+    case WM_CLOSE:
+      FormClose();
+      DestroyWindow(handle_);
+      return 0;
+    case WM_DESTROY:
+      handle_ = nullptr;
+      PostQuitMessage(0);
+      return 0;
+    default:
+      return DefWindowProcW(handle_, message, wparam, lparam);
+  }
+}

@@ -1,0 +1,104 @@
+#include "platform/file_io.h"
+
+#include <new>
+#include <windows.h>
+
+#include "platform/win32_handles.h"
+#include "text/extract_file_path.h"
+
+namespace platform {
+namespace {
+
+// The largest piece handed to one WriteFile or ReadFile call.
+constexpr DWORD kPiece = DWORD{1} << 24;
+
+bool Missing(DWORD error) {
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME;
+}
+
+// Writes bytes into a new sibling of path and moves it over path once it is on disk: a reader
+// sees the old content or the new, never a mix, and a crash leaves at most the sibling.
+bool WriteBesideAndMove(const std::string& path, std::string_view bytes) {
+  static unsigned counter = 0;
+  const std::string stem = DirectoryOf(path) + ".tarvel-" + std::to_string(GetCurrentProcessId()) + "-";
+  std::string temp;
+  HANDLE file = INVALID_HANDLE_VALUE;
+  for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
+    temp = stem + std::to_string(GetTickCount()) + "-" + std::to_string(++counter) + ".tmp";
+    file = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) return false;
+  }
+  if (file == INVALID_HANDLE_VALUE) return false;
+  bool ok = WriteAllToHandle(file, bytes) && FlushFileBuffers(file);
+  ok = CloseHandle(file) && ok;
+  if (ok && MoveFileExA(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+  DeleteFileA(temp.c_str());
+  return false;
+}
+
+}  // namespace
+
+std::string DirectoryOf(const std::string& path) {
+  return text::ExtractFilePath(path, [](unsigned char byte) { return IsDBCSLeadByte(byte) != FALSE; });
+}
+
+bool WriteAllToHandle(HANDLE handle, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const DWORD piece = bytes.size() < kPiece ? static_cast<DWORD>(bytes.size()) : kPiece;
+    DWORD written = 0;
+    if (!WriteFile(handle, bytes.data(), piece, &written, nullptr) || written == 0) return false;
+    bytes.remove_prefix(written);
+  }
+  return true;
+}
+
+FileRead ReadWholeFile(const std::string& path, std::string& bytes) try {
+  bytes.clear();
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return Missing(GetLastError()) ? FileRead::kMissing : FileRead::kFailed;
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return FileRead::kNotAFile;
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return Missing(GetLastError()) ? FileRead::kMissing : FileRead::kFailed;
+  // A device name (NUL, COM1, a pipe) is never read.
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    CloseHandle(file);
+    return FileRead::kNotAFile;
+  }
+  LARGE_INTEGER size {};
+  if (GetFileSizeEx(file, &size) && size.QuadPart > 0) bytes.reserve(static_cast<size_t>(size.QuadPart));
+  char block[65536];
+  for (;;) {
+    DWORD n = 0;
+    if (!ReadFile(file, block, sizeof block, &n, nullptr)) {
+      CloseHandle(file);
+      bytes.clear();
+      return FileRead::kFailed;
+    }
+    if (n == 0) break;
+    bytes.append(block, n);
+  }
+  CloseHandle(file);
+  return FileRead::kRead;
+} catch (const std::bad_alloc&) {
+  bytes.clear();
+  bytes.shrink_to_fit();
+  return FileRead::kFailed;
+}
+
+bool WriteWholeFile(const std::string& path, std::string_view bytes) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
+  return WriteBesideAndMove(path, bytes);
+}
+
+bool ReplaceWholeFile(const std::string& path, std::string_view bytes) {
+  // A file we may not write stays as it is, as it would for a plain write.
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))) {
+    return false;
+  }
+  return WriteBesideAndMove(path, bytes);
+}
+
+}  // namespace platform

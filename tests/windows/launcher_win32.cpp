@@ -1,0 +1,120 @@
+#include "launcher_win32.h"
+
+#include <thread>
+#include <windows.h>
+
+namespace testing_support {
+namespace {
+
+struct Pipe {
+  HANDLE read = nullptr;
+  HANDLE write = nullptr;
+};
+
+// Only the child's end is inherited.
+bool MakePipe(Pipe& pipe, bool child_reads) {
+  SECURITY_ATTRIBUTES inherit {sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  if (!CreatePipe(&pipe.read, &pipe.write, &inherit, 0)) return false;
+  SetHandleInformation(child_reads ? pipe.write : pipe.read, HANDLE_FLAG_INHERIT, 0);
+  return true;
+}
+
+void CloseIfOpen(HANDLE& handle) {
+  if (handle != nullptr && handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+  handle = nullptr;
+}
+
+}  // namespace
+
+LaunchResult RunProgram(const Launch& launch, unsigned long timeout_ms) {
+  LaunchResult result;
+  Pipe in;
+  Pipe out;
+  if (!MakePipe(out, false)) return result;
+  if (launch.stdin_bytes && !MakePipe(in, true)) return result;
+
+  STARTUPINFOA startup {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = launch.stdin_bytes ? in.read : nullptr;
+  startup.hStdOutput = out.write;
+  startup.hStdError = nullptr;
+  if (launch.show_command >= 0) {
+    startup.dwFlags |= STARTF_USESHOWWINDOW;
+    startup.wShowWindow = static_cast<WORD>(launch.show_command);
+  }
+  std::string block;
+  for (const std::string& entry : launch.environment) block += entry + '\0';
+  block += '\0';
+  if (launch.environment.empty()) block += '\0';
+  std::string line = launch.command_line;
+  PROCESS_INFORMATION process {};
+  const BOOL started = CreateProcessA(launch.program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, block.data(),
+                                      nullptr, &startup, &process);
+  CloseIfOpen(in.read);
+  CloseIfOpen(out.write);
+  if (!started) {
+    CloseIfOpen(in.write);
+    CloseIfOpen(out.read);
+    return result;
+  }
+  result.started = true;
+  std::thread feeder([&] {
+    if (launch.stdin_bytes) {
+      const std::string& bytes = *launch.stdin_bytes;
+      size_t at = 0;
+      while (at < bytes.size()) {
+        DWORD written = 0;
+        const DWORD piece = static_cast<DWORD>(bytes.size() - at < (1u << 20) ? bytes.size() - at : (1u << 20));
+        if (!WriteFile(in.write, bytes.data() + at, piece, &written, nullptr)) break;
+        at += written;
+      }
+    }
+    CloseIfOpen(in.write);
+  });
+  char block_read[65536];
+  DWORD n = 0;
+  while (ReadFile(out.read, block_read, sizeof block_read, &n, nullptr) && n > 0) result.stdout_bytes.append(block_read, n);
+  feeder.join();
+  if (WaitForSingleObject(process.hProcess, timeout_ms) != WAIT_OBJECT_0) TerminateProcess(process.hProcess, 1);
+  DWORD code = 0;
+  GetExitCodeProcess(process.hProcess, &code);
+  result.exit_code = code;
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  CloseIfOpen(out.read);
+  return result;
+}
+
+std::string MakeTempFolder() {
+  char base[MAX_PATH + 1] = {};
+  GetTempPathA(sizeof base, base);
+  static unsigned counter = 0;
+  for (;;) {
+    std::string folder = std::string(base) + "tarvel-test-" + std::to_string(GetCurrentProcessId()) + "-" +
+                         std::to_string(++counter) + "\\";
+    if (CreateDirectoryA(folder.c_str(), nullptr)) return folder;
+    if (GetLastError() != ERROR_ALREADY_EXISTS) return {};
+  }
+}
+
+void RemoveFolder(const std::string& folder) {
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((folder + "*").c_str(), &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      const std::string name = found.cFileName;
+      if (name == "." || name == "..") continue;
+      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        RemoveFolder(folder + name + "\\");
+      } else {
+        SetFileAttributesA((folder + name).c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileA((folder + name).c_str());
+      }
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+  }
+  RemoveDirectoryA(folder.c_str());
+}
+
+}  // namespace testing_support

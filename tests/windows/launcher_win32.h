@@ -1,0 +1,35 @@
+// A launcher of our own: starts a program with an exact raw command line, an exact
+// environment block and exact standard input, and collects its standard output.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+struct Launch {
+  std::string program;                    // full path, given to CreateProcessA apart from the line
+  std::string command_line;               // handed over byte for byte
+  std::vector<std::string> environment;   // the block's entries, in order
+  std::optional<std::string> stdin_bytes; // nullopt: no standard-input handle at all
+  int show_command = -1;                  // a wShowWindow for the start-up info, or -1 for none
+};
+
+struct LaunchResult {
+  bool started = false;
+  unsigned long exit_code = 0;
+  std::string stdout_bytes;
+};
+
+/// Starts launch.program, feeds its input from a thread of its own, reads its output to the
+/// end and waits for it to exit (at most timeout_ms, after which it is killed).
+LaunchResult RunProgram(const Launch& launch, unsigned long timeout_ms = 60000);
+
+/// A fresh folder under the system's temporary folder, with a trailing backslash.
+std::string MakeTempFolder();
+
+/// Deletes folder and everything in it.
+void RemoveFolder(const std::string& folder);
+
+}  // namespace testing_support

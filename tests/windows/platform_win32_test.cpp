@@ -1,0 +1,222 @@
+// The Windows platform layer against the real system (under Wine in our runs): paths, whole
+// files, standard input through ReadFile, the profile reader beside the system's own, the view
+// text.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <thread>
+#include <windows.h>
+
+#include "app/win32/report_view_text_win32.h"
+#include "launcher_win32.h"
+#include "platform/file_io.h"
+#include "platform/large_buffer.h"
+#include "platform/process_start.h"
+#include "platform/stdin_reader.h"
+#include "text/extract_file_path.h"
+#include "text/profile.h"
+
+namespace {
+
+using platform::FileRead;
+
+struct PathCase {
+  const char* name;
+  std::string path;
+  std::string directory;
+};
+
+TEST(ExtractFilePath, CutsAfterTheLastBackslashOrColonOutsideDoubleByteCharacters) {
+  // Shift-JIS, where the second byte of U+8868 is 0x5C, the backslash.
+  auto shift_jis = [](unsigned char byte) { return IsDBCSLeadByteEx(932, byte) != FALSE; };
+  const PathCase cases[] = {
+      {"full path", "C:\\tools\\tarvel.exe", "C:\\tools\\"},
+      {"drive and name only", "C:tarvel.exe", "C:"},
+      {"no separator", "tarvel.exe", ""},
+      {"UNC path", "\\\\server\\share\\tarvel.exe", "\\\\server\\share\\"},
+      {"a slash is no separator", "C:/tools/tarvel.exe", "C:"},
+      {"trail byte 0x5C is not a separator", "C:\\\x95\x5C\\x\x95\x5Ctarvel.exe", "C:\\\x95\x5C\\"},
+      {"a lead byte at the very end", "C:\\a\\b\x95", "C:\\a\\"},
+      {"ends in a separator", "C:\\tools\\", "C:\\tools\\"},
+  };
+  for (const PathCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(text::ExtractFilePath(c.path, shift_jis), c.directory);
+  }
+  // In a single-byte code page the same bytes are two characters, the second a separator.
+  EXPECT_EQ(text::ExtractFilePath("C:\\\x95\x5Cx", [](unsigned char) { return false; }), "C:\\\x95\x5C");
+}
+
+class WholeFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = testing_support::MakeTempFolder();
+    ASSERT_FALSE(folder_.empty());
+  }
+  void TearDown() override { testing_support::RemoveFolder(folder_); }
+  std::string Read(const std::string& path) {
+    std::string bytes;
+    platform::ReadWholeFile(path, bytes);
+    return bytes;
+  }
+  int FileCount() {
+    int count = 0;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder_ + "*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return 0;
+    do {
+      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ++count;
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return count;
+  }
+  std::string folder_;
+};
+
+TEST_F(WholeFiles, WriteReplacesWithExactBytesAndLeavesNoSibling) {
+  const std::string path = folder_ + "x_LOG.txt";
+  const std::string first("line\r\n\0\xff\x1a", 9);
+  ASSERT_TRUE(platform::WriteWholeFile(path, first));
+  EXPECT_EQ(Read(path), first);
+  ASSERT_TRUE(platform::WriteWholeFile(path, ""));
+  EXPECT_EQ(Read(path), "");
+  EXPECT_EQ(FileCount(), 1);
+}
+
+TEST_F(WholeFiles, ReadTellsWhatItFound) {
+  std::string bytes = "stale";
+  EXPECT_EQ(platform::ReadWholeFile(folder_ + "none.ini", bytes), FileRead::kMissing);
+  EXPECT_EQ(bytes, "");
+  EXPECT_EQ(platform::ReadWholeFile(folder_ + "no\\such\\folder.ini", bytes), FileRead::kMissing);
+  EXPECT_EQ(platform::ReadWholeFile(folder_, bytes), FileRead::kNotAFile);
+  EXPECT_EQ(platform::ReadWholeFile("NUL", bytes), FileRead::kNotAFile);
+  ASSERT_TRUE(platform::WriteWholeFile(folder_ + "a.ini", std::string(200000, 'a')));
+  EXPECT_EQ(platform::ReadWholeFile(folder_ + "a.ini", bytes), FileRead::kRead);
+  EXPECT_EQ(bytes.size(), 200000u);
+}
+
+TEST_F(WholeFiles, FailuresChangeNothing) {
+  ASSERT_TRUE(CreateDirectoryA((folder_ + "dir").c_str(), nullptr));
+  EXPECT_FALSE(platform::WriteWholeFile(folder_ + "dir", "a"));
+  EXPECT_FALSE(platform::WriteWholeFile(folder_ + "no\\such\\x.txt", "a"));
+  const std::string locked = folder_ + "Tarvel.ini";
+  ASSERT_TRUE(platform::WriteWholeFile(locked, "[General]\r\n"));
+  ASSERT_TRUE(SetFileAttributesA(locked.c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_FALSE(platform::ReplaceWholeFile(locked, "changed"));
+  EXPECT_EQ(Read(locked), "[General]\r\n");
+  SetFileAttributesA(locked.c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_TRUE(platform::ReplaceWholeFile(locked, "changed"));
+  EXPECT_EQ(Read(locked), "changed");
+  EXPECT_EQ(FileCount(), 1);
+}
+
+// Standard input as the process would find it at start: the handle is set, then captured.
+std::optional<std::string> ReadStdInFrom(HANDLE handle) {
+  HANDLE saved = GetStdHandle(STD_INPUT_HANDLE);
+  SetStdHandle(STD_INPUT_HANDLE, handle);
+  platform::CaptureProcessStart(0, nullptr);
+  platform::LargeBuffer text;
+  const bool ok = platform::AppendStdInLines(text);
+  SetStdHandle(STD_INPUT_HANDLE, saved);
+  platform::CaptureProcessStart(0, nullptr);
+  if (!ok) return std::nullopt;
+  return std::string(text.View());
+}
+
+TEST(StdInReader, ReadsAPipeToItsWritersEndInPieces) {
+  HANDLE read = nullptr;
+  HANDLE write = nullptr;
+  ASSERT_TRUE(CreatePipe(&read, &write, nullptr, 4096));
+  std::thread writer([write] {
+    const std::string piece = std::string(5000, 'p') + "\r";
+    DWORD n = 0;
+    for (int i = 0; i < 100; ++i) WriteFile(write, piece.data(), static_cast<DWORD>(piece.size()), &n, nullptr);
+    WriteFile(write, "\nlast", 5, &n, nullptr);
+    CloseHandle(write);
+  });
+  const std::optional<std::string> text = ReadStdInFrom(read);
+  writer.join();
+  CloseHandle(read);
+  ASSERT_TRUE(text.has_value());
+  // Every lone CR dropped, the one before the LF taken as part of CR LF.
+  EXPECT_EQ(*text, std::string(500000, 'p') + "\r\nlast\r\n");
+}
+
+TEST(StdInReader, NoHandleAndAFailingHandleGiveNothing) {
+  EXPECT_EQ(ReadStdInFrom(nullptr), std::nullopt);
+  EXPECT_EQ(ReadStdInFrom(INVALID_HANDLE_VALUE), std::nullopt);
+  // A handle opened for writing only: every read fails.
+  const std::string folder = testing_support::MakeTempFolder();
+  HANDLE file = CreateFileA((folder + "w.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  EXPECT_EQ(ReadStdInFrom(file), std::nullopt);
+  CloseHandle(file);
+  testing_support::RemoveFolder(folder);
+}
+
+TEST(StdInReader, ExpectsWhatADiskFileHoldsFromItsOffset) {
+  const std::string folder = testing_support::MakeTempFolder();
+  const std::string path = folder + "in.txt";
+  ASSERT_TRUE(platform::WriteWholeFile(path, "0123456789a\nb"));
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  SetFilePointer(file, 10, nullptr, FILE_BEGIN);
+  HANDLE saved = GetStdHandle(STD_INPUT_HANDLE);
+  SetStdHandle(STD_INPUT_HANDLE, file);
+  platform::CaptureProcessStart(0, nullptr);
+  EXPECT_EQ(platform::ExpectedStdInSize(), 3u);
+  SetStdHandle(STD_INPUT_HANDLE, saved);
+  platform::CaptureProcessStart(0, nullptr);
+  EXPECT_EQ(ReadStdInFrom(file), std::optional<std::string>("a\r\nb\r\n"));
+  CloseHandle(file);
+  testing_support::RemoveFolder(folder);
+}
+
+struct ProfileCase {
+  const char* name;
+  std::string content;
+  const char* section;
+  const char* key;
+  std::optional<std::string> value;  // nullopt: missing
+};
+
+// Our profile reader and the system's GetPrivateProfileStringA on the same files, in the rows
+// where Wine's implementation agrees with the rules the README documents.
+TEST(ProfileReader, AgreesWithTheSystemsProfileFunctions) {
+  const ProfileCase cases[] = {
+      {"plain key", "[LogTo]\r\nFile=1\r\n", "LogTo", "File", "1"},
+      {"names match without regard to case", "[logto]\r\nFILE=1\r\n", "LogTo", "File", "1"},
+      {"blanks around names and values", "  [LogTo]  \r\n \tFile \t= \t1 \t\r\n", "LogTo", "File", "1"},
+      {"LF and lone CR end lines", "[LogTo]\nScreen=0\rFile=1\n", "LogTo", "File", "1"},
+      {"a comment line is no key", "[LogTo]\r\n;File=1\r\n", "LogTo", "File", std::nullopt},
+      {"no inline comments", "[LogTo]\r\nFile=1 ;x\r\n", "LogTo", "File", "1 ;x"},
+      {"first key of a name wins", "[LogTo]\r\nFile=1\r\nFile=0\r\n", "LogTo", "File", "1"},
+      {"outer double quotes removed", "[LogTo]\r\nFile=\" 1\"\r\n", "LogTo", "File", " 1"},
+      {"outer single quotes removed", "[LogTo]\r\nFile=' 1'\r\n", "LogTo", "File", " 1"},
+      {"empty value", "[LogTo]\r\nFile=\r\n", "LogTo", "File", ""},
+      {"missing section", "[General]\r\nFile=1\r\n", "LogTo", "File", std::nullopt},
+      {"keys before any section belong to none", "File=1\r\n[LogTo]\r\n", "LogTo", "File", std::nullopt},
+      {"anything after the bracket is ignored", "[LogTo] x\r\nFile=1\r\n", "LogTo", "File", "1"},
+  };
+  const std::string folder = testing_support::MakeTempFolder();
+  const std::string path = folder + "Tarvel.ini";
+  for (const ProfileCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(text::FindProfileValue(c.content, c.section, c.key), c.value);
+    ASSERT_TRUE(platform::WriteWholeFile(path, c.content));
+    char value[2048] = {};
+    GetPrivateProfileStringA(c.section, c.key, "<missing>", value, sizeof value, path.c_str());
+    EXPECT_EQ(std::string(value), c.value.value_or("<missing>"));
+  }
+  testing_support::RemoveFolder(folder);
+}
+
+TEST(ReportViewText, ShowsNulAsAMarkAndTheTextAfterIt) {
+  EXPECT_EQ(ReportViewText(std::string("a\0b\r\n", 5)), std::wstring(L"a\x2400" L"b\r\n"));
+  EXPECT_EQ(ReportViewText(""), L"");
+  // Bytes are read in the ANSI code page, as the files keep them.
+  wchar_t expected[4] = {};
+  MultiByteToWideChar(CP_ACP, 0, "\xe9\x80", 2, expected, 4);
+  EXPECT_EQ(ReportViewText("\xe9\x80"), std::wstring(expected));
+}
+
+}  // namespace

@@ -1,0 +1,190 @@
+#!/usr/bin/env bash
+# The Win32 window under Wine, driven from outside in an X server of its own: no window manager
+# (Wine draws the frame itself, so the X window's bounds are the window's outer bounds), a
+# 1024 x 768 screen. Checks the centred 470 x 470 first showing with the exact caption, every
+# way of closing and the placement each one stores, the stored size at the next start, a
+# maximised and a minimised start, and AutoExit.
+# Usage: window_wine_test.sh BUILD_DIR [screenshot PNG]: with screenshot, only takes the README's
+# picture of a start with two arguments, a short environment and two input lines.
+set -uo pipefail
+build="$(cd "$1" && pwd)"
+shot=""
+[ "${2:-}" = screenshot ] && shot="$3"
+. "$(dirname "${BASH_SOURCE[0]}")/../../scripts/wine-env.sh" "$build"
+
+work="$build/window-test"
+rm -rf "$work"
+mkdir -p "$work/app"
+xvfb_pid=""
+pid=""
+cleanup() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null
+  wine_down
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null
+    wait "$xvfb_pid" 2>/dev/null
+  fi
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1024x768x24 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do grep -q '^[0-9]' "$work/display" 2>/dev/null && break; sleep 0.1; done
+export DISPLAY=":$(head -n 1 "$work/display")"
+unset WAYLAND_DISPLAY
+wine_up
+
+app="$work/app"
+cp "$build/tarvel.exe" "$app/"
+app_windows="Z:$(printf '%s' "$app/tarvel.exe" | tr / '\\')"
+caption="$(sed -n 's/.*kCaption\[\] = "\(.*\)";/\1/p' "$build/generated/tarvel_version.h")"
+failures=0
+
+fail() {
+  echo "window_wine_test: FAILED: $*" >&2
+  failures=$((failures + 1))
+}
+
+settings() { printf '%b' "$1" >"$app/Tarvel.ini"; }
+
+# The visible window of ours, waiting up to 20 s for it; empty when none shows.
+find_window() {
+  local id
+  for _ in $(seq 200); do
+    id="$(xdotool search --onlyvisible --name '^Tarvel - Lumedra' 2>/dev/null | head -n 1)"
+    if [ -n "$id" ]; then echo "$id"; return; fi
+    sleep 0.1
+  done
+}
+
+start() {
+  (cd "$app" && exec "$WINE64" "$app/tarvel.exe" </dev/null >/dev/null 2>&1) &
+  pid=$!
+  win="$(find_window)"
+  # The report run starts 10 ms after the window shows; let it end before keys arrive.
+  sleep 0.7
+}
+
+bounds() {
+  xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
+    /^  Width:/ {w=$2} /^  Height:/ {h=$2} END {print x, y, w, h}'
+}
+
+# Waits up to 10 s for the started program to end; kills it when it doesn't.
+ended() {
+  for _ in $(seq 100); do
+    kill -0 "$pid" 2>/dev/null || { wait "$pid" 2>/dev/null; pid=""; return 0; }
+    sleep 0.1
+  done
+  kill "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+  pid=""
+  return 1
+}
+
+still_running() {
+  sleep 0.5
+  kill -0 "$pid" 2>/dev/null
+}
+
+stored() { printf '[WindowPos]\r\nTop=%s\r\nLeft=%s\r\nHeight=%s\r\nWidth=%s\r\n' "$2" "$1" "$4" "$3"; }
+
+if [ -n "$shot" ]; then
+  settings ''
+  printf 'first line\r\nsecond\0line\n' >"$work/input"
+  (cd "$app" && exec env -i HOME="$HOME" DISPLAY="$DISPLAY" WINEPREFIX="$WINEPREFIX" WINEDEBUG=-all LANG=C.UTF-8 \
+    USER=me PATH=/usr/bin:/bin "$WINE64" "$app/tarvel.exe" a "b c" <"$work/input" >/dev/null 2>&1) &
+  pid=$!
+  win="$(find_window)"
+  sleep 1
+  import -window root -crop "$(bounds "$win" | awk '{print $3 "x" $4 "+" $1 "+" $2}')" +repage "$shot"
+  exit 0
+fi
+
+# Each way of closing, from the first start without stored placement: centred, 470 x 470, the
+# exact caption, and the closing stores the placement.
+for way in enter space x alt+x tab-then-alt+x click alt+F4 close-button; do
+  settings '[General]\r\nSaveWindowPos=1\r\n'
+  start
+  if [ -z "$win" ]; then fail "$way: no window"; ended; continue; fi
+  [ "$(bounds "$win")" = "277 149 470 470" ] || fail "$way: first showing at $(bounds "$win"), not centred 470 x 470"
+  name="$(xwininfo -id "$win" | sed -n 's/^xwininfo: Window id: [^ ]* "\(.*\)"$/\1/p')"
+  [ "$name" = "$caption" ] || fail "$way: caption \"$name\""
+  read -r x y w h <<<"$(bounds "$win")"
+  case "$way" in
+    enter) xdotool key Return ;;
+    space) xdotool key space ;;
+    x) xdotool key x ;;
+    alt+x) xdotool key alt+x ;;
+    tab-then-alt+x)
+      # In the text view Enter, x and Escape are no way out; Alt+X still is.
+      xdotool key Tab Return x Escape
+      still_running || fail "$way: Enter, x or Escape in the text view ended the program"
+      xdotool key alt+x ;;
+    click) xdotool mousemove $((x + 4 + 8 + 37)) $((y + h - 4 - 41 + 8 + 12)) click 1 ;;
+    alt+F4) xdotool key alt+F4 ;;
+    close-button) xdotool mousemove $((x + w - 4 - 10)) $((y + 4 + 9)) click 1 ;;
+  esac
+  ended || fail "$way: the program did not end"
+  expected="$(printf '[General]\r\nSaveWindowPos=1\r\n'; stored 277 149 470 470)"
+  [ "$(cat "$app/Tarvel.ini")" = "$expected" ] || fail "$way: stored $(od -c "$app/Tarvel.ini" | head -5)"
+done
+
+# Escape on the button does nothing.
+settings ''
+start
+xdotool key Escape
+still_running || fail "Escape ended the program"
+xdotool key alt+F4
+ended || fail "Alt+F4 did not end the program"
+
+# A stored size is used at the next start, centred; a word as width gives the default.
+for row in "Left=5 Top=7 Width=600 Height=300|212 234 600 300" "Width=wide Height=300|277 234 470 300"; do
+  keys="${row%|*}"
+  settings "[WindowPos]\r\n$(printf '%s\\r\\n' $keys)"
+  before="$(cat "$app/Tarvel.ini")"
+  start
+  [ "$(bounds "$win")" = "${row#*|}" ] || fail "stored $keys: shown at $(bounds "$win")"
+  xdotool key alt+F4
+  ended || fail "stored $keys: did not end"
+  [ "$(cat "$app/Tarvel.ini")" = "$before" ] || fail "stored $keys: the settings changed without SaveWindowPos"
+done
+
+# AutoExit ends the program after the run, and nothing is stored.
+settings '[General]\r\nAutoExit=1\r\nSaveWindowPos=1\r\n'
+(cd "$app" && exec "$WINE64" "$app/tarvel.exe" </dev/null >/dev/null 2>&1) &
+pid=$!
+ended || fail "AutoExit: the program did not end by itself"
+[ "$(cat "$app/Tarvel.ini")" = "$(printf '[General]\r\nAutoExit=1\r\nSaveWindowPos=1\r\n')" ] || fail "AutoExit stored the placement"
+
+# A maximised start shows the window maximised; closed so, it stores the maximised bounds, and
+# the next start opens a normal window of that size, centred (here cut to the screen's corner).
+settings '[General]\r\nSaveWindowPos=1\r\n'
+"$WINE64" "$build/tests/windows/start_with_show.exe" 3 "$app_windows" </dev/null >/dev/null 2>&1
+win="$(find_window)"
+sleep 0.7
+read -r x y w h <<<"$(bounds "$win")"
+if [ "$x" -gt 0 ] || [ "$y" -gt 0 ] || [ "$w" -lt 1024 ] || [ "$h" -lt 768 ]; then fail "maximised start shown at $x $y $w $h"; fi
+xdotool key alt+F4
+for _ in $(seq 100); do xdotool search --name '^Tarvel - Lumedra' >/dev/null 2>&1 || break; sleep 0.1; done
+grep -q "Width=$w" "$app/Tarvel.ini" && grep -q "Height=$h" "$app/Tarvel.ini" || fail "maximised close stored $(tr '\r\n' '  ' <"$app/Tarvel.ini")"
+start
+[ "$(bounds "$win")" = "0 0 $w $h" ] || fail "after a maximised close: shown at $(bounds "$win"), not $w x $h at 0 0"
+xdotool key alt+F4
+ended || fail "after a maximised close: did not end"
+
+# A minimised start without activation shows it minimised: Wine, with no window manager, draws
+# a minimised window as a short title bar in the screen's lower left corner.
+settings ''
+"$WINE64" "$build/tests/windows/start_with_show.exe" 7 "$app_windows" </dev/null >/dev/null 2>&1
+win="$(find_window)"
+sleep 0.7
+read -r x y w h <<<"$(bounds "$win")"
+if [ -z "$win" ] || [ "$w" -ge 470 ] || [ "$h" -ge 100 ]; then fail "minimised start shown at $x $y $w $h"; fi
+wine_down
+
+if [ "$failures" -gt 0 ]; then
+  echo "window_wine_test: $failures failure(s)" >&2
+  exit 1
+fi
+echo "window_wine_test: passed"
