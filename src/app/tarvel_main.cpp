@@ -19,14 +19,13 @@
 #include <QFontMetrics>
 #include <QFrame>
 #include <QKeyEvent>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
-#include "app/report_view_text.h"
+#include "app/report_view.h"
 #include "config/config.h"
 #include "report/output_sinks.h"
 #include "report/report_run.h"
@@ -225,15 +224,12 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
   setObjectName("MainForm");
   setWindowIcon(QIcon(":/tarvel.png"));
 
-  LogMemo = new QPlainTextEdit(this);
+  // Wraps at its width, takes no tabs (Tab leaves it for the button), edits stay in it.
+  LogMemo = new ReportView(this);
   LogMemo->setObjectName("LogMemo");
   LogMemo->setFont(ReportFont());
-  LogMemo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   LogMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   LogMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  LogMemo->setUndoRedoEnabled(false);
-  // Tab leaves the view for the button, as it does in a memo that takes no tabs.
-  LogMemo->setTabChangesFocus(true);
 
   Panel1 = new QFrame(this);
   Panel1->setObjectName("Panel1");
@@ -364,7 +360,7 @@ void TMainForm::StartTimerTimer() {
 void TMainForm::DoTheWork() {
   bool busy = false;
   ReportDisplay display;
-  display.show_text = [this](std::string_view report) { LogMemo->setPlainText(ReportViewText(report)); };
+  display.show_text = [this](std::string_view report) { LogMemo->SetReport(report); };
   display.set_busy = [&busy](bool on) {
     if (on == busy) return;
     busy = on;

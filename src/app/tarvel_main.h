@@ -11,8 +11,8 @@
 #include "config/window_pos.h"
 
 class QFrame;
-class QPlainTextEdit;
 class QPushButton;
+class ReportView;
 class QTimer;
 
 class TMainForm : public QWidget {
@@ -23,7 +23,7 @@ class TMainForm : public QWidget {
 
   QFrame* Panel1 = nullptr;
   QPushButton* B_Exit = nullptr;
-  QPlainTextEdit* LogMemo = nullptr;
+  ReportView* LogMemo = nullptr;
   QTimer* StartTimer = nullptr;
 
   /// The window's outer bounds, frame included, as the settings file stores them.
