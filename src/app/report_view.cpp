@@ -235,7 +235,8 @@ ReportView::Pos ReportView::PosInRow(Row row, qreal x) const {
   const Segment& s = SegmentAt(row.line, huge ? row.row : 0);
   const QTextLine text_line = s.layout.lineAt(huge ? 0 : static_cast<int>(row.row));
   if (!text_line.isValid()) return {row.line, s.first_byte};
-  int unit = text_line.xToCursor(x - kMargin);
+  // Far beyond the row means its end; text layout positions overflow long before 1e9.
+  int unit = text_line.xToCursor(std::clamp(x - kMargin, qreal(-1e5), qreal(1e5)));
   // The end of a wrapped row is the start of the next one: stay in the row asked for.
   const int row_end = text_line.textStart() + text_line.textLength();
   if (unit >= row_end && row_end < s.layout.text().size() && row_end > text_line.textStart()) unit = row_end - 1;

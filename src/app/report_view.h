@@ -42,6 +42,8 @@ class ReportView : public QAbstractScrollArea {
   size_t LineCount();
   /// True once every line of the report has been found (done in steps after SetReport).
   bool Indexed() const { return lines_.Complete(); }
+  /// Rows on screen that line n (n < LineCount()) takes at the view's width.
+  size_t RowsOf(size_t line) const { return RowCount(line); }
 
   void SelectAll();
   void Copy();

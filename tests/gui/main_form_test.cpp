@@ -1,5 +1,6 @@
 // The main window in process, on the offscreen platform: layout, focus, keys, placement,
 // what closing stores, and the report as the view shows it.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -9,17 +10,19 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QMap>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QFrame>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
 #include <QtTest>
 
-#include "app/report_view_text.h"
+#include "app/report_view.h"
 #include "app/tarvel_main.h"
 #include "config/config.h"
 #include "config/window_pos.h"
@@ -90,6 +93,7 @@ class MainFormTest : public QObject {
   void reportInView();
   void viewText_data();
   void viewText();
+  void editStaysInView();
 };
 
 void MainFormTest::init() {
@@ -137,10 +141,15 @@ void MainFormTest::viewSettings() {
   const QFontMetrics metrics(form.LogMemo->font());
   QCOMPARE(metrics.horizontalAdvance('i'), metrics.horizontalAdvance('W'));
   QCOMPARE(QFontInfo(form.LogMemo->font()).pointSize(), 10);
-  QCOMPARE(form.LogMemo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
   QCOMPARE(form.LogMemo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
   QCOMPARE(form.LogMemo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-  QVERIFY(!form.LogMemo->isReadOnly());
+  // Word wrap at the view's width: a long line takes rows, no break is added to its text.
+  QByteArray words;
+  for (int i = 0; i < 200; ++i) words += "word ";
+  form.LogMemo->SetReport(std::string_view(words.constData(), static_cast<size_t>(words.size())));
+  QVERIFY(form.LogMemo->RowsOf(0) > 10);
+  QCOMPARE(form.LogMemo->horizontalScrollBar()->maximum(), 0);
+  QCOMPARE(form.LogMemo->Text(), QString::fromLatin1(words));
 }
 
 void MainFormTest::focusAndTabOrder() {
@@ -204,7 +213,7 @@ void MainFormTest::keys() {
     QVERIFY(form.isVisible());
     QCOMPARE(ReadSettings().find("[WindowPos]"), std::string::npos);
   }
-  QCOMPARE(form.LogMemo->toPlainText(), typed);
+  QCOMPARE(form.LogMemo->Text(), typed);
 }
 
 void MainFormTest::placement_data() {
@@ -289,7 +298,7 @@ void MainFormTest::reportInView() {
   SetStdIn(input);
   TMainForm form;
   QVERIFY(ShowAndRun(form));
-  const QString text = form.LogMemo->toPlainText();
+  const QString text = form.LogMemo->Text();
   if (shown.isEmpty()) {
     QCOMPARE(text, QString());
   } else {
@@ -310,22 +319,65 @@ void MainFormTest::viewText_data() {
   QTest::newRow("undecodable byte") << QByteArray("a\xff" "b") << QString::fromUtf8(u8"a\uFFFDb");
   QTest::newRow("cut sequence at end") << QByteArray("a\xc3") << QString::fromUtf8(u8"a\uFFFD");
   QTest::newRow("UTF-8") << QByteArray("\xc3\xa4\xe2\x82\xac") << QString::fromUtf8(u8"ä€");
+  QTest::newRow("outside the BMP") << QByteArray("\xf0\x9f\x98\x80!") << QString::fromUtf8(u8"\U0001F600!");
+  // Each byte that is no part of a well-formed sequence is a symbol of its own.
+  QTest::newRow("cut sequence before ASCII") << QByteArray("\xe2\x82" "a") << QString::fromUtf8(u8"\uFFFD\uFFFDa");
+  QTest::newRow("overlong NUL") << QByteArray("\xc0\x80") << QString::fromUtf8(u8"\uFFFD\uFFFD");
+  QTest::newRow("encoded surrogate") << QByteArray("\xed\xa0\x80") << QString::fromUtf8(u8"\uFFFD\uFFFD\uFFFD");
+  QTest::newRow("beyond U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << QString::fromUtf8(u8"\uFFFD\uFFFD\uFFFD\uFFFD");
+  QTest::newRow("empty") << QByteArray() << QString();
+  QTest::newRow("lone CR stays in its line") << QByteArray("a\rb") << QString("a\rb");
   QByteArray many;
   QString many_shown;
-  for (int i = 0; i < 3 * kLinesPerViewBlock + 5; ++i) {
+  for (size_t i = 0; i < 3 * text::LineIndex::kStride + 5; ++i) {
     many += "line " + QByteArray::number(i) + "\r\n";
     many_shown += "line " + QString::number(i) + "\n";
   }
-  QTest::newRow("lines across view blocks") << many << many_shown;
+  QTest::newRow("lines across index checkpoints") << many << many_shown;
 }
 
 void MainFormTest::viewText() {
   QFETCH(QByteArray, report);
   QFETCH(QString, shown);
-  QString text = ReportViewText(std::string_view(report.constData(), static_cast<size_t>(report.size())));
-  // Inside a block of the view, a line separator is its line break.
-  text.replace(QChar::LineSeparator, u'\n');
-  QCOMPARE(text, shown);
+  ReportView view;
+  view.SetReport(std::string_view(report.constData(), static_cast<size_t>(report.size())));
+  QCOMPARE(view.Text(), shown);
+}
+
+// Typing into the view changes what it shows, and no file: not the log just written, nor
+// any other beside the executable.
+void MainFormTest::editStaysInView() {
+  WriteSettings("[LogTo]\nFile=1\n[SaveToFile]\nStdInput=1\n");
+  SetStdIn(QByteArray("line one\nline \0two\xff\n", 19));
+  auto files = [] {
+    QMap<QString, QByteArray> contents;
+    const QDir dir(QString::fromStdString(platform::ExecutableDirectory()));
+    for (const QString& name : dir.entryList(QDir::Files)) {
+      QFile file(dir.filePath(name));
+      if (file.open(QIODevice::ReadOnly)) contents[name] = file.readAll();
+    }
+    return contents;
+  };
+  TMainForm form;
+  QVERIFY(ShowAndRun(form));
+  const auto before = files();
+  QVERIFY(std::any_of(before.keyBegin(), before.keyEnd(), [](const QString& n) { return n.endsWith("_LOG.txt"); }));
+  const QString shown = form.LogMemo->Text();
+  const QImage painted = form.LogMemo->grab().toImage();
+
+  form.LogMemo->setFocus(Qt::OtherFocusReason);
+  QTRY_COMPARE(QApplication::focusWidget(), form.LogMemo);
+  QTest::keyClick(form.windowHandle(), Qt::Key_Home, Qt::ControlModifier);
+  QTest::keyClicks(form.LogMemo, "edited ");
+  QTest::keyClick(form.windowHandle(), Qt::Key_Return);
+  QTest::keyClick(form.windowHandle(), Qt::Key_End, Qt::ControlModifier);
+  QTest::keyClick(form.windowHandle(), Qt::Key_Backspace);
+  QTest::keyClick(form.windowHandle(), Qt::Key_Backspace);
+  QCOMPARE(form.LogMemo->Text(), "edited \n" + shown.chopped(2));
+  QVERIFY(form.LogMemo->grab().toImage() != painted);
+
+  QVERIFY(form.close());
+  QCOMPARE(files(), before);
 }
 
 namespace {
