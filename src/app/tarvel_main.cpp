@@ -360,7 +360,9 @@ void TMainForm::StartTimerTimer() {
 void TMainForm::DoTheWork() {
   bool busy = false;
   ReportDisplay display;
-  display.show_text = [this](std::string_view report) { LogMemo->SetReport(report); };
+  display.show_shared_text = [this](std::shared_ptr<const void> storage, std::string_view report) {
+    LogMemo->SetReport(std::move(storage), report);
+  };
   display.set_busy = [&busy](bool on) {
     if (on == busy) return;
     busy = on;

@@ -19,7 +19,9 @@ std::string FileName(const std::string& prefix, std::string_view suffix) {
 void RunReport(const TConfig& config, const std::string& output_prefix, const ReportDisplay& display) {
   if (display.set_busy) display.set_busy(true);
 
-  platform::LargeBuffer report;
+  // Shared, so that the window's view can keep the report without a copy of it.
+  auto storage = std::make_shared<platform::LargeBuffer>();
+  platform::LargeBuffer& report = *storage;
   report.Append("* Commandline: ");
   report.Append(RawCommandLine());
   report.Append(kLineEnd);
@@ -60,7 +62,11 @@ void RunReport(const TConfig& config, const std::string& output_prefix, const Re
     SaveStringToFile(FileName(output_prefix, kStdInFileSuffix), report.View().substr(stdin_start));
   }
 
-  if (config.LogToScreen && display.show_text) display.show_text(report.View());
+  if (config.LogToScreen && display.show_shared_text) {
+    display.show_shared_text(storage, report.View());
+  } else if (config.LogToScreen && display.show_text) {
+    display.show_text(report.View());
+  }
   if (config.LogToFile) SaveStringToFile(FileName(output_prefix, kLogFileSuffix), report.View());
   if (config.LogToStdOut) WriteStdOutText(report.View());
 
