@@ -23,6 +23,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include "app/report_view_accessible.h"
 #include "app/shown_text.h"
 #include "text/utf8_sequence.h"
 
@@ -58,6 +59,8 @@ struct ReportView::Segment {
 ReportView::ReportView(QWidget* parent) : QAbstractScrollArea(parent) {
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_InputMethodEnabled);
+  // Installing is idempotent: Qt keeps each factory once.
+  QAccessible::installFactory(ReportViewAccessibleFactory);
   setAccessibleName("Report");
   viewport()->setCursor(Qt::IBeamCursor);
   viewport()->setBackgroundRole(QPalette::Base);
@@ -403,8 +406,13 @@ void ReportView::MoveCursor(Pos pos, bool extend) {
   if (!extend) anchor_ = pos;
   EnsureCursorVisible();
   viewport()->update();
-  QAccessibleTextCursorEvent moved(this, 0);
-  if (QAccessible::isActive()) QAccessible::updateAccessibility(&moved);
+  if (QAccessible::isActive()) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(this);
+    if (accessible != nullptr && accessible->textInterface() != nullptr) {
+      QAccessibleTextCursorEvent moved(this, accessible->textInterface()->cursorPosition());
+      QAccessible::updateAccessibility(&moved);
+    }
+  }
 }
 
 void ReportView::SelectAll() {

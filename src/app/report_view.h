@@ -70,6 +70,8 @@ class ReportView : public QAbstractScrollArea {
   QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
  private:
+  friend class ReportViewAccessible;
+
   /// A place in the text: a line and a byte offset in it, at a character's start.
   struct Pos {
     size_t line = 0;

@@ -26,6 +26,8 @@ class ReportLines {
   /// Puts lines in place of the count lines from first on; indexes the whole text first.
   void Replace(size_t first, size_t count, std::vector<std::string> lines);
   bool Edited() const { return !pieces_.empty(); }
+  /// Size of the original text, edits aside.
+  size_t OriginalSize() const { return index_.Bytes().size(); }
 
  private:
   struct Piece {

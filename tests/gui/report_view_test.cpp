@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QFontDatabase>
@@ -57,6 +58,7 @@ class ReportViewTest : public QObject {
   void edits_data();
   void edits();
   void tabLeavesTheView();
+  void accessibleText();
 
  private:
   std::unique_ptr<QWidget> window_;
@@ -226,6 +228,29 @@ void ReportViewTest::tabLeavesTheView() {
   QTest::keyClick(next_, Qt::Key_Backtab, Qt::ShiftModifier);
   QTRY_VERIFY(view_->hasFocus());
   QCOMPARE(view_->Text(), QString("ab"));
+}
+
+// A screen reader gets the text as shown, and caret and selection in its characters.
+void ReportViewTest::accessibleText() {
+  view_->SetReport("a\xc3\xa4\xff\r\nb");
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(view_);
+  QVERIFY(accessible);
+  QCOMPARE(accessible->role(), QAccessible::EditableText);
+  QCOMPARE(accessible->text(QAccessible::Name), QString("Report"));
+  QVERIFY(accessible->state().editable && accessible->state().multiLine);
+  const QString shown = QString::fromUtf8(u8"aä�\nb");
+  QCOMPARE(accessible->text(QAccessible::Value), shown);
+  QAccessibleTextInterface* text = accessible->textInterface();
+  QVERIFY(text);
+  QCOMPARE(text->characterCount(), int(shown.size()));
+  Keys(*view_, {Qt::Key_Right, Qt::Key_Right, Qt::Key_Right});
+  QCOMPARE(text->cursorPosition(), 3);
+  text->setSelection(0, 1, 5);
+  QCOMPARE(view_->SelectedText(), shown.mid(1, 4));
+  int start = -1, end = -1;
+  text->selection(0, &start, &end);
+  QCOMPARE(std::pair(start, end), std::pair(1, 5));
+  QCOMPARE(text->text(3, 5), QString("\nb"));
 }
 
 QTEST_MAIN(ReportViewTest)
