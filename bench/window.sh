@@ -102,3 +102,10 @@ input="$work/100.txt"
 t=$(measure 4 "$runs" "$input" --then "ctrl+a ctrl+c" -- "$work/tarvel"); row "tarvel" "$t" "$(size_of "$input")"
 z=$(measure 4 "$runs" /dev/null --then "ctrl+a ctrl+c" -- zenity --text-info --filename="$input"); row "zenity --text-info" "$z" "$(size_of "$input")"
 ratio "$t" "$z"
+
+echo " the view alone, in process (offscreen), 1 GiB of 80-byte lines in memory, $big_runs runs:"
+"$build/bench/view_timing" 1024 "$big_runs" 2>/dev/null > "$work/view"
+for c in 1 2 3 4; do eval "v$c=\$(awk -v c=$c '{print \$c}' \"\$work/view\" | median)"; done
+printf "  %-46s %9.1f ms\n" "SetReport to the first screen painted" "$v1" "Ctrl+End: every line found, the end painted" "$v2" \
+  "select all and copy" "$v3" "peer: one memchr pass counting the lines" "$v4"
+awk -v a="$v2" -v b="$v4" 'BEGIN { printf "  ratio: scrolling to the end takes %.2f x the pass\n", a / b }'
