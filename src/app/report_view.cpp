@@ -29,9 +29,10 @@
 
 namespace {
 
-// Laying out a paragraph costs time with its length; longer lines wrap at a fixed number of
+// Laying out a paragraph without break opportunities costs time growing faster than its
+// length (here 11 ms at 16 KiB, 130 ms at 64 KiB); longer lines wrap at a fixed number of
 // bytes instead, each row laid out alone, so no line can hold up a paint.
-constexpr size_t kHugeLine = size_t{64} << 10;
+constexpr size_t kHugeLine = size_t{16} << 10;
 // Lines are found in steps of this many bytes between events once the first screen is shown.
 constexpr size_t kIndexStep = size_t{32} << 20;
 constexpr size_t kFirstIndexStep = size_t{1} << 20;
