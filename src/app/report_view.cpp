@@ -18,6 +18,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTextLayout>
 #include <QTimer>
@@ -40,6 +41,27 @@ constexpr int kMargin = 4;
 constexpr size_t kMaxSegments = 512;
 
 }  // namespace
+
+// The X11 primary selection, rendered only when another program asks for it: a selection of
+// a GiB costs nothing until pasted somewhere.
+class ReportView::PrimarySelection : public QMimeData {
+ public:
+  explicit PrimarySelection(ReportView* view) : view_(view) {}
+  QStringList formats() const override {
+    if (view_.isNull() || !view_->HasSelection()) return {};
+    return {QStringLiteral("text/plain"), QStringLiteral("text/plain;charset=utf-8")};
+  }
+  bool hasFormat(const QString& format) const override { return formats().contains(format); }
+
+ protected:
+  QVariant retrieveData(const QString& format, QMetaType) const override {
+    if (!hasFormat(format)) return {};
+    return view_->SelectedUtf8();
+  }
+
+ private:
+  QPointer<ReportView> view_;
+};
 
 struct ReportView::Segment {
   QTextLayout layout;
@@ -402,9 +424,17 @@ std::pair<ReportView::Pos, ReportView::Pos> ReportView::Selection() const {
   return anchor_ < cursor_ ? std::pair{anchor_, cursor_} : std::pair{cursor_, anchor_};
 }
 
+void ReportView::OfferSelection() {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (HasSelection() && clipboard->supportsSelection()) {
+    clipboard->setMimeData(new PrimarySelection(this), QClipboard::Selection);
+  }
+}
+
 void ReportView::MoveCursor(Pos pos, bool extend) {
   cursor_ = pos;
   if (!extend) anchor_ = pos;
+  if (extend && !dragging_) OfferSelection();
   EnsureCursorVisible();
   viewport()->update();
   if (QAccessible::isActive()) {
@@ -420,6 +450,7 @@ void ReportView::SelectAll() {
   FinishIndexing();
   anchor_ = {};
   cursor_ = End();
+  OfferSelection();
   viewport()->update();
 }
 
@@ -661,6 +692,15 @@ QVariant ReportView::inputMethodQuery(Qt::InputMethodQuery query) const {
 // --- mouse --------------------------------------------------------------------------------------
 
 void ReportView::mousePressEvent(QMouseEvent* event) {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (event->button() == Qt::MiddleButton && clipboard->supportsSelection()) {
+    // The X11 way: the primary selection is pasted where the middle button is pressed.
+    const QString text = clipboard->text(QClipboard::Selection);
+    if (text.isEmpty()) return;
+    MoveCursor(PosAt(event->position().toPoint()), false);
+    InsertText(text);
+    return;
+  }
   if (event->button() != Qt::LeftButton) return;
   goal_x_ = -1;
   dragging_ = true;
@@ -683,6 +723,7 @@ void ReportView::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) {
     dragging_ = false;
     drag_timer_.stop();
+    OfferSelection();
   }
 }
 

@@ -38,6 +38,8 @@ class ReportView : public QAbstractScrollArea {
   QString Text();
   /// The selection as shown and as Copy puts it on the clipboard, lines joined by "\n".
   QString SelectedText();
+  /// The same in UTF-8, the clipboard's own form.
+  QByteArray SelectedUtf8();
   /// Every line, the empty one after a final break included.
   size_t LineCount();
   /// True once every line of the report has been found (done in steps after SetReport).
@@ -88,6 +90,7 @@ class ReportView : public QAbstractScrollArea {
   };
   /// A laid-out piece of a line: the whole line, or one row of a very long one.
   struct Segment;
+  class PrimarySelection;
 
   void Reset();
   void IndexStep();
@@ -118,7 +121,7 @@ class ReportView : public QAbstractScrollArea {
   void MoveCursor(Pos pos, bool extend);
   bool HasSelection() const { return anchor_ != cursor_; }
   std::pair<Pos, Pos> Selection() const;
-  QByteArray SelectedUtf8();
+  void OfferSelection();
   void DeleteRange(Pos from, Pos to);
   void DeleteSelection();
   void Edited();
