@@ -95,8 +95,7 @@ ReportView::ReportView(QWidget* parent) : QAbstractScrollArea(parent) {
   connect(index_timer_, &QTimer::timeout, this, &ReportView::IndexStep);
   connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
     if (syncing_) return;
-    const Row last = LastTop();
-    SetTop(static_cast<size_t>(value) >= last.line ? last : Row{static_cast<size_t>(value), 0});
+    SetTop(value >= verticalScrollBar()->maximum() ? LastTop() : RowOfValue(value));
   });
   SetReport(std::string_view());
 }
@@ -110,7 +109,7 @@ void ReportView::SetReport(std::string_view bytes) {
 }
 
 void ReportView::SetReport(std::shared_ptr<const void> owner, std::string_view bytes) {
-  lines_.Reset(bytes);
+  lines_.Reset(bytes, kHugeLine);
   owner_ = std::move(owner);
   lines_.IndexSome(kFirstIndexStep);
   cursor_ = anchor_ = {};
@@ -122,6 +121,7 @@ void ReportView::SetReport(std::shared_ptr<const void> owner, std::string_view b
 
 void ReportView::IndexStep() {
   if (lines_.IndexSome(kIndexStep)) index_timer_->stop();
+  FindHugeLines();
   SyncScrollBars();
   viewport()->update();
 }
@@ -131,6 +131,7 @@ void ReportView::FinishIndexing() {
   while (!lines_.IndexSome(size_t{1} << 30)) {
   }
   index_timer_->stop();
+  FindHugeLines();
   SyncScrollBars();
 }
 
@@ -139,6 +140,7 @@ void ReportView::Relayout() {
   row_height_ = std::max(1, metrics.lineSpacing());
   char_width_ = std::max(1, metrics.horizontalAdvance(QLatin1Char('x')));
   segments_.clear();
+  FindHugeLines();
   if (top_.line < lines_.LineCount()) top_.row = std::min(top_.row, RowCount(top_.line) - 1);
   SyncScrollBars();
   viewport()->update();
@@ -324,14 +326,46 @@ void ReportView::ScrollRows(long long delta) {
   SetTop(row);
 }
 
+void ReportView::FindHugeLines() {
+  huge_.clear();
+  long long extra = 0;
+  for (const text::LineIndex::LongLine& line : lines_.LongLines()) {
+    if (line.line >= lines_.LineCount()) break;
+    const size_t rows = (line.length + RowBytes() - 1) / RowBytes();
+    huge_.push_back({line.line, rows, extra});
+    extra += static_cast<long long>(rows) - 1;
+  }
+}
+
+long long ReportView::ValueOf(Row row) const {
+  auto after = std::upper_bound(huge_.begin(), huge_.end(), row.line,
+                                [](size_t line, const HugeLine& h) { return line < h.line; });
+  if (after == huge_.begin()) return static_cast<long long>(row.line);
+  const HugeLine& h = *(after - 1);
+  const long long start = static_cast<long long>(h.line) + h.extra_before;
+  if (h.line == row.line) return start + static_cast<long long>(row.row);
+  return static_cast<long long>(row.line) + h.extra_before + static_cast<long long>(h.rows) - 1;
+}
+
+ReportView::Row ReportView::RowOfValue(long long value) const {
+  auto after = std::upper_bound(huge_.begin(), huge_.end(), value, [](long long v, const HugeLine& h) {
+    return v < static_cast<long long>(h.line) + h.extra_before;
+  });
+  if (after == huge_.begin()) return {static_cast<size_t>(value), 0};
+  const HugeLine& h = *(after - 1);
+  const long long start = static_cast<long long>(h.line) + h.extra_before;
+  if (value < start + static_cast<long long>(h.rows)) return {h.line, static_cast<size_t>(value - start)};
+  return {static_cast<size_t>(value - h.extra_before - static_cast<long long>(h.rows) + 1), 0};
+}
+
 void ReportView::SyncScrollBars() {
   syncing_ = true;
   QScrollBar* bar = verticalScrollBar();
-  const Row last = LastTop();
-  auto clamp = [](size_t v) { return static_cast<int>(std::min<size_t>(v, INT32_MAX)); };
-  bar->setRange(0, clamp(last.line));
+  auto clamp = [](long long v) { return static_cast<int>(std::min<long long>(v, INT32_MAX)); };
+  const long long last = ValueOf(LastTop());
+  bar->setRange(0, clamp(last));
   bar->setPageStep(VisibleRows());
-  bar->setValue(clamp(last < top_ || top_ == last ? last.line : top_.line));
+  bar->setValue(clamp(std::min(ValueOf(top_), last)));
   syncing_ = false;
 }
 
@@ -516,6 +550,7 @@ size_t ReportView::LineCount() {
 
 void ReportView::Edited() {
   segments_.clear();
+  FindHugeLines();
   goal_x_ = -1;
   SetTop(top_);
   EnsureCursorVisible();

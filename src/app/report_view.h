@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
@@ -114,6 +115,9 @@ class ReportView : public QAbstractScrollArea {
   qreal XOf(Pos pos) const;
   QRect CursorRect() const;
 
+  void FindHugeLines();
+  long long ValueOf(Row row) const;
+  Row RowOfValue(long long value) const;
   void ScrollRows(long long delta);
   void SetTop(Row top);
   void SyncScrollBars();
@@ -139,4 +143,12 @@ class ReportView : public QAbstractScrollArea {
   QTimer* index_timer_ = nullptr;
   QBasicTimer drag_timer_;
   mutable std::map<std::pair<size_t, size_t>, std::unique_ptr<Segment>> segments_;
+  // The lines that wrap by bytes, each with its rows and the rows of those before it beyond
+  // one a line: the vertical scroll bar counts a line as one step, a row of these as one too.
+  struct HugeLine {
+    size_t line;
+    size_t rows;
+    long long extra_before;
+  };
+  std::vector<HugeLine> huge_;
 };

@@ -4,8 +4,11 @@
 
 namespace text {
 
-void LineIndex::Reset(std::string_view bytes) {
+void LineIndex::Reset(std::string_view bytes, size_t long_line) {
   bytes_ = bytes;
+  long_line_ = long_line;
+  long_lines_.clear();
+  line_start_ = 0;
   checkpoints_.assign(1, 0);
   breaks_ = 0;
   scanned_ = 0;
@@ -16,6 +19,7 @@ void LineIndex::Reset(std::string_view bytes) {
 }
 
 bool LineIndex::IndexSome(size_t max_bytes) {
+  if (Complete()) return true;
   const char* data = bytes_.data();
   const size_t stop = bytes_.size() - scanned_ > max_bytes ? scanned_ + (max_bytes ? max_bytes : 1) : bytes_.size();
   size_t pos = scanned_;
@@ -26,9 +30,14 @@ bool LineIndex::IndexSome(size_t max_bytes) {
       break;
     }
     pos = static_cast<size_t>(static_cast<const char*>(lf) - data) + 1;
+    size_t length = pos - 1 - line_start_;
+    if (length > 0 && data[pos - 2] == '\r') --length;
+    if (length > long_line_) long_lines_.push_back({breaks_, length});
+    line_start_ = pos;
     if (++breaks_ % kStride == 0) checkpoints_.push_back(pos);
   }
   scanned_ = pos;
+  if (Complete() && bytes_.size() - line_start_ > long_line_) long_lines_.push_back({breaks_, bytes_.size() - line_start_});
   return Complete();
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -15,8 +16,16 @@ class LineIndex {
  public:
   static constexpr size_t kStride = 64;
 
-  /// Starts over on bytes, which must outlive the index; nothing is scanned yet.
-  void Reset(std::string_view bytes);
+  /// A line longer than this many bytes (its break aside), as LongLines() lists it.
+  struct LongLine {
+    size_t line;
+    size_t length;
+    bool operator==(const LongLine&) const = default;
+  };
+
+  /// Starts over on bytes, which must outlive the index; nothing is scanned yet. Lines longer
+  /// than long_line bytes are listed as they are found.
+  void Reset(std::string_view bytes, size_t long_line = SIZE_MAX);
   /// Scans at most max_bytes more (at least one); true once the whole text is indexed.
   bool IndexSome(size_t max_bytes);
   bool Complete() const { return scanned_ == bytes_.size(); }
@@ -25,12 +34,17 @@ class LineIndex {
   /// Line n (n < LineCount()) without its break.
   std::string_view Line(size_t n) const;
   std::string_view Bytes() const { return bytes_; }
+  /// The lines found so far that are longer than the long_line given to Reset, in order.
+  const std::vector<LongLine>& LongLines() const { return long_lines_; }
 
  private:
   std::string_view bytes_;
   std::vector<size_t> checkpoints_;  // where every kStride-th line starts
   size_t breaks_ = 0;
   size_t scanned_ = 0;
+  size_t line_start_ = 0;  // of the line being scanned
+  size_t long_line_ = SIZE_MAX;
+  std::vector<LongLine> long_lines_;
   // The line found last: reading lines in order, or the same one again, costs no search.
   mutable size_t last_line_ = 0;
   mutable size_t last_start_ = 0;

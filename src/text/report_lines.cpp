@@ -1,12 +1,38 @@
 #include "text/report_lines.h"
 
+#include <algorithm>
+
 namespace text {
 
-void ReportLines::Reset(std::string_view bytes) {
-  index_.Reset(bytes);
+void ReportLines::Reset(std::string_view bytes, size_t long_line) {
+  index_.Reset(bytes, long_line);
+  long_line_ = long_line;
   pieces_.clear();
   added_.clear();
   line_count_ = 0;
+}
+
+std::vector<LineIndex::LongLine> ReportLines::LongLines() const {
+  const std::vector<LineIndex::LongLine>& original = index_.LongLines();
+  if (pieces_.empty()) return original;
+  std::vector<LineIndex::LongLine> found;
+  size_t at = 0;  // the first line of the piece in hand
+  for (const Piece& piece : pieces_) {
+    if (piece.added) {
+      for (size_t i = 0; i < piece.count; ++i) {
+        const size_t length = added_[piece.first + i].size();
+        if (length > long_line_) found.push_back({at + i, length});
+      }
+    } else {
+      auto it = std::lower_bound(original.begin(), original.end(), piece.first,
+                                 [](const LineIndex::LongLine& l, size_t line) { return l.line < line; });
+      for (; it != original.end() && it->line < piece.first + piece.count; ++it) {
+        found.push_back({at + (it->line - piece.first), it->length});
+      }
+    }
+    at += piece.count;
+  }
+  return found;
 }
 
 size_t ReportLines::LineCount() const { return pieces_.empty() ? index_.LineCount() : line_count_; }

@@ -123,8 +123,17 @@ void ReportViewTest::longLinesArePainted() {
   QTRY_VERIFY_WITH_TIMEOUT(view_->Indexed(), 20000);
   const QRect second_last_row(0, (rows - 2) * RowHeight(*view_), view_->viewport()->width(), RowHeight(*view_));
   QTRY_VERIFY_WITH_TIMEOUT(HasText(Paint(*view_).copy(second_last_row)), 20000);
-  QCOMPARE(view_->verticalScrollBar()->value(), view_->verticalScrollBar()->maximum());
+  QScrollBar* bar = view_->verticalScrollBar();
+  QCOMPARE(bar->value(), bar->maximum());
   QCOMPARE(view_->LineCount(), size_t{3});
+  // The scroll bar steps through the rows of a long line: its middle is a drag away.
+  QVERIFY2(bar->maximum() > 1000, qPrintable(QString::number(bar->maximum())));
+  bar->setValue(bar->maximum() / 2);
+  const QImage middle = Paint(*view_);
+  const QRect first_row(0, 0, view_->viewport()->width(), RowHeight(*view_));
+  QVERIFY(HasText(middle.copy(first_row)));
+  QVERIFY(HasText(middle.copy(second_last_row)));
+  QCOMPARE(bar->value(), bar->maximum() / 2);
 }
 
 void ReportViewTest::copyGivesTheTextShown_data() {

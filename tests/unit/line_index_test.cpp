@@ -80,3 +80,29 @@ TEST(LineIndex, CountsOnlyFinishedLinesWhileIndexing) {
   EXPECT_EQ(index.LineCount(), 3u);
   EXPECT_EQ(index.Line(2), "ef");
 }
+
+TEST(LineIndex, ListsLinesLongerThanAsked) {
+  struct LongCase {
+    const char* name;
+    std::string text;
+    size_t long_line;
+    std::vector<LineIndex::LongLine> long_lines;
+  };
+  const LongCase cases[] = {
+      {"none asked for", "aaaa\nbb", SIZE_MAX, {}},
+      {"longer only, not as long", "aaaa\nbbb\ncc", 3, {{0, 4}}},
+      {"CR LF is no part of the length", "aaa\r\nbbbb\r\n", 3, {{1, 4}}},
+      {"last line without a break", "a\nbbbbb", 3, {{1, 5}}},
+      {"empty lines never", "\n\n", 0, {}},
+  };
+  for (const LongCase& c : cases) {
+    for (size_t step : {size_t{1}, size_t{1} << 20}) {
+      LineIndex index;
+      index.Reset(c.text, c.long_line);
+      while (!index.IndexSome(step)) {
+      }
+      index.IndexSome(step);  // asking again after the end adds nothing
+      EXPECT_EQ(index.LongLines(), c.long_lines) << c.name << ", step " << step;
+    }
+  }
+}

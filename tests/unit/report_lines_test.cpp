@@ -63,3 +63,13 @@ TEST(ReportLines, EditsLayOverTheOriginalLines) {
     EXPECT_EQ(lines.Edited(), !c.edits.empty()) << c.name;
   }
 }
+
+TEST(ReportLines, LongLinesFollowTheEdits) {
+  ReportLines lines;
+  const std::string text = "aaaa\nb\ncccc\nd\neeee";
+  lines.Reset(text, 3);
+  lines.Replace(1, 1, {"bbbbb", "x"});  // a long line written, a line added before the others
+  lines.Replace(3, 1, {"c"});           // an original long line shortened
+  const std::vector<text::LineIndex::LongLine> expected = {{0, 4}, {1, 5}, {5, 4}};
+  EXPECT_EQ(lines.LongLines(), expected);
+}
