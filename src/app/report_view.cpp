@@ -387,14 +387,17 @@ void ReportView::EnsureCursorVisible() {
 }
 
 void ReportView::wheelEvent(QWheelEvent* event) {
-  const int steps = event->angleDelta().y() / 120;
+  // Touchpads send small parts of a notch: they add up.
+  wheel_rest_ += event->angleDelta().y();
+  const int steps = wheel_rest_ / 120;
+  wheel_rest_ -= steps * 120;
+  event->accept();
   if (steps == 0) return;
   if (event->modifiers() & Qt::ShiftModifier) {
     ScrollRows(-steps * static_cast<long long>(VisibleRows()));
   } else {
     ScrollRows(-steps * static_cast<long long>(QApplication::wheelScrollLines()));
   }
-  event->accept();
 }
 
 // --- painting -----------------------------------------------------------------------------------
@@ -666,8 +669,11 @@ void ReportView::keyPressEvent(QKeyEvent* event) {
       if (control) return ScrollRows(1);
       return vertical(1);
     case Qt::Key_PageUp:
+      // A page turns the view and the cursor with it.
+      ScrollRows(-VisibleRows());
       return vertical(-VisibleRows());
     case Qt::Key_PageDown:
+      ScrollRows(VisibleRows());
       return vertical(VisibleRows());
     case Qt::Key_Home:
       if (control) return MoveCursor({}, shift);

@@ -11,6 +11,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <QtTest>
 
 #include "app/report_view.h"
@@ -58,6 +59,8 @@ class ReportViewTest : public QObject {
   void edits_data();
   void edits();
   void tabLeavesTheView();
+  void scrolling_data();
+  void scrolling();
   void accessibleText();
 
  private:
@@ -237,6 +240,50 @@ void ReportViewTest::tabLeavesTheView() {
   QTest::keyClick(next_, Qt::Key_Backtab, Qt::ShiftModifier);
   QTRY_VERIFY(view_->hasFocus());
   QCOMPARE(view_->Text(), QString("ab"));
+}
+
+void ReportViewTest::scrolling_data() {
+  QTest::addColumn<QList<int>>("wheel");  // angle deltas, eighths of a degree
+  QTest::addColumn<QList<QKeySequence>>("keys");
+  QTest::addColumn<int>("rows");  // the top line afterwards, in pages when negative
+  QTest::newRow("a wheel notch down") << QList<int>{-120} << QList<QKeySequence>{} << QApplication::wheelScrollLines();
+  QTest::newRow("touchpad parts of a notch add up")
+      << QList<int>{-30, -30, -30, -30, -30} << QList<QKeySequence>{} << QApplication::wheelScrollLines();
+  QTest::newRow("down and back up") << QList<int>{-240, 120} << QList<QKeySequence>{} << QApplication::wheelScrollLines();
+  QTest::newRow("Page Down") << QList<int>{} << QList<QKeySequence>{Qt::Key_PageDown} << -1;
+  QTest::newRow("Page Down twice, Page Up")
+      << QList<int>{} << QList<QKeySequence>{Qt::Key_PageDown, Qt::Key_PageDown, Qt::Key_PageUp} << -1;
+  QTest::newRow("Ctrl+Down scrolls, the cursor stays") << QList<int>{} << QList<QKeySequence>{Qt::CTRL | Qt::Key_Down} << 1;
+  QTest::newRow("Down within the page does not scroll") << QList<int>{} << QList<QKeySequence>{Qt::Key_Down} << 0;
+}
+
+// Wheel, keys and scroll bar agree on where the view is.
+void ReportViewTest::scrolling() {
+  QFETCH(QList<int>, wheel);
+  QFETCH(QList<QKeySequence>, keys);
+  QFETCH(int, rows);
+  QByteArray report;
+  for (int i = 0; i < 500; ++i) report += "line " + QByteArray::number(i) + "\r\n";
+  view_->SetReport(View(report));
+  view_->setFocus();
+  const QPoint middle = view_->viewport()->rect().center();
+  for (int delta : wheel) {
+    QWheelEvent event(middle, view_->viewport()->mapToGlobal(middle), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view_->viewport(), &event);
+  }
+  Keys(*view_, keys);
+  const int page = view_->viewport()->height() / RowHeight(*view_);
+  QCOMPARE(view_->verticalScrollBar()->value(), rows < 0 ? -rows * page : rows);
+  // What the scroll bar says is what is painted: its value's line at the top.
+  view_->clearFocus();
+  view_->verticalScrollBar()->setValue(0);
+  const QImage top = Paint(*view_);
+  view_->verticalScrollBar()->setValue(page - 1);
+  const QImage next_page = Paint(*view_);
+  const QRect first_row(0, 0, view_->viewport()->width(), RowHeight(*view_));
+  QVERIFY(HasText(next_page.copy(first_row)));
+  QCOMPARE(next_page.copy(first_row), top.copy(first_row.translated(0, (page - 1) * RowHeight(*view_))));
 }
 
 // A screen reader gets the text as shown, and caret and selection in its characters.
