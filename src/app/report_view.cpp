@@ -495,16 +495,12 @@ QByteArray ReportView::SelectedUtf8() {
   const auto [from, to] = Selection();
   QByteArray out;
   if (from == to) return out;
-  // Room for the whole run up front: pages not written to cost nothing.
-  size_t estimate = 0;
-  for (size_t line = from.line; line <= to.line && estimate < (size_t{1} << 32); ++line) {
-    if (to.line - from.line > 1024) {
-      estimate = size_t{1} << 32;
-      break;
-    }
-    estimate += lines_.Line(line).size() + 1;
+  // Unedited, the selection is one run of the report's bytes: room for it all up front.
+  if (!lines_.Edited()) {
+    const char* start = lines_.Line(from.line).data() + from.byte;
+    const char* end = lines_.Line(to.line).data() + to.byte;
+    out.reserve(static_cast<qsizetype>(end - start));
   }
-  out.reserve(static_cast<qsizetype>(std::min(estimate, size_t{1} << 32)));
   for (size_t line = from.line; line <= to.line; ++line) {
     std::string_view bytes = lines_.Line(line);
     const size_t start = line == from.line ? from.byte : 0;
