@@ -1,5 +1,7 @@
 #include "app/shown_text.h"
 
+#include <cstring>
+
 #include "text/utf8_sequence.h"
 
 namespace {
@@ -69,6 +71,13 @@ void AppendShownUtf8(std::string_view bytes, QByteArray& out) {
     if (pos > run) out.append(bytes.data() + run, static_cast<qsizetype>(pos - run));
   };
   while (pos < bytes.size()) {
+    // Eight bytes at a time while they are ASCII without NUL, as reports mostly are.
+    for (uint64_t word; pos + 8 <= bytes.size(); pos += 8) {
+      std::memcpy(&word, data + pos, 8);
+      constexpr uint64_t kHigh = 0x8080808080808080u;
+      if ((word & kHigh) != 0 || ((word - 0x0101010101010101u) & ~word & kHigh) != 0) break;
+    }
+    if (pos == bytes.size()) break;
     const unsigned char b = data[pos];
     if (b != 0 && b < 0x80) {
       ++pos;

@@ -326,6 +326,11 @@ void MainFormTest::viewText_data() {
   QTest::newRow("encoded surrogate") << QByteArray("\xed\xa0\x80") << QString::fromUtf8(u8"\uFFFD\uFFFD\uFFFD");
   QTest::newRow("beyond U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << QString::fromUtf8(u8"\uFFFD\uFFFD\uFFFD\uFFFD");
   QTest::newRow("empty") << QByteArray() << QString();
+  // Runs of plain ASCII are taken eight bytes at a time: what follows one must still count.
+  QTest::newRow("NUL and undecodable bytes after long ASCII runs")
+      << QByteArray("abcdefghij\0klmnopqrstu\xff" "vwxyz0123456789\xc3\xa4" "ABCDEFGH", 48)
+      << QString::fromUtf8(u8"abcdefghij\u2400klmnopqrstu\uFFFDvwxyz0123456789äABCDEFGH");
+  QTest::newRow("NUL as the eighth byte") << QByteArray("1234567\0" "89", 10) << QString::fromUtf8(u8"1234567\u240089");
   QTest::newRow("lone CR stays in its line") << QByteArray("a\rb") << QString("a\rb");
   QByteArray many;
   QString many_shown;
