@@ -12,8 +12,8 @@
 
 class QFrame;
 class QPushButton;
-class ReportView;
 class QTimer;
+class ReportView;
 
 class TMainForm : public QWidget {
   Q_OBJECT

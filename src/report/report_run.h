@@ -13,7 +13,8 @@
 struct ReportDisplay {
   std::function<void(std::string_view report)> show_text;  // replaces the whole view
   // Replaces the whole view too, in place of show_text when set: storage keeps the report's
-  // bytes alive, so a view may hold on to them instead of copying a report of any size.
+  // bytes alive and unchanged, so a view may hold on to them instead of copying a report of
+  // any size.
   std::function<void(std::shared_ptr<const void> storage, std::string_view report)> show_shared_text;
   std::function<void(bool busy)> set_busy;                 // hourglass on and off
   std::function<void()> terminate;                         // end without closing the window
