@@ -24,7 +24,8 @@ double MsSince(Clock::time_point start) {
 }
 
 std::shared_ptr<std::string> Report(size_t bytes) {
-  const std::string line = "The quick brown fox jumps over the lazy dog; pack my box with five dozen liquor\n";
+  const std::string line =
+      "The quick brown fox jumps over the lazy dog; pack my box with five dozen liquor\n";
   auto report = std::make_shared<std::string>();
   report->reserve(bytes);
   while (report->size() + line.size() <= bytes) report->append(line);
@@ -33,7 +34,7 @@ std::shared_ptr<std::string> Report(size_t bytes) {
 
 size_t CountLines(const std::string& bytes) {
   size_t lines = 0;
-  for (const char* p = bytes.data(), *end = p + bytes.size();
+  for (const char *p = bytes.data(), *end = p + bytes.size();
        (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)))) != nullptr; ++p) {
     ++lines;
   }

@@ -53,7 +53,8 @@ bool TextPainted(xcb_connection_t* c, xcb_window_t window) {
 }
 
 xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
-  auto reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+  auto reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name),
+                                     nullptr);
   xcb_atom_t atom = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
   free(reply);
   return atom;
@@ -75,7 +76,8 @@ pid_t ClickAndPress(xcb_connection_t* c, xcb_window_t window, const std::string&
   const int y = (at ? at->dst_y : 0) + (geometry ? geometry->height / 2 : 0);
   free(geometry);
   free(at);
-  std::vector<std::string> args = {"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1", "key"};
+  std::vector<std::string> args = {"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click",
+                                   "1",       "key"};
   for (size_t start = 0; start < keys.size();) {
     size_t end = keys.find(' ', start);
     if (end == std::string::npos) end = keys.size();

@@ -40,6 +40,16 @@ constexpr size_t kFirstIndexStep = size_t{1} << 20;
 constexpr int kMargin = 4;
 constexpr size_t kMaxSegments = 512;
 
+// Nothing may leave through Qt's event dispatch. Out of memory, what was asked is left undone
+// and the view stays as it was.
+template <typename Action>
+void Guarded(Action&& action) noexcept {
+  try {
+    action();
+  } catch (...) {
+  }
+}
+
 }  // namespace
 
 // The X11 primary selection, rendered only when another program asks for it: a selection of
@@ -56,7 +66,9 @@ class ReportView::PrimarySelection : public QMimeData {
  protected:
   QVariant retrieveData(const QString& format, QMetaType) const override {
     if (!hasFormat(format)) return {};
-    return view_->SelectedUtf8();
+    QVariant data;
+    Guarded([&] { data = view_->SelectedUtf8(); });
+    return data;
   }
 
  private:
@@ -95,7 +107,7 @@ ReportView::ReportView(QWidget* parent) : QAbstractScrollArea(parent) {
   connect(index_timer_, &QTimer::timeout, this, &ReportView::IndexStep);
   connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
     if (syncing_) return;
-    SetTop(value >= verticalScrollBar()->maximum() ? LastTop() : RowOfValue(value));
+    Guarded([&] { SetTop(value >= verticalScrollBar()->maximum() ? LastTop() : RowOfValue(value)); });
   });
   SetReport(std::string_view());
 }
@@ -120,10 +132,14 @@ void ReportView::SetReport(std::shared_ptr<const void> owner, std::string_view b
 }
 
 void ReportView::IndexStep() {
-  if (lines_.IndexSome(kIndexStep)) index_timer_->stop();
-  FindHugeLines();
-  SyncScrollBars();
-  viewport()->update();
+  bool done = true;  // also when indexing failed: the lines found so far are what there is
+  Guarded([&] {
+    done = lines_.IndexSome(kIndexStep);
+    FindHugeLines();
+    SyncScrollBars();
+    viewport()->update();
+  });
+  if (done) index_timer_->stop();
 }
 
 void ReportView::FinishIndexing() {
@@ -160,7 +176,8 @@ size_t ReportView::RowStart(std::string_view bytes, size_t row) const {
   size_t pos = row * RowBytes();
   if (pos >= bytes.size()) return bytes.size();
   // Back to the start of the character, which the UTF-8 form shows within three bytes.
-  for (int back = 0; back < 3 && pos > 0 && (static_cast<unsigned char>(bytes[pos]) & 0xC0) == 0x80; ++back) --pos;
+  for (int back = 0; back < 3 && pos > 0 && (static_cast<unsigned char>(bytes[pos]) & 0xC0) == 0x80; ++back)
+    --pos;
   return pos;
 }
 
@@ -267,7 +284,8 @@ ReportView::Pos ReportView::PosInRow(Row row, qreal x) const {
   int unit = text_line.xToCursor(std::clamp(x - kMargin, qreal(-1e5), qreal(1e5)));
   // The end of a wrapped row is the start of the next one: stay in the row asked for.
   const int row_end = text_line.textStart() + text_line.textLength();
-  if (unit >= row_end && row_end < s.layout.text().size() && row_end > text_line.textStart()) unit = row_end - 1;
+  if (unit >= row_end && row_end < s.layout.text().size() && row_end > text_line.textStart())
+    unit = row_end - 1;
   size_t byte = s.ByteOf(unit);
   if (huge && byte >= s.end_byte && s.end_byte < lines_.Line(row.line).size()) {
     byte = text::PreviousCharacter(lines_.Line(row.line), s.end_byte);
@@ -387,72 +405,80 @@ void ReportView::EnsureCursorVisible() {
 }
 
 void ReportView::wheelEvent(QWheelEvent* event) {
-  // Touchpads send small parts of a notch: they add up.
-  wheel_rest_ += event->angleDelta().y();
-  const int steps = wheel_rest_ / 120;
-  wheel_rest_ -= steps * 120;
-  event->accept();
-  if (steps == 0) return;
-  if (event->modifiers() & Qt::ShiftModifier) {
-    ScrollRows(-steps * static_cast<long long>(VisibleRows()));
-  } else {
-    ScrollRows(-steps * static_cast<long long>(QApplication::wheelScrollLines()));
-  }
+  Guarded([&] {
+    // Touchpads send small parts of a notch: they add up.
+    wheel_rest_ += event->angleDelta().y();
+    const int steps = wheel_rest_ / 120;
+    wheel_rest_ -= steps * 120;
+    event->accept();
+    if (steps == 0) return;
+    if (event->modifiers() & Qt::ShiftModifier) {
+      ScrollRows(-steps * static_cast<long long>(VisibleRows()));
+    } else {
+      ScrollRows(-steps * static_cast<long long>(QApplication::wheelScrollLines()));
+    }
+  });
 }
 
 // --- painting -----------------------------------------------------------------------------------
 
 void ReportView::paintEvent(QPaintEvent*) {
-  QPainter painter(viewport());
-  const int height = viewport()->height();
-  const auto [from, to] = Selection();
-  QTextCharFormat selected;
-  selected.setBackground(palette().brush(QPalette::Highlight));
-  selected.setForeground(palette().brush(QPalette::HighlightedText));
-  painter.setPen(palette().color(QPalette::Text));
-  const bool show_cursor = hasFocus();
-  if (lines_.LineCount() == 0) return;
-  Row row = top_;
-  int y = 0;
-  while (y < height) {
-    const bool huge = Huge(row.line);
-    const Segment& s = SegmentAt(row.line, huge ? row.row : 0);
-    const qreal segment_top = huge ? y : y - static_cast<qreal>(row.row) * row_height_;
-    QList<QTextLayout::FormatRange> selections;
-    if (from != to && from.line <= row.line && row.line <= to.line) {
-      const size_t start = std::max(s.first_byte, row.line == from.line ? from.byte : 0);
-      const size_t end = std::min(s.end_byte, row.line == to.line ? to.byte : s.end_byte);
-      if (start < end) selections.append({s.UnitOf(start), s.UnitOf(end) - s.UnitOf(start), selected});
+  Guarded([&] {
+    QPainter painter(viewport());
+    const int height = viewport()->height();
+    const auto [from, to] = Selection();
+    QTextCharFormat selected;
+    selected.setBackground(palette().brush(QPalette::Highlight));
+    selected.setForeground(palette().brush(QPalette::HighlightedText));
+    painter.setPen(palette().color(QPalette::Text));
+    const bool show_cursor = hasFocus();
+    if (lines_.LineCount() == 0) return;
+    Row row = top_;
+    int y = 0;
+    while (y < height) {
+      const bool huge = Huge(row.line);
+      const Segment& s = SegmentAt(row.line, huge ? row.row : 0);
+      const qreal segment_top = huge ? y : y - static_cast<qreal>(row.row) * row_height_;
+      QList<QTextLayout::FormatRange> selections;
+      if (from != to && from.line <= row.line && row.line <= to.line) {
+        const size_t start = std::max(s.first_byte, row.line == from.line ? from.byte : 0);
+        const size_t end = std::min(s.end_byte, row.line == to.line ? to.byte : s.end_byte);
+        if (start < end) selections.append({s.UnitOf(start), s.UnitOf(end) - s.UnitOf(start), selected});
+      }
+      const size_t rows_here = huge ? 1 : static_cast<size_t>(s.layout.lineCount()) - row.row;
+      const QRectF clip(0, y, viewport()->width(), static_cast<qreal>(rows_here) * row_height_);
+      painter.save();
+      painter.setClipRect(clip);
+      s.layout.draw(&painter, QPointF(kMargin, segment_top), selections, clip);
+      if (show_cursor && cursor_.line == row.line && s.first_byte <= cursor_.byte &&
+          (cursor_.byte < s.end_byte || s.end_byte == lines_.Line(row.line).size())) {
+        s.layout.drawCursor(&painter, QPointF(kMargin, segment_top), s.UnitOf(cursor_.byte), 1);
+      }
+      painter.restore();
+      y += static_cast<int>(rows_here) * row_height_;
+      if (huge) {
+        if (!NextRow(row)) break;
+      } else {
+        if (row.line + 1 >= lines_.LineCount()) break;
+        row = {row.line + 1, 0};
+      }
     }
-    const size_t rows_here = huge ? 1 : static_cast<size_t>(s.layout.lineCount()) - row.row;
-    const QRectF clip(0, y, viewport()->width(), static_cast<qreal>(rows_here) * row_height_);
-    painter.save();
-    painter.setClipRect(clip);
-    s.layout.draw(&painter, QPointF(kMargin, segment_top), selections, clip);
-    if (show_cursor && cursor_.line == row.line && s.first_byte <= cursor_.byte &&
-        (cursor_.byte < s.end_byte || s.end_byte == lines_.Line(row.line).size())) {
-      s.layout.drawCursor(&painter, QPointF(kMargin, segment_top), s.UnitOf(cursor_.byte), 1);
-    }
-    painter.restore();
-    y += static_cast<int>(rows_here) * row_height_;
-    if (huge) {
-      if (!NextRow(row)) break;
-    } else {
-      if (row.line + 1 >= lines_.LineCount()) break;
-      row = {row.line + 1, 0};
-    }
-  }
+  });
 }
 
 void ReportView::resizeEvent(QResizeEvent* event) {
-  QAbstractScrollArea::resizeEvent(event);
-  Relayout();
-  SetTop(top_);
+  Guarded([&] {
+    QAbstractScrollArea::resizeEvent(event);
+    Relayout();
+    SetTop(top_);
+  });
 }
 
 void ReportView::changeEvent(QEvent* event) {
-  QAbstractScrollArea::changeEvent(event);
-  if (event->type() == QEvent::FontChange) Relayout();
+  Guarded([&] {
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange) Relayout();
+  });
 }
 
 // --- selection and clipboard --------------------------------------------------------------------
@@ -484,11 +510,13 @@ void ReportView::MoveCursor(Pos pos, bool extend) {
 }
 
 void ReportView::SelectAll() {
-  FinishIndexing();
-  anchor_ = {};
-  cursor_ = End();
-  OfferSelection();
-  viewport()->update();
+  Guarded([&] {
+    FinishIndexing();
+    anchor_ = {};
+    cursor_ = End();
+    OfferSelection();
+    viewport()->update();
+  });
 }
 
 QByteArray ReportView::SelectedUtf8() {
@@ -514,19 +542,23 @@ QByteArray ReportView::SelectedUtf8() {
 QString ReportView::SelectedText() { return QString::fromUtf8(SelectedUtf8()); }
 
 void ReportView::Copy() {
-  if (!HasSelection()) return;
-  // Handed over as UTF-8, the clipboard's own form here: no second, wider copy of a large
-  // selection is made.
-  auto* mime = new QMimeData;
-  const QByteArray utf8 = SelectedUtf8();
-  mime->setData("text/plain;charset=utf-8", utf8);
-  mime->setData("text/plain", utf8);
-  QGuiApplication::clipboard()->setMimeData(mime);
+  Guarded([&] {
+    if (!HasSelection()) return;
+    // Handed over as UTF-8, the clipboard's own form here: no second, wider copy of a large
+    // selection is made.
+    auto* mime = new QMimeData;
+    const QByteArray utf8 = SelectedUtf8();
+    mime->setData("text/plain;charset=utf-8", utf8);
+    mime->setData("text/plain", utf8);
+    QGuiApplication::clipboard()->setMimeData(mime);
+  });
 }
 
 void ReportView::Paste() {
-  const QString text = QGuiApplication::clipboard()->text();
-  if (!text.isEmpty()) InsertText(text);
+  Guarded([&] {
+    const QString text = QGuiApplication::clipboard()->text();
+    if (!text.isEmpty()) InsertText(text);
+  });
 }
 
 QString ReportView::Text() {
@@ -570,29 +602,31 @@ void ReportView::DeleteSelection() {
 }
 
 void ReportView::InsertText(const QString& typed) {
-  FinishIndexing();
-  DeleteSelection();
-  QByteArray utf8 = typed.toUtf8();
-  utf8.replace("\r\n", "\n");
-  utf8.replace('\r', '\n');
-  const std::string_view line = lines_.Line(cursor_.line);
-  const std::string tail(line.substr(cursor_.byte));
-  std::vector<std::string> parts;
-  std::string current(line.substr(0, cursor_.byte));
-  for (char c : utf8) {
-    if (c == '\n') {
-      parts.push_back(std::move(current));
-      current.clear();
-    } else {
-      current += c;
+  Guarded([&] {
+    FinishIndexing();
+    DeleteSelection();
+    QByteArray utf8 = typed.toUtf8();
+    utf8.replace("\r\n", "\n");
+    utf8.replace('\r', '\n');
+    const std::string_view line = lines_.Line(cursor_.line);
+    const std::string tail(line.substr(cursor_.byte));
+    std::vector<std::string> parts;
+    std::string current(line.substr(0, cursor_.byte));
+    for (char c : utf8) {
+      if (c == '\n') {
+        parts.push_back(std::move(current));
+        current.clear();
+      } else {
+        current += c;
+      }
     }
-  }
-  const Pos after{cursor_.line + parts.size(), current.size()};
-  current += tail;
-  parts.push_back(std::move(current));
-  lines_.Replace(cursor_.line, 1, std::move(parts));
-  cursor_ = anchor_ = after;
-  Edited();
+    const Pos after{cursor_.line + parts.size(), current.size()};
+    current += tail;
+    parts.push_back(std::move(current));
+    lines_.Replace(cursor_.line, 1, std::move(parts));
+    cursor_ = anchor_ = after;
+    Edited();
+  });
 }
 
 // --- keyboard -----------------------------------------------------------------------------------
@@ -613,197 +647,219 @@ bool ReportView::event(QEvent* event) {
 }
 
 void ReportView::keyPressEvent(QKeyEvent* event) {
-  const bool shift = event->modifiers() & Qt::ShiftModifier;
-  const bool control = event->modifiers() & Qt::ControlModifier;
-  if (event->matches(QKeySequence::SelectAll)) return SelectAll();
-  if (event->matches(QKeySequence::Copy)) return Copy();
-  if (event->matches(QKeySequence::Paste)) return Paste();
-  if (event->matches(QKeySequence::Cut)) {
-    if (HasSelection()) {
-      Copy();
-      FinishIndexing();
-      DeleteSelection();
-      Edited();
-    }
-    return;
-  }
-  if (event->modifiers() & Qt::AltModifier) {
-    event->ignore();
-    return;
-  }
-  const qreal keep_x = goal_x_;
-  goal_x_ = -1;
-  auto vertical = [&](long long rows) {
-    const qreal x = keep_x >= 0 ? keep_x : XOf(cursor_);
-    Row row = RowOf(cursor_);
-    bool moved = false;
-    for (; rows > 0 && NextRow(row); --rows) moved = true;
-    for (; rows < 0 && PreviousRow(row); ++rows) moved = true;
-    if (!moved) {
-      MoveCursor(rows > 0 ? End() : Pos{}, shift);
-    } else {
-      MoveCursor(PosInRow(row, x), shift);
-    }
-    goal_x_ = x;
-  };
-  const std::string_view line = lines_.Line(cursor_.line);
-  switch (event->key()) {
-    case Qt::Key_Left:
-      if (!shift && HasSelection()) return MoveCursor(Selection().first, false);
-      if (cursor_.byte > 0) return MoveCursor({cursor_.line, text::PreviousCharacter(line, cursor_.byte)}, shift);
-      if (cursor_.line > 0) return MoveCursor({cursor_.line - 1, lines_.Line(cursor_.line - 1).size()}, shift);
-      return MoveCursor(cursor_, shift);
-    case Qt::Key_Right:
-      if (!shift && HasSelection()) return MoveCursor(Selection().second, false);
-      if (cursor_.byte < line.size()) return MoveCursor({cursor_.line, text::NextCharacter(line, cursor_.byte)}, shift);
-      if (cursor_.line + 1 < lines_.LineCount()) return MoveCursor({cursor_.line + 1, 0}, shift);
-      return MoveCursor(cursor_, shift);
-    case Qt::Key_Up:
-      if (control) return ScrollRows(-1);
-      return vertical(-1);
-    case Qt::Key_Down:
-      if (control) return ScrollRows(1);
-      return vertical(1);
-    case Qt::Key_PageUp:
-      // A page turns the view and the cursor with it.
-      ScrollRows(-VisibleRows());
-      return vertical(-VisibleRows());
-    case Qt::Key_PageDown:
-      ScrollRows(VisibleRows());
-      return vertical(VisibleRows());
-    case Qt::Key_Home:
-      if (control) return MoveCursor({}, shift);
-      return MoveCursor(PosInRow(RowOf(cursor_), -1e9), shift);
-    case Qt::Key_End:
-      if (control) {
+  Guarded([&] {
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
+    const bool control = event->modifiers() & Qt::ControlModifier;
+    if (event->matches(QKeySequence::SelectAll)) return SelectAll();
+    if (event->matches(QKeySequence::Copy)) return Copy();
+    if (event->matches(QKeySequence::Paste)) return Paste();
+    if (event->matches(QKeySequence::Cut)) {
+      if (HasSelection()) {
+        Copy();
         FinishIndexing();
-        return MoveCursor(End(), shift);
+        DeleteSelection();
+        Edited();
       }
-      return MoveCursor(PosInRow(RowOf(cursor_), 1e9), shift);
-    case Qt::Key_Backspace:
-      FinishIndexing();
-      if (!HasSelection()) {
-        if (cursor_.byte > 0) {
-          anchor_ = {cursor_.line, text::PreviousCharacter(line, cursor_.byte)};
-        } else if (cursor_.line > 0) {
-          anchor_ = {cursor_.line - 1, lines_.Line(cursor_.line - 1).size()};
+      return;
+    }
+    if (event->modifiers() & Qt::AltModifier) {
+      event->ignore();
+      return;
+    }
+    const qreal keep_x = goal_x_;
+    goal_x_ = -1;
+    auto vertical = [&](long long rows) {
+      const qreal x = keep_x >= 0 ? keep_x : XOf(cursor_);
+      Row row = RowOf(cursor_);
+      bool moved = false;
+      for (; rows > 0 && NextRow(row); --rows) moved = true;
+      for (; rows < 0 && PreviousRow(row); ++rows) moved = true;
+      if (!moved) {
+        MoveCursor(rows > 0 ? End() : Pos{}, shift);
+      } else {
+        MoveCursor(PosInRow(row, x), shift);
+      }
+      goal_x_ = x;
+    };
+    const std::string_view line = lines_.Line(cursor_.line);
+    switch (event->key()) {
+      case Qt::Key_Left:
+        if (!shift && HasSelection()) return MoveCursor(Selection().first, false);
+        if (cursor_.byte > 0)
+          return MoveCursor({cursor_.line, text::PreviousCharacter(line, cursor_.byte)}, shift);
+        if (cursor_.line > 0)
+          return MoveCursor({cursor_.line - 1, lines_.Line(cursor_.line - 1).size()}, shift);
+        return MoveCursor(cursor_, shift);
+      case Qt::Key_Right:
+        if (!shift && HasSelection()) return MoveCursor(Selection().second, false);
+        if (cursor_.byte < line.size())
+          return MoveCursor({cursor_.line, text::NextCharacter(line, cursor_.byte)}, shift);
+        if (cursor_.line + 1 < lines_.LineCount()) return MoveCursor({cursor_.line + 1, 0}, shift);
+        return MoveCursor(cursor_, shift);
+      case Qt::Key_Up:
+        if (control) return ScrollRows(-1);
+        return vertical(-1);
+      case Qt::Key_Down:
+        if (control) return ScrollRows(1);
+        return vertical(1);
+      case Qt::Key_PageUp:
+        // A page turns the view and the cursor with it.
+        ScrollRows(-VisibleRows());
+        return vertical(-VisibleRows());
+      case Qt::Key_PageDown:
+        ScrollRows(VisibleRows());
+        return vertical(VisibleRows());
+      case Qt::Key_Home:
+        if (control) return MoveCursor({}, shift);
+        return MoveCursor(PosInRow(RowOf(cursor_), -1e9), shift);
+      case Qt::Key_End:
+        if (control) {
+          FinishIndexing();
+          return MoveCursor(End(), shift);
         }
-      }
-      DeleteSelection();
-      return Edited();
-    case Qt::Key_Delete:
-      FinishIndexing();
-      if (!HasSelection()) {
-        if (cursor_.byte < line.size()) {
-          anchor_ = {cursor_.line, text::NextCharacter(line, cursor_.byte)};
-        } else if (cursor_.line + 1 < lines_.LineCount()) {
-          anchor_ = {cursor_.line + 1, 0};
+        return MoveCursor(PosInRow(RowOf(cursor_), 1e9), shift);
+      case Qt::Key_Backspace:
+        FinishIndexing();
+        if (!HasSelection()) {
+          if (cursor_.byte > 0) {
+            anchor_ = {cursor_.line, text::PreviousCharacter(line, cursor_.byte)};
+          } else if (cursor_.line > 0) {
+            anchor_ = {cursor_.line - 1, lines_.Line(cursor_.line - 1).size()};
+          }
         }
-      }
-      DeleteSelection();
-      return Edited();
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-      return InsertText(QStringLiteral("\n"));
-    default:
-      break;
-  }
-  const QString text = event->text();
-  if (!control && !text.isEmpty() && text.at(0).isPrint()) return InsertText(text);
-  event->ignore();
+        DeleteSelection();
+        return Edited();
+      case Qt::Key_Delete:
+        FinishIndexing();
+        if (!HasSelection()) {
+          if (cursor_.byte < line.size()) {
+            anchor_ = {cursor_.line, text::NextCharacter(line, cursor_.byte)};
+          } else if (cursor_.line + 1 < lines_.LineCount()) {
+            anchor_ = {cursor_.line + 1, 0};
+          }
+        }
+        DeleteSelection();
+        return Edited();
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+        return InsertText(QStringLiteral("\n"));
+      default:
+        break;
+    }
+    const QString text = event->text();
+    if (!control && !text.isEmpty() && text.at(0).isPrint()) return InsertText(text);
+    event->ignore();
+  });
 }
 
 void ReportView::inputMethodEvent(QInputMethodEvent* event) {
-  if (!event->commitString().isEmpty()) InsertText(event->commitString());
-  event->accept();
+  Guarded([&] {
+    if (!event->commitString().isEmpty()) InsertText(event->commitString());
+    event->accept();
+  });
 }
 
 QVariant ReportView::inputMethodQuery(Qt::InputMethodQuery query) const {
   switch (query) {
-    case Qt::ImEnabled: return true;
-    case Qt::ImCursorRectangle: return CursorRect();
-    default: return QAbstractScrollArea::inputMethodQuery(query);
+    case Qt::ImEnabled:
+      return true;
+    case Qt::ImCursorRectangle:
+      return CursorRect();
+    default:
+      return QAbstractScrollArea::inputMethodQuery(query);
   }
 }
 
 // --- mouse --------------------------------------------------------------------------------------
 
 void ReportView::mousePressEvent(QMouseEvent* event) {
-  QClipboard* clipboard = QGuiApplication::clipboard();
-  if (event->button() == Qt::MiddleButton && clipboard->supportsSelection()) {
-    // The X11 way: the primary selection is pasted where the middle button is pressed.
-    const QString text = clipboard->text(QClipboard::Selection);
-    if (text.isEmpty()) return;
-    MoveCursor(PosAt(event->position().toPoint()), false);
-    InsertText(text);
-    return;
-  }
-  if (event->button() != Qt::LeftButton) return;
-  goal_x_ = -1;
-  dragging_ = true;
-  MoveCursor(PosAt(event->position().toPoint()), event->modifiers() & Qt::ShiftModifier);
+  Guarded([&] {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (event->button() == Qt::MiddleButton && clipboard->supportsSelection()) {
+      // The X11 way: the primary selection is pasted where the middle button is pressed.
+      const QString text = clipboard->text(QClipboard::Selection);
+      if (text.isEmpty()) return;
+      MoveCursor(PosAt(event->position().toPoint()), false);
+      InsertText(text);
+      return;
+    }
+    if (event->button() != Qt::LeftButton) return;
+    goal_x_ = -1;
+    dragging_ = true;
+    MoveCursor(PosAt(event->position().toPoint()), event->modifiers() & Qt::ShiftModifier);
+  });
 }
 
 void ReportView::mouseMoveEvent(QMouseEvent* event) {
-  if (!dragging_ || !(event->buttons() & Qt::LeftButton)) return;
-  const QPoint point = event->position().toPoint();
-  MoveCursor(PosAt(point), true);
-  // Held above or below the view, the selection keeps growing while the text scrolls.
-  if (point.y() < 0 || point.y() >= viewport()->height()) {
-    if (!drag_timer_.isActive()) drag_timer_.start(50, this);
-  } else {
-    drag_timer_.stop();
-  }
+  Guarded([&] {
+    if (!dragging_ || !(event->buttons() & Qt::LeftButton)) return;
+    const QPoint point = event->position().toPoint();
+    MoveCursor(PosAt(point), true);
+    // Held above or below the view, the selection keeps growing while the text scrolls.
+    if (point.y() < 0 || point.y() >= viewport()->height()) {
+      if (!drag_timer_.isActive()) drag_timer_.start(50, this);
+    } else {
+      drag_timer_.stop();
+    }
+  });
 }
 
 void ReportView::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) {
-    dragging_ = false;
-    drag_timer_.stop();
-    OfferSelection();
-  }
+  Guarded([&] {
+    if (event->button() == Qt::LeftButton) {
+      dragging_ = false;
+      drag_timer_.stop();
+      OfferSelection();
+    }
+  });
 }
 
 void ReportView::mouseDoubleClickEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton) return;
-  // A word: the run of letters and digits around the click, by characters as shown.
-  const Pos at = PosAt(event->position().toPoint());
-  const std::string_view line = lines_.Line(at.line);
-  auto word_byte = [&](size_t pos) {
-    const unsigned char c = static_cast<unsigned char>(line[pos]);
-    return c >= 0x80 || std::isalnum(c) || c == '_';
-  };
-  size_t start = at.byte;
-  size_t end = at.byte;
-  while (start > 0 && at.byte - start < 4096 && word_byte(start - 1)) --start;
-  while (end < line.size() && end - at.byte < 4096 && word_byte(end)) ++end;
-  start = start > 0 ? text::NextCharacter(line, text::PreviousCharacter(line, start)) : 0;
-  if (start > at.byte) start = at.byte;
-  anchor_ = {at.line, start};
-  MoveCursor({at.line, end < line.size() ? end : line.size()}, true);
+  Guarded([&] {
+    if (event->button() != Qt::LeftButton) return;
+    // A word: the run of letters and digits around the click, by characters as shown.
+    const Pos at = PosAt(event->position().toPoint());
+    const std::string_view line = lines_.Line(at.line);
+    auto word_byte = [&](size_t pos) {
+      const unsigned char c = static_cast<unsigned char>(line[pos]);
+      return c >= 0x80 || std::isalnum(c) || c == '_';
+    };
+    size_t start = at.byte;
+    size_t end = at.byte;
+    while (start > 0 && at.byte - start < 4096 && word_byte(start - 1)) --start;
+    while (end < line.size() && end - at.byte < 4096 && word_byte(end)) ++end;
+    start = start > 0 ? text::NextCharacter(line, text::PreviousCharacter(line, start)) : 0;
+    if (start > at.byte) start = at.byte;
+    anchor_ = {at.line, start};
+    MoveCursor({at.line, end < line.size() ? end : line.size()}, true);
+  });
 }
 
 void ReportView::timerEvent(QTimerEvent* event) {
-  if (event->timerId() != drag_timer_.timerId()) return QAbstractScrollArea::timerEvent(event);
-  const QPoint point = viewport()->mapFromGlobal(QCursor::pos());
-  ScrollRows(point.y() < 0 ? -1 : 1);
-  cursor_ = PosAt(point);
-  viewport()->update();
+  Guarded([&] {
+    if (event->timerId() != drag_timer_.timerId()) return QAbstractScrollArea::timerEvent(event);
+    const QPoint point = viewport()->mapFromGlobal(QCursor::pos());
+    ScrollRows(point.y() < 0 ? -1 : 1);
+    cursor_ = PosAt(point);
+    viewport()->update();
+  });
 }
 
 void ReportView::contextMenuEvent(QContextMenuEvent* event) {
-  QMenu menu(this);
-  QAction* copy = menu.addAction(tr("&Copy"), this, &ReportView::Copy);
-  copy->setShortcut(QKeySequence::Copy);
-  copy->setEnabled(HasSelection());
-  QAction* paste = menu.addAction(tr("&Paste"), this, &ReportView::Paste);
-  paste->setShortcut(QKeySequence::Paste);
-  const QMimeData* clipboard = QGuiApplication::clipboard()->mimeData();
-  paste->setEnabled(clipboard != nullptr && clipboard->hasText());
-  menu.addSeparator();
-  QAction* all = menu.addAction(tr("Select &All"), this, &ReportView::SelectAll);
-  all->setShortcut(QKeySequence::SelectAll);
-  menu.exec(event->globalPos());
+  Guarded([&] {
+    QMenu menu(this);
+    QAction* copy = menu.addAction(tr("&Copy"), this, &ReportView::Copy);
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setEnabled(HasSelection());
+    QAction* paste = menu.addAction(tr("&Paste"), this, &ReportView::Paste);
+    paste->setShortcut(QKeySequence::Paste);
+    const QMimeData* clipboard = QGuiApplication::clipboard()->mimeData();
+    paste->setEnabled(clipboard != nullptr && clipboard->hasText());
+    menu.addSeparator();
+    QAction* all = menu.addAction(tr("Select &All"), this, &ReportView::SelectAll);
+    all->setShortcut(QKeySequence::SelectAll);
+    menu.exec(event->globalPos());
+  });
 }
 
 void ReportView::focusInEvent(QFocusEvent* event) {

@@ -135,7 +135,7 @@ class ReportView : public QAbstractScrollArea {
   Pos cursor_;
   Pos anchor_;
   Row top_;
-  qreal goal_x_ = -1;  // kept while moving up and down
+  qreal goal_x_ = -1;   // kept while moving up and down
   int wheel_rest_ = 0;  // eighths of a degree not yet scrolled
   bool dragging_ = false;
   bool syncing_ = false;

@@ -21,7 +21,8 @@ void LineIndex::Reset(std::string_view bytes, size_t long_line) {
 bool LineIndex::IndexSome(size_t max_bytes) {
   if (Complete()) return true;
   const char* data = bytes_.data();
-  const size_t stop = bytes_.size() - scanned_ > max_bytes ? scanned_ + (max_bytes ? max_bytes : 1) : bytes_.size();
+  const size_t stop =
+      bytes_.size() - scanned_ > max_bytes ? scanned_ + (max_bytes ? max_bytes : 1) : bytes_.size();
   size_t pos = scanned_;
   while (pos < stop) {
     const void* lf = std::memchr(data + pos, '\n', stop - pos);
@@ -37,7 +38,8 @@ bool LineIndex::IndexSome(size_t max_bytes) {
     if (++breaks_ % kStride == 0) checkpoints_.push_back(pos);
   }
   scanned_ = pos;
-  if (Complete() && bytes_.size() - line_start_ > long_line_) long_lines_.push_back({breaks_, bytes_.size() - line_start_});
+  if (Complete() && bytes_.size() - line_start_ > long_line_)
+    long_lines_.push_back({breaks_, bytes_.size() - line_start_});
   return Complete();
 }
 

@@ -40,7 +40,8 @@ size_t ReportLines::LineCount() const { return pieces_.empty() ? index_.LineCoun
 std::string_view ReportLines::Line(size_t n) const {
   if (pieces_.empty()) return index_.Line(n);
   for (const Piece& piece : pieces_) {
-    if (n < piece.count) return piece.added ? std::string_view(added_[piece.first + n]) : index_.Line(piece.first + n);
+    if (n < piece.count)
+      return piece.added ? std::string_view(added_[piece.first + n]) : index_.Line(piece.first + n);
     n -= piece.count;
   }
   return {};

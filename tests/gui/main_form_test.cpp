@@ -321,16 +321,20 @@ void MainFormTest::viewText_data() {
   QTest::newRow("UTF-8") << QByteArray("\xc3\xa4\xe2\x82\xac") << QString::fromUtf8(u8"ä€");
   QTest::newRow("outside the BMP") << QByteArray("\xf0\x9f\x98\x80!") << QString::fromUtf8(u8"\U0001F600!");
   // Each byte that is no part of a well-formed sequence is a symbol of its own.
-  QTest::newRow("cut sequence before ASCII") << QByteArray("\xe2\x82" "a") << QString::fromUtf8(u8"\uFFFD\uFFFDa");
+  QTest::newRow("cut sequence before ASCII")
+      << QByteArray("\xe2\x82" "a") << QString::fromUtf8(u8"\uFFFD\uFFFDa");
   QTest::newRow("overlong NUL") << QByteArray("\xc0\x80") << QString::fromUtf8(u8"\uFFFD\uFFFD");
-  QTest::newRow("encoded surrogate") << QByteArray("\xed\xa0\x80") << QString::fromUtf8(u8"\uFFFD\uFFFD\uFFFD");
-  QTest::newRow("beyond U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << QString::fromUtf8(u8"\uFFFD\uFFFD\uFFFD\uFFFD");
+  QTest::newRow("encoded surrogate")
+      << QByteArray("\xed\xa0\x80") << QString::fromUtf8(u8"\uFFFD\uFFFD\uFFFD");
+  QTest::newRow("beyond U+10FFFF")
+      << QByteArray("\xf4\x90\x80\x80") << QString::fromUtf8(u8"\uFFFD\uFFFD\uFFFD\uFFFD");
   QTest::newRow("empty") << QByteArray() << QString();
   // Runs of plain ASCII are taken eight bytes at a time: what follows one must still count.
   QTest::newRow("NUL and undecodable bytes after long ASCII runs")
       << QByteArray("abcdefghij\0klmnopqrstu\xff" "vwxyz0123456789\xc3\xa4" "ABCDEFGH", 48)
       << QString::fromUtf8(u8"abcdefghij\u2400klmnopqrstu\uFFFDvwxyz0123456789äABCDEFGH");
-  QTest::newRow("NUL as the eighth byte") << QByteArray("1234567\0" "89", 10) << QString::fromUtf8(u8"1234567\u240089");
+  QTest::newRow("NUL as the eighth byte")
+      << QByteArray("1234567\0" "89", 10) << QString::fromUtf8(u8"1234567\u240089");
   QTest::newRow("lone CR stays in its line") << QByteArray("a\rb") << QString("a\rb");
   QByteArray many;
   QString many_shown;
@@ -366,7 +370,8 @@ void MainFormTest::editStaysInView() {
   TMainForm form;
   QVERIFY(ShowAndRun(form));
   const auto before = files();
-  QVERIFY(std::any_of(before.keyBegin(), before.keyEnd(), [](const QString& n) { return n.endsWith("_LOG.txt"); }));
+  QVERIFY(std::any_of(before.keyBegin(), before.keyEnd(),
+                      [](const QString& n) { return n.endsWith("_LOG.txt"); }));
   const QString shown = form.LogMemo->Text();
   const QImage painted = form.LogMemo->grab().toImage();
 

@@ -124,7 +124,8 @@ void ReportViewTest::longLinesArePainted() {
   view_->setFocus();
   QTest::keyClick(view_, Qt::Key_End, Qt::ControlModifier);
   QTRY_VERIFY_WITH_TIMEOUT(view_->Indexed(), 20000);
-  const QRect second_last_row(0, (rows - 2) * RowHeight(*view_), view_->viewport()->width(), RowHeight(*view_));
+  const QRect second_last_row(0, (rows - 2) * RowHeight(*view_), view_->viewport()->width(),
+                              RowHeight(*view_));
   QTRY_VERIFY_WITH_TIMEOUT(HasText(Paint(*view_).copy(second_last_row)), 20000);
   QScrollBar* bar = view_->verticalScrollBar();
   QCOMPARE(bar->value(), bar->maximum());
@@ -147,7 +148,8 @@ void ReportViewTest::copyGivesTheTextShown_data() {
   QTest::newRow("select all") << "all" << all;
   QTest::newRow("keys") << "keys" << all.mid(2, all.size() - 5);
   QTest::newRow("mouse drag") << "drag" << QString::fromUtf8(u8"head\na\u2400b\uFFFDc\uFFFD\uFFFD");
-  QTest::newRow("shift and click") << "shift-click" << QString::fromUtf8(u8"ead\na\u2400b\uFFFDc\uFFFD\uFFFD");
+  QTest::newRow("shift and click") << "shift-click"
+                                   << QString::fromUtf8(u8"ead\na\u2400b\uFFFDc\uFFFD\uFFFD");
 }
 
 // What is copied is the text shown, across NUL, undecodable bytes and very long lines,
@@ -155,8 +157,11 @@ void ReportViewTest::copyGivesTheTextShown_data() {
 void ReportViewTest::copyGivesTheTextShown() {
   QFETCH(QString, how);
   QFETCH(QString, copied);
-  const QByteArray report =
-      QByteArray("head\r\na\0b\xff" "c\xe2\x82\r\n", 15) + QByteArray(300'000, 'y') + "|\r\ntail\r\n";
+  const QByteArray report = QByteArray(
+                                "head\r\na\0b\xff"
+                                "c\xe2\x82\r\n",
+                                15) +
+                            QByteArray(300'000, 'y') + "|\r\ntail\r\n";
   view_->SetReport(View(report));
   view_->setFocus();
   const int row = RowHeight(*view_);
@@ -188,28 +193,41 @@ void ReportViewTest::edits_data() {
   QTest::addColumn<QString>("shown");
 
   using Keys = QList<QKeySequence>;
-  QTest::newRow("typing at the start") << QByteArray("abc") << Keys{} << "xy" << "xyabc";
-  QTest::newRow("Delete takes a whole character")
-      << QByteArray("a\xc3\xa4" "b") << Keys{Qt::Key_Right, Qt::Key_Delete} << "" << "ab";
+  QTest::newRow("typing at the start") << QByteArray("abc") << Keys{} << "xy"
+                                       << "xyabc";
+  QTest::newRow("Delete takes a whole character") << QByteArray(
+                                                         "a\xc3\xa4"
+                                                         "b")
+                                                  << Keys{Qt::Key_Right, Qt::Key_Delete} << ""
+                                                  << "ab";
   QTest::newRow("Backspace takes an undecodable byte alone")
-      << QByteArray("a\xff\xfe" "b") << Keys{Qt::Key_End, Qt::Key_Left, Qt::Key_Backspace} << ""
-      << QString::fromUtf8(u8"a\uFFFDb");
-  QTest::newRow("Backspace takes a NUL") << QByteArray("a\0b", 3) << Keys{Qt::Key_End, Qt::Key_Left, Qt::Key_Backspace}
-                                         << "" << "ab";
+      << QByteArray(
+             "a\xff\xfe"
+             "b")
+      << Keys{Qt::Key_End, Qt::Key_Left, Qt::Key_Backspace} << "" << QString::fromUtf8(u8"a\uFFFDb");
+  QTest::newRow("Backspace takes a NUL")
+      << QByteArray("a\0b", 3) << Keys{Qt::Key_End, Qt::Key_Left, Qt::Key_Backspace} << ""
+      << "ab";
   QTest::newRow("Enter splits a line") << QByteArray("ab\r\ncd") << Keys{Qt::Key_Right, Qt::Key_Return} << ""
                                        << "a\nb\ncd";
   QTest::newRow("Backspace at a line start joins CR LF lines")
-      << QByteArray("ab\r\ncd") << Keys{Qt::Key_Down, Qt::Key_Home, Qt::Key_Backspace} << "" << "abcd";
+      << QByteArray("ab\r\ncd") << Keys{Qt::Key_Down, Qt::Key_Home, Qt::Key_Backspace} << ""
+      << "abcd";
   QTest::newRow("Delete at a line end joins lines")
-      << QByteArray("ab\ncd\nef") << Keys{Qt::Key_Down, Qt::Key_End, Qt::Key_Delete} << "" << "ab\ncdef";
+      << QByteArray("ab\ncd\nef") << Keys{Qt::Key_Down, Qt::Key_End, Qt::Key_Delete} << ""
+      << "ab\ncdef";
   QTest::newRow("typing replaces a selection across lines")
       << QByteArray("ab\ncd\nef") << Keys{Qt::Key_Right, Qt::SHIFT | Qt::Key_Down, Qt::SHIFT | Qt::Key_Down}
-      << "X" << "aXf";
+      << "X"
+      << "aXf";
   QTest::newRow("Select All and Delete leave one empty line")
-      << QByteArray("ab\ncd\n") << Keys{Qt::CTRL | Qt::Key_A, Qt::Key_Delete} << "" << "";
+      << QByteArray("ab\ncd\n") << Keys{Qt::CTRL | Qt::Key_A, Qt::Key_Delete} << ""
+      << "";
   QTest::newRow("paste of several lines")
-      << QByteArray("ab") << Keys{Qt::Key_Right, Qt::CTRL | Qt::Key_V} << "" << "a1\n2\n3b";
-  QTest::newRow("Escape types nothing") << QByteArray("ab") << Keys{Qt::Key_Escape} << "" << "ab";
+      << QByteArray("ab") << Keys{Qt::Key_Right, Qt::CTRL | Qt::Key_V} << ""
+      << "a1\n2\n3b";
+  QTest::newRow("Escape types nothing") << QByteArray("ab") << Keys{Qt::Key_Escape} << ""
+                                        << "ab";
 }
 
 // Edits work by characters as shown, whatever bytes are under them, and change only the view.
@@ -246,15 +264,19 @@ void ReportViewTest::scrolling_data() {
   QTest::addColumn<QList<int>>("wheel");  // angle deltas, eighths of a degree
   QTest::addColumn<QList<QKeySequence>>("keys");
   QTest::addColumn<int>("rows");  // the top line afterwards, in pages when negative
-  QTest::newRow("a wheel notch down") << QList<int>{-120} << QList<QKeySequence>{} << QApplication::wheelScrollLines();
+  QTest::newRow("a wheel notch down")
+      << QList<int>{-120} << QList<QKeySequence>{} << QApplication::wheelScrollLines();
   QTest::newRow("touchpad parts of a notch add up")
       << QList<int>{-30, -30, -30, -30, -30} << QList<QKeySequence>{} << QApplication::wheelScrollLines();
-  QTest::newRow("down and back up") << QList<int>{-240, 120} << QList<QKeySequence>{} << QApplication::wheelScrollLines();
+  QTest::newRow("down and back up") << QList<int>{-240, 120} << QList<QKeySequence>{}
+                                    << QApplication::wheelScrollLines();
   QTest::newRow("Page Down") << QList<int>{} << QList<QKeySequence>{Qt::Key_PageDown} << -1;
   QTest::newRow("Page Down twice, Page Up")
       << QList<int>{} << QList<QKeySequence>{Qt::Key_PageDown, Qt::Key_PageDown, Qt::Key_PageUp} << -1;
-  QTest::newRow("Ctrl+Down scrolls, the cursor stays") << QList<int>{} << QList<QKeySequence>{Qt::CTRL | Qt::Key_Down} << 1;
-  QTest::newRow("Down within the page does not scroll") << QList<int>{} << QList<QKeySequence>{Qt::Key_Down} << 0;
+  QTest::newRow("Ctrl+Down scrolls, the cursor stays")
+      << QList<int>{} << QList<QKeySequence>{Qt::CTRL | Qt::Key_Down} << 1;
+  QTest::newRow("Down within the page does not scroll")
+      << QList<int>{} << QList<QKeySequence>{Qt::Key_Down} << 0;
 }
 
 // Wheel, keys and scroll bar agree on where the view is.
@@ -268,8 +290,8 @@ void ReportViewTest::scrolling() {
   view_->setFocus();
   const QPoint middle = view_->viewport()->rect().center();
   for (int delta : wheel) {
-    QWheelEvent event(middle, view_->viewport()->mapToGlobal(middle), QPoint(), QPoint(0, delta), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent event(middle, view_->viewport()->mapToGlobal(middle), QPoint(), QPoint(0, delta),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(view_->viewport(), &event);
   }
   Keys(*view_, keys);

@@ -49,7 +49,8 @@ void Check(const Case& c, size_t step, const std::vector<size_t>& order) {
   size_t steps = 0;
   while (!index.IndexSome(step)) ASSERT_LE(++steps, c.text.size()) << c.name;
   ASSERT_EQ(index.LineCount(), c.lines.size()) << c.name;
-  for (size_t n : order) EXPECT_EQ(index.Line(n), c.lines[n]) << c.name << ", line " << n << ", step " << step;
+  for (size_t n : order)
+    EXPECT_EQ(index.Line(n), c.lines[n]) << c.name << ", line " << n << ", step " << step;
 }
 
 }  // namespace

@@ -37,7 +37,10 @@ const Case kCases[] = {
     {"first and last lines", "a\nb\nc", {{0, 1, {"A"}}, {2, 1, {"C"}}}, {"A", "b", "C"}},
     {"everything replaced by one line", "a\nb\nc", {{0, 3, {"x"}}}, {"x"}},
     {"everything removed leaves one empty line", "a\nb", {{0, 2, {}}}, {""}},
-    {"edits into an edited piece", "a\nb\nc\nd", {{1, 2, {"x", "y", "z"}}, {2, 2, {"Q"}}}, {"a", "x", "Q", "d"}},
+    {"edits into an edited piece",
+     "a\nb\nc\nd",
+     {{1, 2, {"x", "y", "z"}}, {2, 2, {"Q"}}},
+     {"a", "x", "Q", "d"}},
     {"edit far into a long text", Lines(1000), {{700, 1, {"seven hundred"}}}, {}},
 };
 
@@ -58,7 +61,8 @@ TEST(ReportLines, EditsLayOverTheOriginalLines) {
       expected.emplace_back();
     }
     ASSERT_EQ(lines.LineCount(), expected.size()) << c.name;
-    for (size_t n = 0; n < expected.size(); ++n) EXPECT_EQ(lines.Line(n), expected[n]) << c.name << ", line " << n;
+    for (size_t n = 0; n < expected.size(); ++n)
+      EXPECT_EQ(lines.Line(n), expected[n]) << c.name << ", line " << n;
     EXPECT_EQ(c.text, original) << c.name;
     EXPECT_EQ(lines.Edited(), !c.edits.empty()) << c.name;
   }

@@ -20,10 +20,18 @@ struct Case {
 const Case kCases[] = {
     {"ASCII and NUL", std::string("a\0b", 3), {0, 1, 2, 3}},
     {"two, three and four bytes", "\xc3\xa4\xe2\x82\xac\xf0\x9f\x98\x80", {0, 2, 5, 9}},
-    {"stray continuation bytes one by one", "\x80\xbf" "a", {0, 1, 2, 3}},
-    {"cut sequence, then ASCII", "\xe2\x82" "a", {0, 1, 2, 3}},
+    {"stray continuation bytes one by one",
+     "\x80\xbf"
+     "a",
+     {0, 1, 2, 3}},
+    {"cut sequence, then ASCII",
+     "\xe2\x82"
+     "a",
+     {0, 1, 2, 3}},
     {"cut sequence at the end", "a\xf0\x9f\x98", {0, 1, 2, 3, 4}},
-    {"overlong forms", "\xc0\x80\xc1\xbf\xe0\x9f\xbf\xf0\x8f\xbf\xbf", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
+    {"overlong forms",
+     "\xc0\x80\xc1\xbf\xe0\x9f\xbf\xf0\x8f\xbf\xbf",
+     {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
     {"surrogates", "\xed\xa0\x80\xed\x9f\xbf", {0, 1, 2, 3, 6}},
     {"beyond U+10FFFF", "\xf4\x90\x80\x80\xf4\x8f\xbf\xbf", {0, 1, 2, 3, 4, 8}},
     {"bytes never in UTF-8", "\xf5\xff\xfe", {0, 1, 2, 3}},
