@@ -38,7 +38,10 @@ constexpr size_t kHugeLine = size_t{16} << 10;
 constexpr size_t kIndexStep = size_t{32} << 20;
 constexpr size_t kFirstIndexStep = size_t{1} << 20;
 constexpr int kMargin = 4;
+// Laid-out pieces kept for painting again: a few screens' worth, bounded by count and by the
+// characters they hold (a layout takes tens of bytes a character).
 constexpr size_t kMaxSegments = 512;
+constexpr size_t kMaxSegmentUnits = size_t{1} << 20;
 
 // Nothing may leave through Qt's event dispatch. Out of memory, what was asked is left undone
 // and the view stays as it was.
@@ -155,11 +158,16 @@ void ReportView::Relayout() {
   const QFontMetrics metrics(font());
   row_height_ = std::max(1, metrics.lineSpacing());
   char_width_ = std::max(1, metrics.horizontalAdvance(QLatin1Char('x')));
-  segments_.clear();
+  ClearSegments();
   FindHugeLines();
   if (top_.line < lines_.LineCount()) top_.row = std::min(top_.row, RowCount(top_.line) - 1);
   SyncScrollBars();
   viewport()->update();
+}
+
+void ReportView::ClearSegments() const {
+  segments_.clear();
+  segment_units_ = 0;
 }
 
 // --- layout -------------------------------------------------------------------------------------
@@ -184,8 +192,7 @@ size_t ReportView::RowStart(std::string_view bytes, size_t row) const {
 ReportView::Segment& ReportView::SegmentAt(size_t line, size_t segment) const {
   const std::pair key{line, segment};
   if (auto found = segments_.find(key); found != segments_.end()) return *found->second;
-  // Only what was painted lately is kept: a few screens' worth.
-  if (segments_.size() >= kMaxSegments) segments_.clear();
+  if (segments_.size() >= kMaxSegments || segment_units_ >= kMaxSegmentUnits) ClearSegments();
   auto& slot = segments_[key];
   slot = std::make_unique<Segment>();
   Segment& s = *slot;
@@ -211,6 +218,7 @@ ReportView::Segment& ReportView::SegmentAt(size_t line, size_t segment) const {
     text_line.setPosition(QPointF(0, i * row_height_));
   }
   s.layout.endLayout();
+  segment_units_ += s.byte_of.size();
   return s;
 }
 
@@ -580,7 +588,7 @@ size_t ReportView::LineCount() {
 // --- editing ------------------------------------------------------------------------------------
 
 void ReportView::Edited() {
-  segments_.clear();
+  ClearSegments();
   FindHugeLines();
   goal_x_ = -1;
   SetTop(top_);

@@ -102,6 +102,7 @@ class ReportView : public QAbstractScrollArea {
   size_t RowBytes() const;
   size_t RowStart(std::string_view bytes, size_t row) const;
   Segment& SegmentAt(size_t line, size_t segment) const;
+  void ClearSegments() const;
   size_t RowCount(size_t line) const;
   bool NextRow(Row& row) const;
   bool PreviousRow(Row& row) const;
@@ -144,6 +145,7 @@ class ReportView : public QAbstractScrollArea {
   QTimer* index_timer_ = nullptr;
   QBasicTimer drag_timer_;
   mutable std::map<std::pair<size_t, size_t>, std::unique_ptr<Segment>> segments_;
+  mutable size_t segment_units_ = 0;  // UTF-16 units in segments_
   // The lines that wrap by bytes, each with its rows and the rows of those before it beyond
   // one a line: the vertical scroll bar counts a line as one step, a row of these as one too.
   struct HugeLine {
