@@ -3,7 +3,7 @@
 # and openbox.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-"$root/scripts/setup.sh" screenshot </dev/null
+"$root/scripts/setup.sh" </dev/null
 cd "$root"
 cmake --preset release >/dev/null </dev/null
 cmake --build --preset release --target tarvel >/dev/null </dev/null

@@ -10,7 +10,6 @@
 #include <QFontMetrics>
 #include <QFrame>
 #include <QKeyEvent>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
@@ -18,7 +17,7 @@
 #include <QVBoxLayout>
 
 #include "app/frame_placement.h"
-#include "app/report_view_text.h"
+#include "app/report_view.h"
 #include "config/config.h"
 #include "platform/clock.h"
 #include "text/time_stamp.h"
@@ -59,15 +58,12 @@ TMainForm::TMainForm(ReportSources sources, std::string folder, QWidget* parent)
   setObjectName("MainForm");
   setWindowIcon(QIcon(":/tarvel.png"));
 
-  LogMemo = new QPlainTextEdit(this);
+  // Wraps at its width, takes no tabs (Tab leaves it for the button), edits stay in it.
+  LogMemo = new ReportView(this);
   LogMemo->setObjectName("LogMemo");
   LogMemo->setFont(ReportFont());
-  LogMemo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   LogMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   LogMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  LogMemo->setUndoRedoEnabled(false);
-  // Tab leaves the view for the button, as it does in a memo that takes no tabs.
-  LogMemo->setTabChangesFocus(true);
 
   Panel1 = new QFrame(this);
   Panel1->setObjectName("Panel1");
@@ -152,8 +148,8 @@ void TMainForm::DoTheWork() {
   // while standard input flows; what it shows, and the cursor, it hands to this thread and
   // waits for. Ending the program while it reads leaves the files not yet written unwritten.
   ReportSinks sinks = ProcessSinks();
-  sinks.show_text = [this](std::string_view report) {
-    OnWindowThread([this, report] { LogMemo->setPlainText(ReportViewText(report)); });
+  sinks.show_text = [this](std::shared_ptr<const void> keeper, std::string_view report) {
+    OnWindowThread([this, &keeper, report] { LogMemo->SetReport(std::move(keeper), report); });
   };
   sinks.set_busy = [this](bool on) { OnWindowThread([this, on] { SetBusy(on); }); };
   // exit() rather than quit(): quit() would close the window and so store its placement.

@@ -14,9 +14,9 @@
 #include "report/report_run.h"
 
 class QFrame;
-class QPlainTextEdit;
 class QPushButton;
 class QTimer;
+class ReportView;
 
 /// Builds its form and runs FormCreate on construction; the report run starts on the first
 /// tick of StartTimer once shown. Components carry their names as object names. The report
@@ -51,7 +51,7 @@ class TMainForm : public QWidget {
 
   QFrame* Panel1 = nullptr;
   QPushButton* B_Exit = nullptr;
-  QPlainTextEdit* LogMemo = nullptr;
+  ReportView* LogMemo = nullptr;
   QTimer* StartTimer = nullptr;
   std::string FOutputPrefix;
   TWindowBounds requested_;  // outer bounds from the settings file or the defaults

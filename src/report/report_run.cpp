@@ -21,7 +21,10 @@ void RunReport(const TConfig& config, const std::string& output_prefix, const Re
                const ReportSinks& sinks) {
   if (sinks.set_busy) sinks.set_busy(true);
 
-  platform::LargeBuffer report;
+  // Shared, so that the window's view can keep the report without a copy of it; nothing is
+  // appended once it is shown.
+  auto storage = std::make_shared<platform::LargeBuffer>();
+  platform::LargeBuffer& report = *storage;
   report.Append("* Commandline: ");
   report.Append(sources.command_line());
   report.Append(kCrLf);
@@ -61,7 +64,7 @@ void RunReport(const TConfig& config, const std::string& output_prefix, const Re
   sources.read_stdin_text(report);
   if (config.SaveToFileStdInput) Save(sinks, output_prefix, kStdInFileSuffix, report.View().substr(stdin_start));
 
-  if (config.LogToScreen && sinks.show_text) sinks.show_text(report.View());
+  if (config.LogToScreen && sinks.show_text) sinks.show_text(storage, report.View());
   if (config.LogToFile) Save(sinks, output_prefix, kLogFileSuffix, report.View());
   if (config.LogToStdOut && sinks.write_stdout) sinks.write_stdout(report.View());
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -25,7 +26,9 @@ struct ReportSources {
 struct ReportSinks {
   std::function<bool(const std::string& file_name, std::string_view text)> save_to_file;
   std::function<void(std::string_view report)> write_stdout;
-  std::function<void(std::string_view report)> show_text;   // replaces the whole view
+  // Replaces the whole view. report stays valid and unchanged while keeper is held, so a
+  // view may keep the bytes of a report of any size instead of copying them.
+  std::function<void(std::shared_ptr<const void> keeper, std::string_view report)> show_text;
   std::function<void(bool busy)> set_busy;                  // hourglass on and off
   std::function<void()> terminate;                          // end without closing the window
 };

@@ -1,16 +1,19 @@
 // The main window in process, on the offscreen platform: layout, focus, keys, placement,
 // what closing stores, and the report as the view shows it. The form gets a settings folder
 // of its own and fake sources, so nothing here depends on how the test itself was started.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QMap>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QFrame>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -19,11 +22,12 @@
 #include <QtTest>
 
 #include "app/main_form.h"
-#include "app/report_view_text.h"
+#include "app/report_view.h"
 #include "config/config.h"
 #include "config/window_pos.h"
 #include "platform/file_io.h"
 #include "tarvel_version.h"
+#include "text/line_index.h"
 #include "text/stdin_lines.h"
 
 namespace {
@@ -64,7 +68,7 @@ T* Part(const TMainForm& form, const char* name) {
   return form.findChild<T*>(name);
 }
 
-QPlainTextEdit* Memo(const TMainForm& form) { return Part<QPlainTextEdit>(form, "LogMemo"); }
+ReportView* Memo(const TMainForm& form) { return Part<ReportView>(form, "LogMemo"); }
 QPushButton* ExitButton(const TMainForm& form) { return Part<QPushButton>(form, "B_Exit"); }
 
 // Shows the form and waits until its start timer has run the report.
@@ -99,6 +103,7 @@ class MainFormTest : public QObject {
   void reportInView();
   void viewText_data();
   void viewText();
+  void editStaysInView();
 };
 
 void MainFormTest::init() {
@@ -146,10 +151,15 @@ void MainFormTest::viewSettings() {
   const QFontMetrics metrics(Memo(form)->font());
   QCOMPARE(metrics.horizontalAdvance('i'), metrics.horizontalAdvance('W'));
   QCOMPARE(QFontInfo(Memo(form)->font()).pointSize(), 10);
-  QCOMPARE(Memo(form)->lineWrapMode(), QPlainTextEdit::WidgetWidth);
   QCOMPARE(Memo(form)->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
   QCOMPARE(Memo(form)->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-  QVERIFY(!Memo(form)->isReadOnly());
+  // Word wrap at the view's width: a long line takes rows, no break is added to its text.
+  QByteArray words;
+  for (int i = 0; i < 200; ++i) words += "word ";
+  Memo(form)->SetReport(std::string_view(words.constData(), static_cast<size_t>(words.size())));
+  QVERIFY(Memo(form)->RowsOf(0) > 10);
+  QCOMPARE(Memo(form)->horizontalScrollBar()->maximum(), 0);
+  QCOMPARE(Memo(form)->Text(), QString::fromLatin1(words));
 }
 
 void MainFormTest::focusAndTabOrder() {
@@ -213,7 +223,7 @@ void MainFormTest::keys() {
     QVERIFY(form.isVisible());
     QCOMPARE(ReadSettings().find("[WindowPos]"), std::string::npos);
   }
-  QCOMPARE(Memo(form)->toPlainText(), typed);
+  QCOMPARE(Memo(form)->Text(), typed);
 }
 
 // The offscreen platform's screen is 800 x 800, all of it available.
@@ -295,7 +305,7 @@ void MainFormTest::reportInView() {
   WriteSettings(settings.toStdString());
   TMainForm form(FakeSources(input), g_folder);
   QVERIFY(ShowAndRun(form));
-  const QString text = Memo(form)->toPlainText();
+  const QString text = Memo(form)->Text();
   if (shown.isEmpty()) {
     QCOMPARE(text, QString());
   } else {
@@ -316,22 +326,74 @@ void MainFormTest::viewText_data() {
   QTest::newRow("undecodable byte") << QByteArray("a\xff" "b") << QString::fromUtf8(u8"a\uFFFDb");
   QTest::newRow("cut sequence at end") << QByteArray("a\xc3") << QString::fromUtf8(u8"a\uFFFD");
   QTest::newRow("UTF-8") << QByteArray("\xc3\xa4\xe2\x82\xac") << QString::fromUtf8(u8"ä€");
+  QTest::newRow("outside the BMP") << QByteArray("\xf0\x9f\x98\x80!") << QString::fromUtf8(u8"\U0001F600!");
+  // Each byte that is no part of a well-formed sequence is a symbol of its own.
+  QTest::newRow("cut sequence before ASCII")
+      << QByteArray("\xe2\x82" "a") << QString::fromUtf8(u8"\uFFFD\uFFFDa");
+  QTest::newRow("overlong NUL") << QByteArray("\xc0\x80") << QString::fromUtf8(u8"\uFFFD\uFFFD");
+  QTest::newRow("encoded surrogate")
+      << QByteArray("\xed\xa0\x80") << QString::fromUtf8(u8"\uFFFD\uFFFD\uFFFD");
+  QTest::newRow("beyond U+10FFFF")
+      << QByteArray("\xf4\x90\x80\x80") << QString::fromUtf8(u8"\uFFFD\uFFFD\uFFFD\uFFFD");
+  QTest::newRow("empty") << QByteArray() << QString();
+  // Runs of plain ASCII are taken eight bytes at a time: what follows one must still count.
+  QTest::newRow("NUL and undecodable bytes after long ASCII runs")
+      << QByteArray("abcdefghij\0klmnopqrstu\xff" "vwxyz0123456789\xc3\xa4" "ABCDEFGH", 48)
+      << QString::fromUtf8(u8"abcdefghij\u2400klmnopqrstu\uFFFDvwxyz0123456789äABCDEFGH");
+  QTest::newRow("NUL as the eighth byte")
+      << QByteArray("1234567\0" "89", 10) << QString::fromUtf8(u8"1234567\u240089");
+  QTest::newRow("lone CR stays in its line") << QByteArray("a\rb") << QString("a\rb");
   QByteArray many;
   QString many_shown;
-  for (int i = 0; i < 3 * kLinesPerViewBlock + 5; ++i) {
+  for (size_t i = 0; i < 3 * text::LineIndex::kStride + 5; ++i) {
     many += "line " + QByteArray::number(i) + "\r\n";
     many_shown += "line " + QString::number(i) + "\n";
   }
-  QTest::newRow("lines across view blocks") << many << many_shown;
+  QTest::newRow("lines across index checkpoints") << many << many_shown;
 }
 
 void MainFormTest::viewText() {
   QFETCH(QByteArray, report);
   QFETCH(QString, shown);
-  QString text = ReportViewText(std::string_view(report.constData(), static_cast<size_t>(report.size())));
-  // Inside a block of the view, a line separator is its line break.
-  text.replace(QChar::LineSeparator, u'\n');
-  QCOMPARE(text, shown);
+  ReportView view;
+  view.SetReport(std::string_view(report.constData(), static_cast<size_t>(report.size())));
+  QCOMPARE(view.Text(), shown);
+}
+
+// Typing into the view changes what it shows, and no file: not the log just written, nor
+// any other in the program's folder.
+void MainFormTest::editStaysInView() {
+  WriteSettings("[LogTo]\nFile=1\n[SaveToFile]\nStdInput=1\n");
+  auto files = [] {
+    QMap<QString, QByteArray> contents;
+    const QDir dir(QString::fromStdString(g_folder));
+    for (const QString& name : dir.entryList(QDir::Files)) {
+      QFile file(dir.filePath(name));
+      if (file.open(QIODevice::ReadOnly)) contents[name] = file.readAll();
+    }
+    return contents;
+  };
+  TMainForm form(FakeSources(QByteArray("line one\nline \0two\xff\n", 19)), g_folder);
+  QVERIFY(ShowAndRun(form));
+  const auto before = files();
+  QVERIFY(std::any_of(before.keyBegin(), before.keyEnd(),
+                      [](const QString& n) { return n.endsWith("_LOG.txt"); }));
+  const QString shown = Memo(form)->Text();
+  const QImage painted = Memo(form)->grab().toImage();
+
+  Memo(form)->setFocus(Qt::OtherFocusReason);
+  QTRY_COMPARE(QApplication::focusWidget(), Memo(form));
+  QTest::keyClick(form.windowHandle(), Qt::Key_Home, Qt::ControlModifier);
+  QTest::keyClicks(Memo(form), "edited ");
+  QTest::keyClick(form.windowHandle(), Qt::Key_Return);
+  QTest::keyClick(form.windowHandle(), Qt::Key_End, Qt::ControlModifier);
+  QTest::keyClick(form.windowHandle(), Qt::Key_Backspace);
+  QTest::keyClick(form.windowHandle(), Qt::Key_Backspace);
+  QCOMPARE(Memo(form)->Text(), "edited \n" + shown.chopped(2));
+  QVERIFY(Memo(form)->grab().toImage() != painted);
+
+  QVERIFY(form.close());
+  QCOMPARE(files(), before);
 }
 
 int main(int argc, char** argv) {

@@ -9,7 +9,7 @@ set -u
 
 # The cases, one list: tests/gui/CMakeLists.txt reads these three lines. Window cases run under
 # openbox, bare cases with no window manager, no-display cases outside any X session.
-window_cases="placement end-alt-x end-alt-shift-x end-click end-x end-enter end-space end-wm-close end-window-menu keys-stay stored-size cycles maximised auto-exit qt-arguments closed-stdin closed-stdout closed-stderr startup-id qt-environment slow-stdin-wm-close slow-stdin-click slow-stdin-ends terminal-stdin read-only-settings oversized"
+window_cases="view-bidi view-long-lines placement end-alt-x end-alt-shift-x end-click end-x end-enter end-space end-wm-close end-window-menu keys-stay stored-size cycles maximised auto-exit qt-arguments closed-stdin closed-stdout closed-stderr startup-id qt-environment slow-stdin-wm-close slow-stdin-click slow-stdin-ends terminal-stdin read-only-settings oversized"
 bare_cases="bare"
 no_display_cases="headless-no-display headless-refused qt-platform-no-display x-server-gone"
 
@@ -292,6 +292,33 @@ end_by() {
       xdotool key c ;;
     *) fail "no way of ending called $1" ;;
   esac
+}
+
+# --- what the view shows ----------------------------------------------------------------------
+
+# The view's text area as a PNG: the client area above the panel, clear of the scroll bars.
+grab_view() {  # grab_view FILE
+  local x y w h
+  read -r x y w h < <(client)
+  import -window root -crop "$((w - 24))x$((h - 41 - 24))+$((x + 2))+$((y + 2))" +repage "$1" ||
+    fail "no screenshot"
+}
+
+# True when the part of a picture from TOP down to BOTTOM holds text: pixels near black.
+shows_text() {  # shows_text FILE TOP BOTTOM
+  local width
+  width="$(identify -format %w "$1")"
+  local darkest
+  darkest="$(convert "$1" -crop "${width}x$(($3 - $2))+0+$2" +repage -colorspace Gray -format '%[fx:minima]' info:)"
+  awk -v d="$darkest" 'BEGIN { exit !(d < 0.4) }'
+}
+
+start_clean() {  # start_clean [ARG...]: start with a small, known environment
+  env -i DISPLAY="$DISPLAY" HOME=/nonexistent LANG=C.UTF-8 PATH=/usr/bin:/bin A=one B=two C=three \
+    D=four E=five F=six G=seven H=eight "$folder/tarvel" "$@" <"$work/in" >"$work/out" 2>"$work/err" &
+  pid=$!
+  wait_until 20 find_window || fail "no window appeared"
+  wait_until 10 managed || fail "the window was not shown and focused"
 }
 
 # --- the cases -------------------------------------------------------------------------------
@@ -590,6 +617,39 @@ case "$case_name" in
     printf '[General]\nSaveWindowPos=1\n' >"$ini"
     start
     kill_own_x
+    finish
+    ;;
+
+  view-bidi)
+    # A right-to-left override in one parameter leaves every later line as it was.
+    printf '[General]\nSaveWindowPos=0\n' >"$ini"
+    for run in with without; do
+      if [ "$run" = with ]; then start_clean "$(printf '\u202e')first" second-arg; else start_clean first second-arg; fi
+      wait_until 10 eval 'grab_view "$work/$run.png" && shows_text "$work/$run.png" 0 40' ||
+        fail "no text in the view"
+      end_by alt-x
+      finish
+    done
+    # Below the command line (two rows at most) and the first parameters.
+    shows_text "$work/without.png" 120 300 || fail "nothing to compare below the parameters"
+    for run in with without; do convert "$work/$run.png" -crop 400x180+0+120 +repage "$work/$run-below.png"; done
+    differing="$(compare -metric AE "$work/with-below.png" "$work/without-below.png" null: 2>&1)"
+    expect "pixels differing below the override's line" "$differing" 0
+    ;;
+
+  view-long-lines)
+    # Lines of 10 and 100 MB without a break: shown at once, the window answers throughout.
+    printf '[General]\nSaveWindowPos=0\n' >"$ini"
+    { printf 'first\n'; head -c 10000000 /dev/zero | tr '\0' x; printf '\nmiddle\n'
+      head -c 100000000 /dev/zero | tr '\0' y; printf '\nlast line\n'; } >"$work/in"
+    start
+    click_view
+    xdotool key ctrl+End
+    sleep 0.5
+    wait_until 10 eval 'grab_view "$work/end.png" && shows_text "$work/end.png" 0 300' ||
+      fail "the end of the report is not shown"
+    xdotool key ctrl+Home
+    end_by alt-x
     finish
     ;;
 

@@ -44,7 +44,7 @@ struct World {
       return true;
     };
     k.write_stdout = [this](std::string_view text) { events.push_back("stdout"); out = text; };
-    k.show_text = [this](std::string_view text) { events.push_back("show"); shown = text; };
+    k.show_text = [this](std::shared_ptr<const void>, std::string_view text) { events.push_back("show"); shown = text; };
     k.set_busy = [this](bool on) { events.push_back(on ? "busy" : "idle"); };
     k.terminate = [this] { events.push_back("terminate"); };
     return k;

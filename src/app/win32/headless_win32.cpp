@@ -1,5 +1,6 @@
 #include "app/win32/headless_win32.h"
 
+#include <memory>
 #include <string>
 
 #include "config/config.h"
@@ -11,7 +12,7 @@ int RunHeadless() {
   const std::string prefix = ComputeOutputPrefix();
   LoadConfig();
   ReportSinks sinks = ProcessSinks();
-  sinks.show_text = [](std::string_view report) {
+  sinks.show_text = [](std::shared_ptr<const void>, std::string_view report) {
     if (!Config.LogToStdOut) WriteStdOutText(report);
   };
   RunReport(Config, prefix, ProcessSources(), sinks);

@@ -166,7 +166,7 @@ void TMainForm::B_ExitClick() { SendMessageW(handle_, WM_CLOSE, 0, 0); }
 
 void TMainForm::DoTheWork() {
   ReportSinks sinks = ProcessSinks();
-  sinks.show_text = [this](std::string_view report) { SetWindowTextW(LogMemo, ReportViewText(report).c_str()); };
+  sinks.show_text = [this](std::shared_ptr<const void>, std::string_view report) { SetWindowTextW(LogMemo, ReportViewText(report).c_str()); };
   sinks.set_busy = [](bool busy) {
     SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(busy ? IDC_WAIT : IDC_ARROW)));
   };

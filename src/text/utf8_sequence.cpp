@@ -1,0 +1,41 @@
+#include "text/utf8_sequence.h"
+
+namespace text {
+
+size_t Utf8SequenceLength(std::string_view bytes, size_t pos) {
+  if (pos >= bytes.size()) return 0;
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + pos;
+  const size_t left = bytes.size() - pos;
+  const unsigned char b0 = p[0];
+  if (b0 < 0x80) return 1;
+  auto cont = [&](size_t i) { return i < left && (p[i] & 0xC0) == 0x80; };
+  if (b0 >= 0xC2 && b0 <= 0xDF) return cont(1) ? 2 : 0;
+  if (b0 >= 0xE0 && b0 <= 0xEF) {
+    if (!cont(1) || !cont(2)) return 0;
+    // Overlong forms below U+0800 and the surrogates are not characters.
+    if (b0 == 0xE0 && p[1] < 0xA0) return 0;
+    if (b0 == 0xED && p[1] >= 0xA0) return 0;
+    return 3;
+  }
+  if (b0 >= 0xF0 && b0 <= 0xF4) {
+    if (!cont(1) || !cont(2) || !cont(3)) return 0;
+    if (b0 == 0xF0 && p[1] < 0x90) return 0;
+    if (b0 == 0xF4 && p[1] >= 0x90) return 0;
+    return 4;
+  }
+  return 0;
+}
+
+size_t NextCharacter(std::string_view bytes, size_t pos) {
+  const size_t length = Utf8SequenceLength(bytes, pos);
+  return pos + (length == 0 ? 1 : length);
+}
+
+size_t PreviousCharacter(std::string_view bytes, size_t pos) {
+  for (size_t back = 2; back <= 4 && back <= pos; ++back) {
+    if (Utf8SequenceLength(bytes, pos - back) == back) return pos - back;
+  }
+  return pos - 1;
+}
+
+}  // namespace text
