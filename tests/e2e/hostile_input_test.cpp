@@ -11,6 +11,7 @@
 
 #include "support/expected_report.h"
 #include "support/program_run.h"
+#include "support/seeded_bytes.h"
 
 using testing_support::ExpectedReport;
 using testing_support::Launch;
@@ -37,17 +38,7 @@ std::string Filler(size_t size) {
   return text;
 }
 
-std::string Garbage(size_t size) {
-  std::string bytes(size, '\0');
-  uint64_t state = 0x9E3779B97F4A7C15ull;
-  for (char& b : bytes) {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    b = static_cast<char>(state >> 56);
-  }
-  return bytes;
-}
+std::string Garbage(size_t size) { return testing_support::SeededBytes(0x9E3779B97F4A7C15ull).Bytes(size); }
 
 // Standard output only, and the parameters as a side file: finding that file shows the
 // settings were read past whatever hostile part came before.

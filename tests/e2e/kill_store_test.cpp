@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
-#include <random>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +17,7 @@
 
 #include "config/window_pos.h"
 #include "platform/file_io.h"
+#include "support/seeded_bytes.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -118,7 +118,7 @@ pid_t StartStoreLoop(const std::string& path) {
 
 TEST(KillStoreEndToEnd, SettingsFileIsAlwaysWholeAfterAKill) {
   constexpr int kKills = 200;
-  std::mt19937 random(20260);
+  testing_support::SeededBytes random(20260);
   for (const StoreCase& c : Cases()) {
     SCOPED_TRACE(c.name);
     testing_support::TempFolder folder;
@@ -134,7 +134,7 @@ TEST(KillStoreEndToEnd, SettingsFileIsAlwaysWholeAfterAKill) {
       SCOPED_TRACE("kill " + std::to_string(run));
       const pid_t pid = StartStoreLoop(path);
       ASSERT_GT(pid, 0);
-      usleep(static_cast<useconds_t>(std::uniform_int_distribution<int>(0, 20000)(random)));
+      usleep(static_cast<useconds_t>(random.Next() % 20001));
       kill(pid, SIGKILL);
       int status = 0;
       waitpid(pid, &status, 0);

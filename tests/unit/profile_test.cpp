@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "support/seeded_bytes.h"
+
 using namespace std::string_view_literals;
 using text::FindProfileValue;
 using text::SetProfileValue;
@@ -128,23 +130,11 @@ TEST(ProfileFind, ReadsA100MiBFileToTheEnd) {
   EXPECT_EQ(FindProfileValue(content, "S", "K"), "v");
 }
 
-// A cheap, repeatable byte source for the garbage below.
-class Bytes {
- public:
-  explicit Bytes(uint64_t seed) : state_(seed) {}
-  uint32_t Next() {
-    state_ = state_ * 6364136223846793005u + 1442695040888963407u;
-    return static_cast<uint32_t>(state_ >> 33);
-  }
-
- private:
-  uint64_t state_;
-};
 
 // A section planted at the start, its key's value a long run of garbage, then garbage to the
 // end: the lookup finds the value, cut to 2047 bytes, and reads the rest without harm.
 TEST(ProfileFind, SurvivesBinaryGarbage) {
-  Bytes bytes(42);
+  testing_support::SeededBytes bytes(42);
   auto garbage = [&bytes](size_t size, bool line_breaks) {
     std::string text(size, '\0');
     for (char& c : text) {
@@ -222,7 +212,7 @@ TEST(ProfileSet, EmptyValueEmptiesTheKey) {
 // Whatever the content, a value just set is the value found afterwards.
 TEST(ProfileSet, SetValueIsFoundInRandomContent) {
   constexpr std::string_view kAlphabet = "[]=;\r\n \t\"'SsKkA\0\xEF\xBB\xBF"sv;
-  Bytes bytes(7);
+  testing_support::SeededBytes bytes(7);
   for (int round = 0; round < 20000; ++round) {
     std::string content(bytes.Next() % 40, '\0');
     for (char& c : content) c = kAlphabet[bytes.Next() % kAlphabet.size()];

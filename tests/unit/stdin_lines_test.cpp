@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <string>
 #include <thread>
+#include <utility>
 #include <unistd.h>
 
 #include "platform/fd_posix.h"
@@ -86,23 +87,25 @@ TEST(StdInLines, HaveNoLengthLimit) {
   EXPECT_EQ(ReadThroughPipe(line + "\n" + line), line + "\r\n" + line + "\r\n");
 }
 
-TEST(StdInLines, ClosedDescriptorGivesNothingAndFalse) {
-  LargeBuffer out;
-  out.Append("kept");
-  int fd = open("/dev/null", O_RDONLY);
-  close(fd);
-  EXPECT_FALSE(AppendLinesFromFd(fd, out));
-  EXPECT_EQ(out.View(), "kept");
-}
-
-TEST(StdInLines, ReadErrorDiscardsWhatWasRead) {
-  LargeBuffer out;
-  out.Append("kept");
-  int fd = open("/", O_RDONLY | O_DIRECTORY);  // read() on a directory fails with EISDIR
-  ASSERT_GE(fd, 0);
-  EXPECT_FALSE(AppendLinesFromFd(fd, out));
-  close(fd);
-  EXPECT_EQ(out.View(), "kept");
+// A descriptor that can't be read gives false and leaves the text as it was.
+TEST(StdInLines, UnreadableDescriptorGivesNothingAndFalse) {
+  const std::pair<const char*, int (*)()> cases[] = {
+      {"closed", [] {
+         int fd = open("/dev/null", O_RDONLY);
+         close(fd);
+         return fd;
+       }},
+      {"a directory: read() fails with EISDIR", [] { return open("/", O_RDONLY | O_DIRECTORY); }},
+  };
+  for (const auto& [name, make] : cases) {
+    SCOPED_TRACE(name);
+    LargeBuffer out;
+    out.Append("kept");
+    const int fd = make();
+    EXPECT_FALSE(AppendLinesFromFd(fd, out));
+    if (fd >= 0) close(fd);
+    EXPECT_EQ(out.View(), "kept");
+  }
 }
 
 TEST(StdInLines, NonBlockingInputIsWaitedFor) {
