@@ -3,6 +3,8 @@
 #include <cstring>
 #include <windows.h>
 
+#include "text/line_end.h"
+
 namespace platform {
 
 std::string EnvironmentText() {
@@ -15,7 +17,7 @@ std::string EnvironmentText() {
   text.reserve(size);
   for (const char* entry = block; *entry != '\0'; entry += std::strlen(entry) + 1) {
     text += entry;
-    text += "\r\n";
+    text += text::kCrLf;
   }
   FreeEnvironmentStringsA(block);
   return text;
