@@ -50,25 +50,4 @@ void LargeBuffer::Reserve(size_t capacity) {
   capacity_ = commit;
 }
 
-bool LargeBuffer::TryReserve(size_t capacity) noexcept {
-  try {
-    Reserve(capacity);
-    return true;
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-}
-
-void LargeBuffer::Append(std::string_view bytes) {
-  if (bytes.empty()) return;
-  // Committing in place copies nothing, so growth need not run ahead of the text.
-  if (bytes.size() > capacity_ - size_) Reserve(size_ + bytes.size());
-  std::memcpy(data_ + size_, bytes.data(), bytes.size());
-  size_ += bytes.size();
-}
-
-void LargeBuffer::Truncate(size_t size) {
-  if (size < size_) size_ = size;
-}
-
 }  // namespace platform

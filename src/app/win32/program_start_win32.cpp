@@ -1,7 +1,7 @@
 // Program start: the window when one can be created, the headless report otherwise.
 #include <windows.h>
 
-#include "app/win32/headless_win32.h"
+#include "app/headless.h"
 #include "app/win32/main_form_win32.h"
 #include "platform/process_start.h"
 
