@@ -7,9 +7,9 @@
 
 namespace platform {
 
-/// Grows by remapping its pages, so the bytes already held are never copied, and asks the
-/// kernel for huge pages, which makes first-touching hundreds of MiB far cheaper. Running
-/// out of memory throws std::bad_alloc, as std::string does.
+/// Grows without copying the bytes already held where the system allows (remapping pages, or
+/// committing more of a reservation). Running out of memory throws std::bad_alloc, as
+/// std::string does.
 class LargeBuffer {
  public:
   LargeBuffer() = default;

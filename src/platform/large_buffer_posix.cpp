@@ -7,12 +7,11 @@
 namespace platform {
 namespace {
 
-constexpr size_t kHugePage = size_t{2} << 20;
+// Growth in steps of 2 MiB. No huge pages are asked for: where the kernel compacts memory to
+// give them, a fault can stall for seconds, so a run's time would depend on the machine's past.
+constexpr size_t kStep = size_t{2} << 20;
 
-size_t RoundUpToHugePage(size_t n) { return (n + kHugePage - 1) / kHugePage * kHugePage; }
-
-// Asking is all: where transparent huge pages are off, the kernel simply says no.
-void AdviseHugePages(char* data, size_t size) { madvise(data, size, MADV_HUGEPAGE); }
+size_t RoundUpToStep(size_t n) { return (n + kStep - 1) / kStep * kStep; }
 
 }  // namespace
 
@@ -22,7 +21,7 @@ LargeBuffer::~LargeBuffer() {
 
 void LargeBuffer::Reserve(size_t capacity) {
   if (capacity <= capacity_) return;
-  size_t new_capacity = RoundUpToHugePage(capacity);
+  size_t new_capacity = RoundUpToStep(capacity);
   void* mapped;
   if (data_ == nullptr) {
     mapped = mmap(nullptr, new_capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -32,7 +31,6 @@ void LargeBuffer::Reserve(size_t capacity) {
   if (mapped == MAP_FAILED) throw std::bad_alloc();
   data_ = static_cast<char*>(mapped);
   capacity_ = new_capacity;
-  AdviseHugePages(data_, capacity_);
 }
 
 }  // namespace platform
