@@ -11,6 +11,7 @@
 #include "check.h"
 #include "config/read_integer.h"
 #include "text/profile.h"
+#include "text/profile_encoding.h"
 
 namespace {
 
@@ -121,6 +122,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Check(now == std::to_string(numbers[i - 8]), "placement text read back");
       Check(ParseSettingsInteger(*now) == numbers[i - 8], "placement read back as a number");
     }
+  }
+
+  // The same bytes as a UTF-16 file, either byte order: what is decoded encodes back to a file
+  // that decodes to the same text, and encodes again to the same bytes.
+  for (const bool little : {true, false}) {
+    std::string file = little ? "\xFF\xFE" : "\xFE\xFF";
+    file += content;
+    const std::string decoded = text::ProfileTextOf(file);
+    const std::string again = text::ProfileBytesLike(file, decoded);
+    Check(text::ProfileTextOf(again) == decoded, "UTF-16 text does not survive a round trip");
+    Check(text::ProfileBytesLike(file, text::ProfileTextOf(again)) == again, "re-encoding is not stable");
   }
   return 0;
 }
