@@ -7,5 +7,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 cmake --preset release >/dev/null </dev/null
 cmake --build --preset release --target tarvel >/dev/null </dev/null
-TARVEL_CAPTION="$(sed -n 's/.*kCaption\[\] = "\(.*\)";/\1/p' build/generated/tarvel_version.h)" \
+names="$root/build/generated/tarvel_version.h"
+TARVEL_CAPTION="$(sed -n 's/.*kCaption\[\] = "\(.*\)";/\1/p' "$names")" \
+TARVEL_APPLICATION_TITLE="$(sed -n 's/.*kApplicationTitle\[\] = "\(.*\)";/\1/p' "$names")" \
   "$root/scripts/gui_session.sh" "$root/tests/gui/window_x11_test.sh" "$root/build/tarvel" screenshot "$root/docs/screenshot.png"
