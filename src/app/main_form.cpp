@@ -19,8 +19,6 @@
 #include "app/frame_placement.h"
 #include "app/report_view.h"
 #include "config/config.h"
-#include "platform/clock.h"
-#include "text/time_stamp.h"
 #include "report/output_sinks.h"
 #include "report/context_sources.h"
 #include "report/report_run.h"
@@ -100,7 +98,7 @@ TMainForm::TMainForm(ReportSources sources, std::string folder, QWidget* parent)
 }
 
 void TMainForm::FormCreate() {
-  FOutputPrefix = folder_ + text::FormatTimeStamp(platform::LocalTimeNow());
+  FOutputPrefix = ComputeOutputPrefix(folder_);
   LoadConfigFrom(ConfigFileIn(folder_), Config);
   requested_ = ReadWindowPos(ConfigFileIn(folder_), {kDefaultLeft, kDefaultTop, kDefaultWidth, kDefaultHeight});
   // The placement itself waits for the first showing, when the frame can be learnt.
@@ -174,10 +172,17 @@ TMainForm::~TMainForm() {
 }
 
 void TMainForm::OnWindowThread(const std::function<void()>& work) {
-  try {
-    QMetaObject::invokeMethod(this, work, Qt::BlockingQueuedConnection);
-  } catch (...) {
-  }
+  // The work runs in the window thread's event loop, so that is where a failure is caught.
+  QMetaObject::invokeMethod(
+      this,
+      [&work] {
+        try {
+          work();
+        } catch (...) {
+          // The view keeps what it had; the run goes on with its files.
+        }
+      },
+      Qt::BlockingQueuedConnection);
 }
 
 void TMainForm::SetBusy(bool on) {

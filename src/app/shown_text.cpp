@@ -11,18 +11,6 @@ constexpr char16_t kReplacement = u'\uFFFD';
 constexpr char kNulSymbolUtf8[] = "\xE2\x90\x80";
 constexpr char kReplacementUtf8[] = "\xEF\xBF\xBD";
 
-char32_t DecodeSequence(const unsigned char* p, size_t length) {
-  switch (length) {
-    case 2:
-      return char32_t(p[0] & 0x1F) << 6 | (p[1] & 0x3F);
-    case 3:
-      return char32_t(p[0] & 0x0F) << 12 | char32_t(p[1] & 0x3F) << 6 | (p[2] & 0x3F);
-    default:
-      return char32_t(p[0] & 0x07) << 18 | char32_t(p[1] & 0x3F) << 12 | char32_t(p[2] & 0x3F) << 6 |
-             (p[3] & 0x3F);
-  }
-}
-
 }  // namespace
 
 ShownText DecodeShown(std::string_view bytes) {
@@ -49,7 +37,7 @@ ShownText DecodeShown(std::string_view bytes) {
       ++pos;
       continue;
     }
-    const char32_t c = DecodeSequence(data + pos, length);
+    const char32_t c = text::Utf8CodePoint(data + pos, length);
     if (c >= 0x10000) {
       from[units] = static_cast<uint32_t>(pos);
       out[units++] = static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));

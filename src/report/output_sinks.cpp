@@ -6,9 +6,11 @@
 #include "platform/stdout_writer.h"
 #include "text/time_stamp.h"
 
-std::string ComputeOutputPrefix() {
-  return platform::ExecutableDirectory() + text::FormatTimeStamp(platform::LocalTimeNow());
+std::string ComputeOutputPrefix(const std::string& folder) {
+  return folder + text::FormatTimeStamp(platform::LocalTimeNow());
 }
+
+std::string ComputeOutputPrefix() { return ComputeOutputPrefix(platform::ExecutableDirectory()); }
 
 bool SaveStringToFile(const std::string& file_name, std::string_view text) {
   return platform::WriteWholeFile(file_name, text);

@@ -6,8 +6,9 @@
 
 #include "report/report_run.h"
 
-/// The executable directory followed by the time stamp of now; every output file name is
-/// this prefix followed by one of the suffixes below.
+/// folder (the executable directory unless given) followed by the time stamp of now; every
+/// output file name is this prefix followed by one of the suffixes below.
+std::string ComputeOutputPrefix(const std::string& folder);
 std::string ComputeOutputPrefix();
 
 inline constexpr std::string_view kParamsFileSuffix = "_PAR.txt";

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "text/utf8_sequence.h"
+
 namespace text {
 namespace {
 
@@ -35,25 +37,6 @@ void AppendUtf8(std::string& out, uint32_t c) {
 }
 
 constexpr uint32_t kReplacement = 0xFFFD;
-
-// The next code point of UTF-8 text at pos; a byte that starts no valid sequence is one
-// replacement character.
-uint32_t NextCodePoint(std::string_view text, size_t& pos) {
-  const auto lead = static_cast<unsigned char>(text[pos++]);
-  if (lead < 0x80) return lead;
-  int length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 0;
-  if (length == 0 || pos + static_cast<size_t>(length - 1) > text.size()) return kReplacement;
-  uint32_t c = lead & (0x7F >> length);
-  for (int i = 1; i < length; ++i) {
-    const auto next = static_cast<unsigned char>(text[pos]);
-    if ((next & 0xC0) != 0x80) return kReplacement;
-    c = (c << 6) | (next & 0x3F);
-    ++pos;
-  }
-  const bool overlong = (length == 3 && c < 0x800) || (length == 4 && c < 0x10000);
-  if (overlong || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return kReplacement;
-  return c;
-}
 
 void AppendUnit(std::string& out, uint32_t unit, Utf16 order) {
   const char high = static_cast<char>(unit >> 8);
@@ -101,7 +84,11 @@ std::string ProfileBytesLike(std::string_view original, std::string_view text) {
   bytes.reserve(2 + text.size() * 2);
   AppendUnit(bytes, 0xFEFF, order);
   for (size_t pos = 0; pos < text.size();) {
-    const uint32_t c = NextCodePoint(text, pos);
+    // A byte that starts no well-formed sequence is one replacement character.
+    const size_t length = Utf8SequenceLength(text, pos);
+    const uint32_t c = length == 0 ? kReplacement
+                                   : Utf8CodePoint(reinterpret_cast<const unsigned char*>(text.data()) + pos, length);
+    pos += length == 0 ? 1 : length;
     if (c >= 0x10000) {
       AppendUnit(bytes, 0xD800 + ((c - 0x10000) >> 10), order);
       AppendUnit(bytes, 0xDC00 + ((c - 0x10000) & 0x3FF), order);

@@ -26,6 +26,20 @@ size_t Utf8SequenceLength(std::string_view bytes, size_t pos) {
   return 0;
 }
 
+char32_t Utf8CodePoint(const unsigned char* p, size_t length) {
+  switch (length) {
+    case 1:
+      return p[0];
+    case 2:
+      return char32_t(p[0] & 0x1F) << 6 | (p[1] & 0x3F);
+    case 3:
+      return char32_t(p[0] & 0x0F) << 12 | char32_t(p[1] & 0x3F) << 6 | (p[2] & 0x3F);
+    default:
+      return char32_t(p[0] & 0x07) << 18 | char32_t(p[1] & 0x3F) << 12 | char32_t(p[2] & 0x3F) << 6 |
+             (p[3] & 0x3F);
+  }
+}
+
 size_t NextCharacter(std::string_view bytes, size_t pos) {
   const size_t length = Utf8SequenceLength(bytes, pos);
   return pos + (length == 0 ? 1 : length);

@@ -10,6 +10,10 @@ namespace text {
 /// starts there: a stray, overlong, surrogate or cut sequence, or pos at the end.
 size_t Utf8SequenceLength(std::string_view bytes, size_t pos);
 
+/// The code point of the well-formed sequence of length bytes (as Utf8SequenceLength gave it,
+/// 1 to 4) at p.
+char32_t Utf8CodePoint(const unsigned char* p, size_t length);
+
 /// Where the character after the one starting at pos starts: a well-formed sequence moves as
 /// a whole, any other byte on its own. pos < bytes.size().
 size_t NextCharacter(std::string_view bytes, size_t pos);
