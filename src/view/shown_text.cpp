@@ -8,21 +8,64 @@ namespace view {
 
 namespace {
 
-constexpr char32_t kNulSymbol = U'\u2400';
 constexpr char32_t kReplacement = U'\uFFFD';
+constexpr char32_t kControlPictures = U'\u2400';  // U+2400 + a C0 control is its picture
+constexpr char32_t kDeleteSymbol = U'\u2421';
+constexpr char32_t kNewlineSymbol = U'\u2424';
+constexpr char32_t kPilcrow = U'\u00B6';
+constexpr char32_t kHiddenSymbol = U'\u2426';
 
-// What a decoded character shows as: itself, or a visible symbol in its place.
-char32_t ShownAs(char32_t c) { return c == 0 ? kNulSymbol : c; }
+// Characters that a text layout would draw as nothing, or act on, although they are text of
+// the report: format characters that change the order of or hide what follows. The joiners
+// U+200C and U+200D stay, as scripts and emoji need them to look right; variation selectors
+// likewise.
+bool Invisible(char32_t c) {
+  switch (c) {
+    case 0x00AD:  // soft hyphen
+    case 0x061C:  // Arabic letter mark
+    case 0x180E:  // Mongolian vowel separator
+    case 0x200B:  // zero width space
+    case 0x200E:  // left-to-right mark
+    case 0x200F:  // right-to-left mark
+    case 0xFEFF:  // zero width no-break space, the byte-order mark
+    case 0xE0001:  // language tag
+      return true;
+    default:
+      return (c >= 0x202A && c <= 0x202E) ||    // embeddings, overrides and their end
+             (c >= 0x2060 && c <= 0x206F) ||    // word joiner, invisible operators, isolates
+             (c >= 0xFFF9 && c <= 0xFFFB) ||    // interlinear annotation
+             (c >= 0x1BCA0 && c <= 0x1BCA3) ||  // shorthand format controls
+             (c >= 0x1D173 && c <= 0x1D17A) ||  // musical format controls
+             (c >= 0xE0020 && c <= 0xE007F);    // tag characters
+  }
+}
 
-// The ASCII bytes that pass as they are.
-bool PlainAscii(unsigned char b) { return b != 0 && b < 0x80; }
+// What a decoded character shows as: itself, or a visible symbol in its place. Only the
+// report's own line ends start a line; every other control, line or paragraph separator and
+// invisible format character shows as a symbol, so no text can pass for a line of its own or
+// hide. The tab stays a tab.
+char32_t ShownAs(char32_t c) {
+  if (c < 0x20) return c == '\t' ? c : kControlPictures + c;
+  if (c < 0x7F) return c;
+  if (c == 0x7F) return kDeleteSymbol;
+  if (c <= 0x9F) return c == 0x85 ? kNewlineSymbol : kHiddenSymbol;  // C1 controls, next line
+  if (c == 0x2028) return kNewlineSymbol;                             // line separator
+  if (c == 0x2029) return kPilcrow;                                   // paragraph separator
+  return Invisible(c) ? kHiddenSymbol : c;
+}
 
-// Eight bytes at a time while they are plain ASCII, as reports mostly are.
+// The ASCII bytes that pass as they are: printable ones and the tab.
+bool PlainAscii(unsigned char b) { return (b >= 0x20 && b < 0x7F) || b == '\t'; }
+
+// Eight bytes at a time while they are printable ASCII, as reports mostly are.
 size_t SkipPlainWords(const unsigned char* data, size_t pos, size_t size) {
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  constexpr uint64_t kHigh = 0x8080808080808080u;
   for (uint64_t word; pos + 8 <= size; pos += 8) {
     std::memcpy(&word, data + pos, 8);
-    constexpr uint64_t kHigh = 0x8080808080808080u;
-    if ((word & kHigh) != 0 || ((word - 0x0101010101010101u) & ~word & kHigh) != 0) break;
+    const uint64_t below_space = (word - 0x20 * kOnes) & ~word & kHigh;
+    const uint64_t del = word ^ (0x7F * kOnes);
+    if ((word & kHigh) != 0 || below_space != 0 || ((del - kOnes) & ~del & kHigh) != 0) break;
   }
   return pos;
 }

@@ -1,6 +1,6 @@
-// Report bytes as a view shows them: UTF-8 decoded, NUL as a visible symbol (U+2400), every
-// byte that is no part of a well-formed sequence as U+FFFD. Files and standard output keep the
-// exact bytes instead.
+// Report bytes as a view shows them: UTF-8 decoded, every byte that is no part of a
+// well-formed sequence as U+FFFD, and controls, separators and invisible format characters as
+// visible symbols (NUL as U+2400). Files and standard output keep the exact bytes instead.
 #pragma once
 
 #include <cstddef>

@@ -342,7 +342,7 @@ void MainFormTest::viewText_data() {
       << QString::fromUtf8(u8"abcdefghij\u2400klmnopqrstu\uFFFDvwxyz0123456789äABCDEFGH");
   QTest::newRow("NUL as the eighth byte")
       << QByteArray("1234567\0" "89", 10) << QString::fromUtf8(u8"1234567\u240089");
-  QTest::newRow("lone CR stays in its line") << QByteArray("a\rb") << QString("a\rb");
+  QTest::newRow("lone CR stays in its line") << QByteArray("a\rb") << QString::fromUtf8(u8"a\u240Db");
   QByteArray many;
   QString many_shown;
   for (size_t i = 0; i < 3 * text::LineIndex::kStride + 5; ++i) {

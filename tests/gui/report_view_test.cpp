@@ -89,19 +89,32 @@ void ReportViewTest::bidiStaysInItsLine_data() {
   QTest::newRow("right-to-left isolate, never closed") << QByteArray("\xe2\x81\xa7");
   QTest::newRow("right-to-left mark") << QByteArray("\xe2\x80\x8f");
   QTest::newRow("Arabic letters") << QByteArray("\xd9\x85\xd8\xb1\xd8\xad\xd8\xa8\xd8\xa7 ");
+  QTest::newRow("line separator, then a false parameter") << QByteArray("a\xe2\x80\xa8Param 9: spoofed ");
+  QTest::newRow("paragraph separator") << QByteArray("\xe2\x80\xa9");
+  QTest::newRow("next line") << QByteArray("\xc2\x85");
+  QTest::newRow("form feed") << QByteArray("\f");
+  QTest::newRow("vertical tab") << QByteArray("\v");
+  QTest::newRow("a lone CR") << QByteArray("\r");
+  QTest::newRow("zero width space") << QByteArray("\xe2\x80\x8b");
+  QTest::newRow("byte-order mark") << QByteArray("\xef\xbb\xbf");
 }
 
-// The lines after one that holds a bidirectional control are painted exactly as without it.
+// A line's bidirectional controls, separators and invisible characters stay in it: the line
+// takes one row, shows something for them, and the lines after it are painted exactly as
+// without them.
 void ReportViewTest::bidiStaysInItsLine() {
   QFETCH(QByteArray, control);
   const QByteArray rest = "Param 2: second-arg\r\n* Environment:\r\nA=b c\r\n";
   view_->SetReport(View("Param 1: " + control + "first\r\n" + rest));
   const QImage with = Paint(*view_);
+  QCOMPARE(view_->RowsOf(0), size_t{1});
   view_->SetReport(View("Param 1: first\r\n" + rest));
   const QImage without = Paint(*view_);
+  const QRect first(0, 0, with.width(), RowHeight(*view_));
   const QRect below(0, RowHeight(*view_), with.width(), 3 * RowHeight(*view_));
   QVERIFY(HasText(without.copy(below)));
   QCOMPARE(with.copy(below), without.copy(below));
+  QVERIFY(with.copy(first) != without.copy(first));
 }
 
 void ReportViewTest::longLinesArePainted_data() {
