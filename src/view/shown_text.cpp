@@ -163,6 +163,27 @@ size_t ShownUnits(std::string_view bytes) {
   return units;
 }
 
+size_t WriteShownUtf16(std::string_view bytes, char16_t* out) {
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  size_t units = 0;
+  for (size_t pos = 0; pos < bytes.size();) {
+    if (PlainAscii(data[pos])) {
+      out[units++] = data[pos++];
+      continue;
+    }
+    const size_t length = text::Utf8SequenceLength(bytes, pos);
+    const char32_t c = length == 0 ? kReplacement : ShownAs(text::Utf8CodePoint(data + pos, length));
+    if (c >= 0x10000) {
+      out[units++] = static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+      out[units++] = static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      out[units++] = static_cast<char16_t>(c);
+    }
+    pos += length == 0 ? 1 : length;
+  }
+  return units;
+}
+
 void AppendShownUtf8(std::string_view bytes, std::string& out) { AppendShownUtf8To(bytes, out); }
 
 }  // namespace view

@@ -26,6 +26,10 @@ ShownText DecodeShown(std::string_view bytes);
 /// UTF-16 units that bytes take as shown, without keeping them.
 size_t ShownUnits(std::string_view bytes);
 
+/// Writes bytes as shown in UTF-16 to out, which has room for ShownUnits(bytes) units; returns
+/// the units written. For large texts: nothing is kept per unit.
+size_t WriteShownUtf16(std::string_view bytes, char16_t* out);
+
 /// Appends bytes as shown, encoded in UTF-8 (the clipboard's text of them), to out.
 void AppendShownUtf8(std::string_view bytes, std::string& out);
 

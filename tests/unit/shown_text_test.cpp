@@ -72,6 +72,9 @@ TEST(ShownText, DecodedCopiedAndCountedAlike) {
     view::AppendShownUtf8(c.bytes, copied);
     EXPECT_EQ(copied, "<" + c.shown);
     EXPECT_EQ(view::ShownUnits(c.bytes), shown.text.size());
+    std::u16string written(shown.text.size() + 1, u'#');
+    EXPECT_EQ(view::WriteShownUtf16(c.bytes, written.data()), shown.text.size());
+    EXPECT_EQ(written, shown.text + u"#");
     ASSERT_EQ(shown.byte_of.size(), shown.text.size() + 1);
     if (!c.byte_of.empty()) EXPECT_EQ(shown.byte_of, c.byte_of);
     EXPECT_EQ(shown.byte_of.back(), c.bytes.size());

@@ -8,7 +8,6 @@
 #include <thread>
 #include <windows.h>
 
-#include "app/win32/report_view_text_win32.h"
 #include "launcher_win32.h"
 #include "platform/file_io.h"
 #include "platform/large_buffer.h"
@@ -208,15 +207,6 @@ TEST(ProfileReader, AgreesWithTheSystemsProfileFunctions) {
     EXPECT_EQ(std::string(value), c.value.value_or("<missing>"));
   }
   testing_support::RemoveFolder(folder);
-}
-
-TEST(ReportViewText, ShowsNulAsAMarkAndTheTextAfterIt) {
-  EXPECT_EQ(ReportViewText(std::string("a\0b\r\n", 5)), std::wstring(L"a\x2400" L"b\r\n"));
-  EXPECT_EQ(ReportViewText(""), L"");
-  // Bytes are read in the ANSI code page, as the files keep them.
-  wchar_t expected[4] = {};
-  MultiByteToWideChar(CP_ACP, 0, "\xe9\x80", 2, expected, 4);
-  EXPECT_EQ(ReportViewText("\xe9\x80"), std::wstring(expected));
 }
 
 }  // namespace

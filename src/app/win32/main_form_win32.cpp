@@ -1,6 +1,6 @@
 #include "app/win32/main_form_win32.h"
 
-#include "app/win32/report_view_text_win32.h"
+#include "app/win32/report_view_win32.h"
 #include "config/config.h"
 #include "report/context_sources.h"
 #include "report/output_sinks.h"
@@ -81,12 +81,12 @@ bool TMainForm::Create(HINSTANCE instance) {
                            kPanelHeight, handle_, nullptr, instance, nullptr);
   B_Exit = CreateWindowExW(0, L"BUTTON", L"E&xit", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 8, 8, 75, 25,
                            Panel1, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kExitId)), instance, nullptr);
-  // No ES_AUTOHSCROLL: lines wrap at the view's width, as the form asks.
-  LogMemo = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"",
-                            WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE |
-                                ES_AUTOVSCROLL | ES_WANTRETURN | ES_NOHIDESEL,
-                            0, 0, 0, 0, handle_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kMemoId)), instance,
-                            nullptr);
+  // The report view of our own: lines wrap at its width, edits stay in it.
+  LogMemo = RegisterReportView(instance)
+                ? CreateWindowExW(WS_EX_CLIENTEDGE, kReportViewClass, L"",
+                                  WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | WS_HSCROLL, 0, 0, 0, 0, handle_,
+                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(kMemoId)), instance, nullptr)
+                : nullptr;
   if (Panel1 == nullptr || B_Exit == nullptr || LogMemo == nullptr) return false;
   SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(gui_font), FALSE);
   SendMessageW(B_Exit, WM_SETFONT, reinterpret_cast<WPARAM>(gui_font), FALSE);
@@ -97,8 +97,6 @@ bool TMainForm::Create(HINSTANCE instance) {
                            OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN,
                            L"Courier New");
   SendMessageW(LogMemo, WM_SETFONT, reinterpret_cast<WPARAM>(memo_font_ != nullptr ? memo_font_ : gui_font), FALSE);
-  // 0 lifts the limit to the most the control can hold.
-  SendMessageW(LogMemo, EM_SETLIMITTEXT, 0, 0);
   focus_ = B_Exit;
   Layout();
   FormCreate();
@@ -166,7 +164,9 @@ void TMainForm::B_ExitClick() { SendMessageW(handle_, WM_CLOSE, 0, 0); }
 
 void TMainForm::DoTheWork() {
   ReportSinks sinks = ProcessSinks();
-  sinks.show_text = [this](std::shared_ptr<const void>, std::string_view report) { SetWindowTextW(LogMemo, ReportViewText(report).c_str()); };
+  sinks.show_text = [this](std::shared_ptr<const void> keeper, std::string_view report) {
+    SetReportViewText(LogMemo, std::move(keeper), report);
+  };
   sinks.set_busy = [](bool busy) {
     SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(busy ? IDC_WAIT : IDC_ARROW)));
   };

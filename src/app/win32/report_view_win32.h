@@ -1,0 +1,20 @@
+// The report view of the Win32 window: a control of our own over the shared view model, so
+// that a report of any size shows at once and any bytes show as the Linux view shows them.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include <windows.h>
+
+/// The view's window class, for CreateWindowExW once RegisterReportView has succeeded. It
+/// takes WM_SETFONT, answers WM_GETTEXT with the text as shown, and keeps its edits to itself.
+inline constexpr wchar_t kReportViewClass[] = L"TarvelReportView";
+
+/// Registers the view's window class for instance; true when it is registered (also when it
+/// already was).
+bool RegisterReportView(HINSTANCE instance);
+
+/// Shows report in view, replacing everything and dropping every edit. keeper keeps the bytes
+/// alive for as long as the view shows them; nothing is copied. On the view's thread only.
+void SetReportViewText(HWND view, std::shared_ptr<const void> keeper, std::string_view report);
