@@ -1,0 +1,82 @@
+// view_probe WHAT OUT: reads Tarvel's report view from outside, as assistive technology and
+// other programs do, and writes what it read to the file OUT (UTF-16 read as such is written
+// in UTF-8). WHAT is one of:
+//   text       the view's WM_GETTEXT
+//   unicode    the clipboard's CF_UNICODETEXT
+//   ansi       the clipboard's CF_TEXT, its bytes as they are
+//   focus      the window class of the control that has the keyboard focus
+// Exit code 0 when it was read, 1 when there was nothing to read.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <windows.h>
+
+namespace {
+
+std::string Utf8(const wchar_t* text, size_t length) {
+  if (length == 0) return {};
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<size_t>(size > 0 ? size : 0), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), out.data(), size, nullptr, nullptr);
+  return out;
+}
+
+HWND View() {
+  HWND form = FindWindowW(L"TMainForm", nullptr);
+  return form != nullptr ? FindWindowExW(form, nullptr, L"TarvelReportView", nullptr) : nullptr;
+}
+
+bool Clipboard(UINT format, std::string& out) {
+  for (int i = 0; i < 50 && !OpenClipboard(nullptr); ++i) Sleep(20);
+  HANDLE data = GetClipboardData(format);
+  const void* locked = data != nullptr ? GlobalLock(data) : nullptr;
+  if (locked == nullptr) {
+    CloseClipboard();
+    return false;
+  }
+  const size_t size = GlobalSize(data);
+  if (format == CF_UNICODETEXT) {
+    const auto* text = static_cast<const wchar_t*>(locked);
+    out = Utf8(text, wcsnlen(text, size / sizeof(wchar_t)));
+  } else {
+    const auto* text = static_cast<const char*>(locked);
+    out.assign(text, strnlen(text, size));
+  }
+  GlobalUnlock(data);
+  CloseClipboard();
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) return 2;
+  const std::string what = argv[1];
+  std::string out;
+  if (what == "text") {
+    HWND view = View();
+    if (view == nullptr) return 1;
+    const LRESULT length = SendMessageW(view, WM_GETTEXTLENGTH, 0, 0);
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    const LRESULT got = SendMessageW(view, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+    out = Utf8(text.data(), static_cast<size_t>(got));
+  } else if (what == "unicode" || what == "ansi") {
+    if (!Clipboard(what == "unicode" ? CF_UNICODETEXT : CF_TEXT, out)) return 1;
+  } else if (what == "focus") {
+    HWND form = FindWindowW(L"TMainForm", nullptr);
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    if (form == nullptr || !GetGUIThreadInfo(GetWindowThreadProcessId(form, nullptr), &info) || info.hwndFocus == nullptr)
+      return 1;
+    wchar_t name[256] = {};
+    GetClassNameW(info.hwndFocus, name, 256);
+    out = Utf8(name, wcslen(name));
+  } else {
+    return 2;
+  }
+  FILE* file = std::fopen(argv[2], "wb");
+  if (file == nullptr) return 1;
+  std::fwrite(out.data(), 1, out.size(), file);
+  std::fclose(file);
+  return 0;
+}
