@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Windows build under Wine: start to the window shown, and to the report in it, with a tiny
-# report and with 10 MiB of standard input (Xvfb of its own, no window manager); and the
-# headless report run on 64 MiB of standard input against the Linux build, same machine, same
-# run. Prints medians. Usage: bench/windows.sh [RUNS] (default 5).
+# report and with 10 MiB and 100 MiB of standard input (Xvfb of its own, no window manager),
+# with the peak memory; the Linux build the same way on the same display; and the headless
+# report run on 64 MiB of standard input against the Linux build, same machine, same run.
+# Prints medians. Usage: bench/windows.sh [RUNS] (default 5).
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 runs="${1:-5}"
@@ -24,6 +25,7 @@ trap cleanup EXIT
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 
 make_lines $((10 << 20)) "$work/in10"
+make_lines $((100 << 20)) "$work/in100"
 make_lines $((64 << 20)) "$work/in64"
 : >"$work/in0"
 
@@ -38,25 +40,36 @@ cp "$build/tarvel.exe" "$app/"
 # The log file is written right after the view gets the report: its arrival marks the report shown.
 printf '[LogTo]\r\nFile=1\r\n' >"$app/Tarvel.ini"
 
-# Prints "shown report" in ms for one start with input file $1.
+mkdir -p "$work/linux"
+cp "$linux_tarvel" "$work/linux/"
+cp "$app/Tarvel.ini" "$work/linux/"
+
+# window_run INPUT COMMAND...: prints "shown report peak_kib" (ms, ms, KiB) for one start of
+# COMMAND, whose last word is the program, in the program's folder with INPUT as standard input. The peak is the process's resident high
+# water mark half a second after the report arrived, when the view has found its lines.
 window_run() {
-  rm -f "$app"/*_LOG.txt
-  local start shown="" report=""
+  local input="$1" folder
+  shift
+  folder="$(dirname "${@: -1}")"
+  rm -f "$folder"/*_LOG.txt
+  local start shown="" report="" peak=""
   start="$(now_ms)"
-  DISPLAY="$display" "$WINE64" "$app/tarvel.exe" <"$1" >/dev/null 2>&1 &
+  (cd "$folder" && DISPLAY="$display" exec "$@" <"$input" >/dev/null 2>&1) &
   pid=$!
   for _ in $(seq 3000); do
     if [ -z "$shown" ] && DISPLAY="$display" xdotool search --onlyvisible --name '^Tarvel - Lumedra' >/dev/null 2>&1; then
       shown=$(( $(now_ms) - start ))
     fi
-    if [ -z "$report" ] && compgen -G "$app/*_LOG.txt" >/dev/null; then report=$(( $(now_ms) - start )); fi
+    if [ -z "$report" ] && compgen -G "$folder/*_LOG.txt" >/dev/null; then report=$(( $(now_ms) - start )); fi
     [ -n "$shown" ] && [ -n "$report" ] && break
     sleep 0.005
   done
+  sleep 0.5
+  peak="$(awk '/^VmHWM:/ {print $2}' "/proc/$pid/status" 2>/dev/null || true)"
   kill "$pid" 2>/dev/null
   wait "$pid" 2>/dev/null || true
   pid=""
-  echo "$shown $report"
+  echo "$shown $report ${peak:--1}"
 }
 
 # Prints the wall time in ms of a headless run: command and arguments, input file first.
@@ -73,13 +86,14 @@ report() {
   printf '%-58s %s\n' "$label" "$(cut -d' ' -f"${3:-1}" "$file" | median) ms"
 }
 
-for input in in0 in10; do
-  window_run "$work/$input" >/dev/null  # warm-up
-  for _ in $(seq "$runs"); do window_run "$work/$input"; done >"$work/window_$input"
+for input in in0 in10 in100; do
+  window_run "$work/$input" "$WINE64" "$app/tarvel.exe" >/dev/null  # warm-up
+  for _ in $(seq "$runs"); do
+    window_run "$work/$input" "$WINE64" "$app/tarvel.exe" >>"$work/window_$input"
+    window_run "$work/$input" "$work/linux/tarvel" >>"$work/linux_$input"
+  done
 done
 
-mkdir -p "$work/linux"
-cp "$linux_tarvel" "$work/linux/"
 for _ in $(seq "$runs"); do
   headless_run "$work/in64" "$WINE64" "$app/tarvel.exe" >>"$work/headless_wine"
   headless_run "$work/in64" "$work/linux/tarvel" >>"$work/headless_linux"
@@ -88,8 +102,19 @@ done
 echo "Tarvel for Windows under Wine 8, medians of $runs runs"
 report "start to window shown, tiny report" "$work/window_in0" 1
 report "start to report in the window, tiny report" "$work/window_in0" 2
-report "start to window shown, 10 MiB standard input" "$work/window_in10" 1
-report "start to report in the window, 10 MiB standard input" "$work/window_in10" 2
+for size in 10 100; do
+  report "start to window shown, $size MiB standard input" "$work/window_in$size" 1
+  report "start to report in the window, $size MiB standard input" "$work/window_in$size" 2
+  report "  the Linux build, same display, same run" "$work/linux_in$size" 2
+  wine_ms="$(cut -d' ' -f2 "$work/window_in$size" | median)"
+  linux_ms="$(cut -d' ' -f2 "$work/linux_in$size" | median)"
+  wine_kib="$(cut -d' ' -f3 "$work/window_in$size" | median)"
+  linux_kib="$(cut -d' ' -f3 "$work/linux_in$size" | median)"
+  awk -v w="$wine_ms" -v l="$linux_ms" -v wk="$wine_kib" -v lk="$linux_kib" -v input=$((size << 20)) 'BEGIN {
+    printf "%-58s %.2fx\n", "  Wine / Linux, start to report", w / l
+    printf "%-58s %.0f MiB (%.2fx input); Linux %.0f MiB (%.2fx input)\n", "  peak memory under Wine", wk / 1024,
+      wk * 1024 / input, lk / 1024, lk * 1024 / input }'
+done
 wine_ms="$(median <"$work/headless_wine")"
 linux_ms="$(median <"$work/headless_linux")"
 printf '%-58s %s ms\n' "headless run, 64 MiB standard input, under Wine" "$wine_ms"

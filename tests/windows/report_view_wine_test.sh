@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The Windows report view under Wine, driven from outside in an X server of its own: any bytes
-# and any size shown at once, copy and WM_GETTEXT giving the text as shown, Tab in and out
+# and any size shown at once, copy, WM_GETTEXT and the accessible value giving the text as shown, Tab in and out
 # without selecting, a right-to-left override kept in its line, Alt+X while lines are still
 # being found. view_probe.exe reads the view, the clipboard and the focus as other programs do.
 # Usage: report_view_wine_test.sh BUILD_DIR
@@ -38,6 +38,10 @@ fail() {
   echo "report_view_wine_test: FAILED: $*" >&2
   failures=$((failures + 1))
 }
+
+# The view in process, through the messages the system sends it.
+(cd "$work" && "$WINE64" "$build/tests/windows/tarvel_view_win32_tests.exe" --gtest_brief=1 >"$work/in_process.log" 2>&1) ||
+  fail "the view in process: $(grep -E 'FAILED|Failure' -A4 "$work/in_process.log" | head -20)"
 
 # A tall window, so that a short report shows whole; the log file marks the report shown.
 printf '[LogTo]\r\nFile=1\r\n[WindowPos]\r\nWidth=600\r\nHeight=760\r\n' >"$app/Tarvel.ini"
@@ -123,6 +127,8 @@ else
   cp "$log" "$work/odd_log"
   probe text >"$work/text" || fail "odd bytes: no WM_GETTEXT"
   cmp -s "$work/text" "$work/expected" || fail "odd bytes: WM_GETTEXT differs: $(cmp "$work/text" "$work/expected")"
+  # A screen reader in another process asks the accessible object: a name, and the text.
+  { printf 'Report\n'; cat "$work/expected"; } | cmp -s - <(probe msaa) || fail "odd bytes: accessible name and value: $(probe msaa | head -c 60)"
   read -r x y w h <<<"$(bounds "$win")"
   xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
   xdotool key ctrl+a ctrl+c

@@ -5,11 +5,13 @@
 //   unicode    the clipboard's CF_UNICODETEXT
 //   ansi       the clipboard's CF_TEXT, its bytes as they are
 //   focus      the window class of the control that has the keyboard focus
+//   msaa       the view's accessible name, a line break, and its accessible value
 // Exit code 0 when it was read, 1 when there was nothing to read.
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <windows.h>
+#include <oleacc.h>
 
 namespace {
 
@@ -71,6 +73,25 @@ int main(int argc, char** argv) {
     wchar_t name[256] = {};
     GetClassNameW(info.hwndFocus, name, 256);
     out = Utf8(name, wcslen(name));
+  } else if (what == "msaa") {
+    HWND view = View();
+    IAccessible* accessible = nullptr;
+    CoInitialize(nullptr);
+    if (view == nullptr || FAILED(AccessibleObjectFromWindow(view, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
+                                                             reinterpret_cast<void**>(&accessible)))) {
+      return 1;
+    }
+    VARIANT self;
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    BSTR name = nullptr;
+    BSTR value = nullptr;
+    const bool read = SUCCEEDED(accessible->get_accName(self, &name)) && SUCCEEDED(accessible->get_accValue(self, &value));
+    if (read) out = Utf8(name, SysStringLen(name)) + "\n" + Utf8(value, SysStringLen(value));
+    SysFreeString(name);
+    SysFreeString(value);
+    accessible->Release();
+    if (!read) return 1;
   } else {
     return 2;
   }

@@ -11,6 +11,7 @@
 
 #include <usp10.h>
 
+#include "app/win32/report_view_accessible_win32.h"
 #include "text/utf8_sequence.h"
 #include "view/report_model.h"
 #include "view/row_layout.h"
@@ -905,6 +906,9 @@ LRESULT ReportViewWin32::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_SYSCOLORCHANGE:
       InvalidateRect(window_, nullptr, FALSE);
       return 0;
+    case WM_GETOBJECT:
+      if (const LRESULT object = ReportViewAccessibleObject(window_, wparam, lparam); object != 0) return object;
+      break;
     case WM_GETTEXTLENGTH:
       return static_cast<LRESULT>(OfferedText().size());
     case WM_GETTEXT: {

@@ -1,0 +1,163 @@
+// The Windows report view in process, driven by the messages the system sends it: what it
+// shows, how keys edit it, what it puts on the clipboard and what assistive technology reads.
+// Needs a display (run by report_view_wine_test.sh).
+#include "app/win32/report_view_win32.h"
+
+#include <gtest/gtest.h>
+#include <oleacc.h>
+
+#include <memory>
+#include <string_view>
+#include <string>
+#include <vector>
+
+using namespace std::string_literals;
+
+namespace {
+
+// A view in a window of its own, holding a report.
+class View {
+ public:
+  explicit View(const std::string& report) {
+    RegisterReportView(GetModuleHandleW(nullptr));
+    window_ = CreateWindowExW(0, kReportViewClass, L"", WS_OVERLAPPED | WS_VSCROLL | WS_HSCROLL, 0, 0, 400, 300,
+                              nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    auto bytes = std::make_shared<const std::string>(report);
+    SetReportViewText(window_, bytes, *bytes);
+  }
+  ~View() { DestroyWindow(window_); }
+  View(const View&) = delete;
+  View& operator=(const View&) = delete;
+  HWND Window() const { return window_; }
+
+  std::wstring Text() const {
+    const LRESULT length = SendMessageW(window_, WM_GETTEXTLENGTH, 0, 0);
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    text.resize(static_cast<size_t>(SendMessageW(window_, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()))));
+    return text;
+  }
+
+ private:
+  HWND window_ = nullptr;
+};
+
+// One message to the view, with Shift and Ctrl held or not.
+struct Key {
+  UINT message;
+  WPARAM code;
+  bool shift = false;
+  bool control = false;
+};
+
+void Send(HWND window, const Key& key) {
+  BYTE state[256] = {};
+  if (key.shift) state[VK_SHIFT] = 0x80;
+  if (key.control) state[VK_CONTROL] = 0x80;
+  SetKeyboardState(state);
+  SendMessageW(window, key.message, key.code, 0);
+  const BYTE none[256] = {};
+  SetKeyboardState(const_cast<BYTE*>(none));
+}
+
+Key Down(WPARAM vk, bool shift = false, bool control = false) { return {WM_KEYDOWN, vk, shift, control}; }
+Key Typed(wchar_t c) { return {WM_CHAR, c}; }
+
+struct Case {
+  const char* name;
+  std::string report;
+  std::vector<Key> keys;
+  std::wstring shown;  // WM_GETTEXT afterwards
+};
+
+const Case kCases[] = {
+    {"NUL, bytes that are not UTF-8 and a line separator as symbols", "a\0b\xff\r\nc\xe2\x80\xa8" "d"s, {},
+     L"a\x2400" L"b\xFFFD\r\nc\x2424" L"d"},
+    {"typing at the start", "abc", {Typed(L'x')}, L"xabc"},
+    {"Enter is text", "ab", {Down(VK_RIGHT), Typed(L'\r')}, L"a\r\nb"},
+    {"Backspace takes one byte that is not UTF-8", "a\xff\xfe", {Down(VK_END), Typed(L'\b')}, L"a\xFFFD"},
+    {"Delete at a line end joins the lines", "ab\r\ncd", {Down(VK_END), Down(VK_DELETE)}, L"abcd"},
+    {"Ctrl+A, then typing replaces everything", "ab\r\ncd", {Down('A', false, true), Typed(L'z')}, L"z"},
+    {"Shift+Right selects a whole character", "\xc3\xa4" "b", {Down(VK_RIGHT, true), Typed(L'x')}, L"xb"},
+    {"Escape, Tab and Ctrl letters type nothing", "ab", {Typed(L'\x1b'), Typed(L'\t'), Typed(L'\x01')}, L"ab"},
+    {"a surrogate pair typed in two messages", "ab", {Typed(L'\xD83D'), Typed(L'\xDE00')}, L"\xD83D\xDE00" L"ab"},
+    {"Down keeps the column", "abc\r\ndef", {Down(VK_RIGHT), Down(VK_RIGHT), Down(VK_DOWN), Typed(L'|')},
+     L"abc\r\nde|f"},
+};
+
+TEST(ReportViewWin32, KeysEditTheTextAsShown) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    View view(c.report);
+    ASSERT_NE(view.Window(), nullptr);
+    for (const Key& key : c.keys) Send(view.Window(), key);
+    EXPECT_EQ(view.Text(), c.shown);
+  }
+}
+
+// Tab and the dialog keys stay the dialog's; characters, arrows and Enter are the view's, and
+// entering it selects nothing (an edit control's DLGC_HASSETSEL would select everything).
+TEST(ReportViewWin32, DialogCodes) {
+  View view("ab");
+  MSG enter{};
+  enter.message = WM_KEYDOWN;
+  enter.wParam = VK_RETURN;
+  const LRESULT code = SendMessageW(view.Window(), WM_GETDLGCODE, 0, 0);
+  EXPECT_EQ(code & (DLGC_WANTCHARS | DLGC_WANTARROWS), DLGC_WANTCHARS | DLGC_WANTARROWS);
+  EXPECT_EQ(code & (DLGC_HASSETSEL | DLGC_WANTTAB | DLGC_WANTALLKEYS), 0);
+  EXPECT_NE(SendMessageW(view.Window(), WM_GETDLGCODE, VK_RETURN, reinterpret_cast<LPARAM>(&enter)) & DLGC_WANTMESSAGE, 0);
+}
+
+std::string Clipboard(UINT format) {
+  std::string out;
+  if (!OpenClipboard(nullptr)) return out;
+  HANDLE data = GetClipboardData(format);
+  const char* locked = data != nullptr ? static_cast<const char*>(GlobalLock(data)) : nullptr;
+  if (locked != nullptr) {
+    out.assign(locked, GlobalSize(data));
+    GlobalUnlock(data);
+  }
+  CloseClipboard();
+  return out;
+}
+
+// Ctrl+C puts the text as shown (CF_UNICODETEXT) and the report's bytes (CF_TEXT, a NUL as
+// '?') on the clipboard, lines joined by CR LF; the unicode text round-trips WM_GETTEXT.
+TEST(ReportViewWin32, CopyGivesTheTextShownAndTheBytes) {
+  View view(std::string("one\r\nt\0o \xff\r\nthree", 17));
+  Send(view.Window(), Down('A', false, true));
+  Send(view.Window(), Down('C', false, true));
+  const std::string wide = Clipboard(CF_UNICODETEXT);
+  const std::wstring text = view.Text();
+  ASSERT_GE(wide.size(), (text.size() + 1) * sizeof(wchar_t));
+  EXPECT_EQ(std::wstring(reinterpret_cast<const wchar_t*>(wide.data()), text.size()), text);
+  EXPECT_EQ(text, L"one\r\nt\x2400o \xFFFD\r\nthree");
+  const std::string narrow = Clipboard(CF_TEXT);
+  EXPECT_EQ(narrow.substr(0, narrow.find('\0')), "one\r\nt?o \xff\r\nthree");
+}
+
+// A screen reader's object for the view: a text field named Report whose value is the text.
+TEST(ReportViewWin32, AccessibleNameAndValue) {
+  CoInitialize(nullptr);
+  View view("a\0b\r\nc"s);
+  IAccessible* accessible = nullptr;
+  ASSERT_TRUE(SUCCEEDED(AccessibleObjectFromWindow(view.Window(), static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
+                                                   reinterpret_cast<void**>(&accessible))));
+  ASSERT_NE(accessible, nullptr);
+  VARIANT self;
+  self.vt = VT_I4;
+  self.lVal = CHILDID_SELF;
+  BSTR name = nullptr;
+  BSTR value = nullptr;
+  VARIANT role;
+  ASSERT_TRUE(SUCCEEDED(accessible->get_accName(self, &name)));
+  ASSERT_TRUE(SUCCEEDED(accessible->get_accValue(self, &value)));
+  ASSERT_TRUE(SUCCEEDED(accessible->get_accRole(self, &role)));
+  EXPECT_EQ(std::wstring(name, SysStringLen(name)), L"Report");
+  EXPECT_EQ(std::wstring(value, SysStringLen(value)), L"a\x2400" L"b\r\nc");
+  EXPECT_EQ(role.lVal, ROLE_SYSTEM_TEXT);
+  SysFreeString(name);
+  SysFreeString(value);
+  accessible->Release();
+}
+
+}  // namespace
