@@ -54,6 +54,14 @@ char32_t ShownAs(char32_t c) {
   return Invisible(c) ? kHiddenSymbol : c;
 }
 
+const CodePageBytes* stray_bytes = nullptr;
+
+// What a byte that is no part of a well-formed sequence shows as.
+char32_t Stray(unsigned char b) {
+  if (stray_bytes == nullptr || b < 0x80 || (*stray_bytes)[b - 0x80] == 0) return kReplacement;
+  return ShownAs((*stray_bytes)[b - 0x80]);
+}
+
 // The ASCII bytes that pass as they are: printable ones and the tab.
 bool PlainAscii(unsigned char b) { return (b >= 0x20 && b < 0x7F) || b == '\t'; }
 
@@ -72,6 +80,8 @@ size_t SkipPlainWords(const unsigned char* data, size_t pos, size_t size) {
 
 }  // namespace
 
+void ShowStrayBytesIn(const CodePageBytes* table) { stray_bytes = table; }
+
 ShownChange NextShownChange(std::string_view bytes, size_t pos) {
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
   const size_t size = bytes.size();
@@ -84,7 +94,7 @@ ShownChange NextShownChange(std::string_view bytes, size_t pos) {
       continue;
     }
     const size_t length = text::Utf8SequenceLength(bytes, pos);
-    if (length == 0) return {pos, 1, kReplacement};
+    if (length == 0) return {pos, 1, Stray(b)};
     const char32_t c = text::Utf8CodePoint(data + pos, length);
     const char32_t shown = ShownAs(c);
     if (shown != c) return {pos, length, shown};
@@ -134,7 +144,7 @@ ShownText DecodeShown(std::string_view bytes) {
       continue;
     }
     const size_t length = text::Utf8SequenceLength(bytes, pos);
-    const char32_t c = length == 0 ? kReplacement : ShownAs(text::Utf8CodePoint(data + pos, length));
+    const char32_t c = length == 0 ? Stray(data[pos]) : ShownAs(text::Utf8CodePoint(data + pos, length));
     from[units] = static_cast<uint32_t>(pos);
     if (c >= 0x10000) {
       out[units++] = static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
@@ -156,7 +166,7 @@ size_t ShownUnits(std::string_view bytes) {
   size_t units = 0;
   for (size_t pos = 0; pos < bytes.size();) {
     const size_t length = PlainAscii(data[pos]) ? 1 : text::Utf8SequenceLength(bytes, pos);
-    const char32_t c = length == 0 ? kReplacement : ShownAs(text::Utf8CodePoint(data + pos, length));
+    const char32_t c = length == 0 ? Stray(data[pos]) : ShownAs(text::Utf8CodePoint(data + pos, length));
     units += c >= 0x10000 ? 2 : 1;
     pos += length == 0 ? 1 : length;
   }
@@ -172,7 +182,7 @@ size_t WriteShownUtf16(std::string_view bytes, char16_t* out) {
       continue;
     }
     const size_t length = text::Utf8SequenceLength(bytes, pos);
-    const char32_t c = length == 0 ? kReplacement : ShownAs(text::Utf8CodePoint(data + pos, length));
+    const char32_t c = length == 0 ? Stray(data[pos]) : ShownAs(text::Utf8CodePoint(data + pos, length));
     if (c >= 0x10000) {
       out[units++] = static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
       out[units++] = static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));

@@ -1,8 +1,9 @@
 // Report bytes as a view shows them: UTF-8 decoded, every byte that is no part of a
-// well-formed sequence as U+FFFD, and controls, separators and invisible format characters as
+// well-formed sequence as U+FFFD (or in a code page, see ShowStrayBytesIn), and controls, separators and invisible format characters as
 // visible symbols (NUL as U+2400). Files and standard output keep the exact bytes instead.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -10,6 +11,15 @@
 #include <vector>
 
 namespace view {
+
+/// Bytes 0x80 to 0xFF in a single-byte code page, as UTF-16 (0 where the code page has no
+/// character). Text that a system hands over in such a code page is no UTF-8.
+using CodePageBytes = std::array<char16_t, 128>;
+
+/// From now on a byte that is no part of a well-formed UTF-8 sequence shows as its character
+/// in table (when it has one) instead of U+FFFD; nullptr goes back to U+FFFD. table must
+/// outlive its use. Set once at start, before any text is shown.
+void ShowStrayBytesIn(const CodePageBytes* table);
 
 /// A piece of a line as shown, in UTF-16 (what both systems' text layouts take), and where
 /// each of its units came from.

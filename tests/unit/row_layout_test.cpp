@@ -49,7 +49,7 @@ const RowsCase kRowsCases[] = {
     {"short lines, one wrapped by its toolkit", "ab\n0123456789012\nc",
      {{0, 0}, {1, 0}, {1, 1}, {2, 0}},
      {0, 1, 1, 2}},
-    {"a long line between short ones: a step for each of its rows", "a\n" + kLong + "\nb",
+    {"a long line between short ones: a step for each of its rows", std::string("a\n") + kLong + "\nb",
      {{0, 0}, {1, 0}, {1, 1}, {1, 2}, {2, 0}},
      {0, 1, 2, 3, 4}},
     {"two long lines, a wrapped short line after", kLong + "\n" + kLong + "\n0123456789ab",
@@ -74,7 +74,9 @@ TEST(RowLayout, RowsWalkBothWaysAndMapToScrollValues) {
       EXPECT_EQ(f.layout.ValueOf(c.rows[i]), c.values[i]);
       const Row back_from_value = f.layout.RowOfValue(c.values[i]);
       EXPECT_EQ(back_from_value.line, c.rows[i].line);
-      if (f.layout.Huge(c.rows[i].line)) EXPECT_EQ(back_from_value, c.rows[i]);
+      if (f.layout.Huge(c.rows[i].line)) {
+        EXPECT_EQ(back_from_value, c.rows[i]);
+      }
     }
   }
 }
@@ -87,7 +89,7 @@ struct StartCase {
 
 const StartCase kStartCases[] = {
     {"ASCII: every kRowBytes", kLong, {0, kRowBytes, 2 * kRowBytes, kLong.size()}},
-    {"a row does not start inside a two-byte character", "a" + Repeat("\xc3\xa4", kRowBytes + 1000),
+    {"a row does not start inside a two-byte character", std::string("a") + Repeat("\xc3\xa4", kRowBytes + 1000),
      {0, kRowBytes - 1, 2 * kRowBytes - 1, 2 * kRowBytes + 2001}},
 };
 

@@ -76,9 +76,32 @@ TEST(ShownText, DecodedCopiedAndCountedAlike) {
     EXPECT_EQ(view::WriteShownUtf16(c.bytes, written.data()), shown.text.size());
     EXPECT_EQ(written, shown.text + u"#");
     ASSERT_EQ(shown.byte_of.size(), shown.text.size() + 1);
-    if (!c.byte_of.empty()) EXPECT_EQ(shown.byte_of, c.byte_of);
+    if (!c.byte_of.empty()) {
+      EXPECT_EQ(shown.byte_of, c.byte_of);
+    }
     EXPECT_EQ(shown.byte_of.back(), c.bytes.size());
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Text in a single-byte code page (as a system hands it over where that is its code page):
+// its bytes that are no UTF-8 show as the code page's characters; UTF-8 still decodes, and a
+// byte the code page has no character for is still U+FFFD.
+TEST(ShownText, StrayBytesInACodePage) {
+  view::CodePageBytes latin1{};
+  for (int b = 0xA0; b <= 0xFF; ++b) latin1[static_cast<size_t>(b - 0x80)] = static_cast<char16_t>(b);
+  view::ShowStrayBytesIn(&latin1);
+  const std::string bytes = "caf\xe9 \xc3\xa9 \x81";
+  const std::string shown = "caf\xc3\xa9 \xc3\xa9 \xef\xbf\xbd";
+  std::string copied;
+  view::AppendShownUtf8(bytes, copied);
+  const view::ShownText decoded = view::DecodeShown(bytes);
+  view::ShowStrayBytesIn(nullptr);
+  EXPECT_EQ(copied, shown);
+  EXPECT_EQ(decoded.text, u"caf\u00e9 \u00e9 \ufffd");
 }
 
 }  // namespace

@@ -15,6 +15,18 @@ using namespace std::string_literals;
 
 namespace {
 
+// What a byte that is no UTF-8 shows as here: its character in the system's single-byte code
+// page, else U+FFFD.
+std::wstring Stray(char byte) {
+  CPINFO info{};
+  wchar_t c = 0;
+  if (GetACP() != CP_UTF8 && GetCPInfo(GetACP(), &info) && info.MaxCharSize == 1 &&
+      MultiByteToWideChar(GetACP(), MB_ERR_INVALID_CHARS, &byte, 1, &c, 1) == 1) {
+    return std::wstring(1, c);
+  }
+  return L"\xFFFD";
+}
+
 // A view in a window of its own, holding a report.
 class View {
  public:
@@ -71,10 +83,10 @@ struct Case {
 
 const Case kCases[] = {
     {"NUL, bytes that are not UTF-8 and a line separator as symbols", "a\0b\xff\r\nc\xe2\x80\xa8" "d"s, {},
-     L"a\x2400" L"b\xFFFD\r\nc\x2424" L"d"},
+     L"a\x2400" L"b" + Stray('\xff') + L"\r\nc\x2424" L"d"},
     {"typing at the start", "abc", {Typed(L'x')}, L"xabc"},
     {"Enter is text", "ab", {Down(VK_RIGHT), Typed(L'\r')}, L"a\r\nb"},
-    {"Backspace takes one byte that is not UTF-8", "a\xff\xfe", {Down(VK_END), Typed(L'\b')}, L"a\xFFFD"},
+    {"Backspace takes one byte that is not UTF-8", "a\xff\xfe", {Down(VK_END), Typed(L'\b')}, L"a" + Stray('\xff')},
     {"Delete at a line end joins the lines", "ab\r\ncd", {Down(VK_END), Down(VK_DELETE)}, L"abcd"},
     {"Ctrl+A, then typing replaces everything", "ab\r\ncd", {Down('A', false, true), Typed(L'z')}, L"z"},
     {"Shift+Right selects a whole character", "\xc3\xa4" "b", {Down(VK_RIGHT, true), Typed(L'x')}, L"xb"},
@@ -130,7 +142,7 @@ TEST(ReportViewWin32, CopyGivesTheTextShownAndTheBytes) {
   const std::wstring text = view.Text();
   ASSERT_GE(wide.size(), (text.size() + 1) * sizeof(wchar_t));
   EXPECT_EQ(std::wstring(reinterpret_cast<const wchar_t*>(wide.data()), text.size()), text);
-  EXPECT_EQ(text, L"one\r\nt\x2400o \xFFFD\r\nthree");
+  EXPECT_EQ(text, L"one\r\nt\x2400o " + Stray('\xff') + L"\r\nthree");
   const std::string narrow = Clipboard(CF_TEXT);
   EXPECT_EQ(narrow.substr(0, narrow.find('\0')), "one\r\nt?o \xff\r\nthree");
 }

@@ -94,12 +94,21 @@ shoot() {
 # True when the picture holds dark pixels: text is painted.
 has_text() { [ "$(convert "$1" -colorspace gray -format '%[fx:minima < 0.4]' info:)" = 1 ]; }
 
-# The log as the view shows it: NUL as U+2400, each byte that is not UTF-8 as U+FFFD, the
-# right-to-left override as U+2426.
+# The log as the view shows it: NUL as U+2400, each byte that is not UTF-8 as its character
+# in the system's code page (U+FFFD when it is UTF-8 or has none), the right-to-left override
+# as U+2426.
 shown() {
   python3 -c '
 import sys
 data = open(sys.argv[1], "rb").read()
+codepage = sys.argv[2]
+def stray(b):
+    if codepage in ("65001", "932", "936", "949", "950"):
+        return "\ufffd"
+    try:
+        return bytes([b]).decode("cp" + codepage)
+    except (UnicodeDecodeError, LookupError):
+        return "\ufffd"
 out = []
 i = 0
 while i < len(data):
@@ -111,13 +120,14 @@ while i < len(data):
         except UnicodeDecodeError:
             pass
     if c is None:
-        out.append("\ufffd"); i += 1; continue
+        out.append(stray(data[i])); i += 1; continue
     out.append({"\0": "\u2400", "\u202e": "\u2426"}.get(c, c)); i += n
-sys.stdout.write("".join(out))' "$1"
+sys.stdout.write("".join(out))' "$1" "$codepage"
 }
 
 # NUL and bytes that are not UTF-8: WM_GETTEXT and a copy of everything give the text as shown
 # with CR LF line ends; CF_TEXT gives the report's own bytes.
+codepage="$(probe codepage)"
 printf 'first\r\nsec\0ond \xff\xfe end\r\n\xe2\x80\xaeRLO\r\n' >"$work/odd"
 start "$work/odd"
 if [ -z "$win" ] || [ -z "$log" ]; then

@@ -5,6 +5,7 @@
 //   unicode    the clipboard's CF_UNICODETEXT
 //   ansi       the clipboard's CF_TEXT, its bytes as they are
 //   focus      the window class of the control that has the keyboard focus
+//   codepage   the system's ANSI code page, as a number
 //   msaa       the view's accessible name, a line break, and its accessible value
 // Exit code 0 when it was read, 1 when there was nothing to read.
 #include <cstdio>
@@ -73,6 +74,8 @@ int main(int argc, char** argv) {
     wchar_t name[256] = {};
     GetClassNameW(info.hwndFocus, name, 256);
     out = Utf8(name, wcslen(name));
+  } else if (what == "codepage") {
+    out = std::to_string(GetACP());
   } else if (what == "msaa") {
     HWND view = View();
     IAccessible* accessible = nullptr;

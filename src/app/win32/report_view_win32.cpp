@@ -948,9 +948,29 @@ LRESULT CALLBACK ReportViewProc(HWND window, UINT message, WPARAM wparam, LPARAM
   return DefWindowProcW(window, message, wparam, lparam);
 }
 
+// Windows hands a program its command line and environment in the system's code page. Where
+// that is a single-byte code page other than UTF-8, a byte that is no UTF-8 shows as its
+// character there; in UTF-8 and double-byte code pages it shows as U+FFFD.
+void ShowStrayBytesInSystemCodePage() {
+  static view::CodePageBytes table{};
+  const UINT code_page = GetACP();
+  CPINFO info{};
+  if (code_page == CP_UTF8 || !GetCPInfo(code_page, &info) || info.MaxCharSize != 1) return;
+  for (int b = 0x80; b <= 0xFF; ++b) {
+    const char byte = static_cast<char>(b);
+    wchar_t c = 0;
+    if (MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, &byte, 1, &c, 1) == 1) {
+      table[static_cast<size_t>(b - 0x80)] = static_cast<char16_t>(c);
+    }
+  }
+  view::ShowStrayBytesIn(&table);
+}
+
 }  // namespace
 
 bool RegisterReportView(HINSTANCE instance) {
+  static const bool once = (ShowStrayBytesInSystemCodePage(), true);
+  (void)once;
   WNDCLASSEXW view{};
   view.cbSize = sizeof view;
   view.style = CS_DBLCLKS;
