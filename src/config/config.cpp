@@ -2,10 +2,12 @@
 
 #include <string_view>
 
-#include "config/read_integer.h"
 #include "platform/file_io.h"
 #include "platform/process_start.h"
 #include "text/profile_encoding.h"
+#include "text/read_integer.h"
+
+using text::ReadProfileBool;
 
 TConfig Config;
 

@@ -9,9 +9,12 @@
 #include <string_view>
 
 #include "check.h"
-#include "config/read_integer.h"
+#include "text/read_integer.h"
 #include "text/profile.h"
 #include "text/profile_encoding.h"
+
+using text::ParseSettingsInteger;
+using text::ReadInteger;
 
 namespace {
 
