@@ -9,10 +9,13 @@
 #include <string_view>
 
 #include "check.h"
-#include "config/read_integer.h"
+#include "text/read_integer.h"
 #include "text/profile.h"
 #include "text/profile_encoding.h"
 #include "text/utf8_sequence.h"
+
+using text::ParseSettingsInteger;
+using text::ReadInteger;
 
 namespace {
 
