@@ -19,7 +19,11 @@ TWindowBounds ReadWindowPos(const std::string& path, const TWindowBounds& defaul
   std::string content;
   // Missing, unreadable or not a file alike: empty content leaves every dimension at its default.
   platform::ReadWholeFile(path, content);
-  content = text::ProfileTextOf(content);
+  return WindowPosFromText(content, defaults);
+}
+
+TWindowBounds WindowPosFromText(std::string_view file_bytes, const TWindowBounds& defaults) {
+  const std::string content = text::ProfileTextOf(file_bytes);
   TWindowBounds bounds;
   bounds.Top = ReadProfileInteger(content, kSection, "Top", defaults.Top);
   bounds.Left = ReadProfileInteger(content, kSection, "Left", defaults.Left);
