@@ -18,7 +18,7 @@ pid=""
 cleanup() {
   [ -n "$pid" ] && kill "$pid" 2>/dev/null
   (wine_down) 2>/dev/null
-  tarvel_xvfb_stop
+  tarvel_xvfb_stop || true
   rm -rf "$work"
 }
 trap cleanup EXIT
