@@ -119,8 +119,8 @@ void TMainForm::PlaceAtFirstShow() {
   // Centred on the primary screen, keeping the size the settings gave. A stored size below
   // the window's least size is raised to it first, and one larger than the screen's available
   // area is cut to it, so that the title bar and Exit stay in reach; the stored values are
-  // left as they are until the window is closed. Where the frame is learnt only while placing
-  // (X11), a window at its least size is centred by its client area.
+  // left as they are until the window is closed. (Where the frame is learnt only while placing,
+  // the placement raises a window to its least size about the same centre.)
   const QMargins frame = windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins();
   QSize outer = RequestedSize().expandedTo(minimumSize().grownBy(frame));
   QPoint top_left;
