@@ -9,6 +9,7 @@
 #include "app/headless.h"
 #include "app/main_form.h"
 #include "app/qt_environment.h"
+#include "platform/library_files.h"
 #include "platform/process_start.h"
 
 namespace {
@@ -33,6 +34,7 @@ void KeepExitCodeZero() {
 
 int main(int argc, char** argv) {
   platform::CaptureProcessStart(argc, argv);
+  platform::DropVariablesNamingOddFiles();
   // First of all: even looking for a display may make Qt speak.
   qInstallMessageHandler(DropQtMessage);
   try {
