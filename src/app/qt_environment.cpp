@@ -68,6 +68,8 @@ bool SteersQt(std::string_view name, std::string_view value) {
   if (ScalingPreference(name, value)) return false;
   // Qt's own switches, and QML's and the scene graph's, which Widgets may load.
   if (name.starts_with("QT_") || name.starts_with("QML_") || name.starts_with("QSG_")) return true;
+  // fontconfig's debugging output goes to standard output, among the report.
+  if (name == "FC_DEBUG") return true;
   // An X session manager on another host only produces noise; the window takes no part.
   return name == "SESSION_MANAGER";
 }
