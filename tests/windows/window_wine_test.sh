@@ -27,10 +27,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1024x768x24 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do grep -q '^[0-9]' "$work/display" 2>/dev/null && break; sleep 0.1; done
-export DISPLAY=":$(head -n 1 "$work/display")"
+. "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib.sh"
+tarvel_xvfb_start 1024x768x24 "$work/xvfb.log"
+xvfb_pid=$tarvel_xvfb_pid
+export DISPLAY="$tarvel_xvfb_display"
 unset WAYLAND_DISPLAY
 wine_up
 
