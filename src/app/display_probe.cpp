@@ -10,7 +10,7 @@
 
 namespace {
 
-// A local X server answers within milliseconds, a forwarded one within a few round trips; one
+// A local display server answers within milliseconds, a forwarded one within a few round trips; one
 // that has not answered by then is hung, or a forward whose other end is gone.
 constexpr std::chrono::milliseconds kDisplayBound{2000};
 
@@ -26,7 +26,7 @@ std::string Variable(const char* name) { return platform::Variable(name).value_o
 std::optional<std::string> ChooseQtPlatform() {
   if (QtPlatformPluginPresent("libqxcb.so") && platform::AskXServer(Variable("DISPLAY"), kDisplayBound).usable) return "xcb";
   if (QtPlatformPluginPresent("libqwayland-generic.so") &&
-      platform::WaylandCompositorAnswers(Variable("WAYLAND_DISPLAY"), Variable("XDG_RUNTIME_DIR"))) {
+      platform::WaylandCompositorAnswers(Variable("WAYLAND_DISPLAY"), Variable("XDG_RUNTIME_DIR"), kDisplayBound)) {
     return "wayland";
   }
   return std::nullopt;

@@ -18,7 +18,8 @@ struct XServerAnswer {
 XServerAnswer AskXServer(const std::string& display, std::chrono::milliseconds bound);
 
 /// True when the Wayland compositor socket that name gives (WAYLAND_DISPLAY's syntax, relative
-/// to runtime_dir unless absolute) accepts a connection.
-bool WaylandCompositorAnswers(const std::string& name, const std::string& runtime_dir);
+/// to runtime_dir unless absolute) accepts a connection and answers a first request within bound.
+bool WaylandCompositorAnswers(const std::string& name, const std::string& runtime_dir,
+                              std::chrono::milliseconds bound);
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/display_server.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -51,8 +52,9 @@ void TellXServer(const std::string& display, int out) {
   }
 }
 
-// Everything fd delivers until its writer closes it or the deadline passes.
-std::string ReadUntilEnd(int fd, std::chrono::steady_clock::time_point deadline) {
+// Everything fd delivers until its writer closes it or the deadline passes (nothing then), or
+// until enough bytes have come.
+std::string ReadUntilEnd(int fd, std::chrono::steady_clock::time_point deadline, size_t enough = SIZE_MAX) {
   std::string text;
   char block[4096];
   for (;;) {
@@ -67,6 +69,7 @@ std::string ReadUntilEnd(int fd, std::chrono::steady_clock::time_point deadline)
     if (n < 0) return {};
     if (n == 0) return text;
     text.append(block, static_cast<size_t>(n));
+    if (text.size() >= enough) return text;
   }
 }
 
@@ -99,7 +102,8 @@ XServerAnswer AskXServer(const std::string& display, std::chrono::milliseconds b
   return {true, answer.substr(1)};
 }
 
-bool WaylandCompositorAnswers(const std::string& name, const std::string& runtime_dir) {
+bool WaylandCompositorAnswers(const std::string& name, const std::string& runtime_dir,
+                              std::chrono::milliseconds bound) {
   if (name.empty()) return false;
   std::string path = name;
   if (path[0] != '/') {
@@ -110,9 +114,16 @@ bool WaylandCompositorAnswers(const std::string& name, const std::string& runtim
   address.sun_family = AF_UNIX;
   if (path.size() >= sizeof address.sun_path) return false;
   path.copy(address.sun_path, path.size());
-  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
   bool ok = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  if (ok) {
+    // wl_display.sync (object 1, request 0, 12 bytes) with callback object 2: a live
+    // compositor answers with the callback's done event at once.
+    const uint32_t sync[3] = {1, 12u << 16, 2};
+    ok = send(fd, sync, sizeof sync, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof sync);
+    if (ok) ok = !ReadUntilEnd(fd, std::chrono::steady_clock::now() + bound, 1).empty();
+  }
   close(fd);
   return ok;
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/qt_environment.h"
+#include "platform/display_server.h"
 #include "platform/library_files.h"
 #include "platform/message_bus.h"
 #include "platform/variables.h"
@@ -253,6 +254,26 @@ TEST(MessageBus, SilentOnlyWhenConnectedAndNothingAnswers) {
     EXPECT_EQ(platform::MessageBusStaysSilent(c.address, kBound), c.silent);
     if (answers_last) answering->Join();
   }
+}
+
+// The compositor's socket named absolute or under the runtime folder; only one that answers
+// the first request counts.
+TEST(WaylandProbe, CountsOnlyACompositorThatAnswers) {
+  testing_support::TempFolder folder;
+  ASSERT_FALSE(folder.dir.empty());
+  const std::string dir = folder.dir.substr(0, folder.dir.size() - 1);
+  auto silent = UnixListener(dir + "/silent");
+  auto answering = UnixListener(dir + "/answering");
+  ASSERT_GE(silent->fd, 0);
+  ASSERT_GE(answering->fd, 0);
+  EXPECT_FALSE(platform::WaylandCompositorAnswers("silent", dir, kBound));
+  EXPECT_FALSE(platform::WaylandCompositorAnswers(dir + "/silent", "", kBound));
+  EXPECT_FALSE(platform::WaylandCompositorAnswers("missing", dir, kBound));
+  EXPECT_FALSE(platform::WaylandCompositorAnswers("answering", "", kBound));
+  EXPECT_FALSE(platform::WaylandCompositorAnswers("", dir, kBound));
+  answering->AnswerOnce();
+  EXPECT_TRUE(platform::WaylandCompositorAnswers("answering", dir, kBound));
+  answering->Join();
 }
 
 }  // namespace
