@@ -3,9 +3,12 @@
 #include <new>
 #include <string_view>
 
-#include "config/read_integer.h"
 #include "platform/file_io.h"
+#include "platform/settings_store.h"
 #include "text/profile_encoding.h"
+#include "text/read_integer.h"
+
+using text::ReadProfileInteger;
 
 namespace {
 
@@ -17,7 +20,11 @@ TWindowBounds ReadWindowPos(const std::string& path, const TWindowBounds& defaul
   std::string content;
   // Missing, unreadable or not a file alike: empty content leaves every dimension at its default.
   platform::ReadWholeFile(path, content);
-  content = text::ProfileTextOf(content);
+  return WindowPosFromText(content, defaults);
+}
+
+TWindowBounds WindowPosFromText(std::string_view file_bytes, const TWindowBounds& defaults) {
+  const std::string content = text::ProfileTextOf(file_bytes);
   TWindowBounds bounds;
   bounds.Top = ReadProfileInteger(content, kSection, "Top", defaults.Top);
   bounds.Left = ReadProfileInteger(content, kSection, "Left", defaults.Left);
@@ -38,7 +45,7 @@ bool WriteWindowPos(const std::string& path, const TWindowBounds& bounds) {
     content = text::SetProfileValueInFile(content, kSection, "Left", std::to_string(bounds.Left));
     content = text::SetProfileValueInFile(content, kSection, "Height", std::to_string(bounds.Height));
     content = text::SetProfileValueInFile(content, kSection, "Width", std::to_string(bounds.Width));
-    return platform::ReplaceWholeFile(path, content);
+    return platform::StoreSettingsFile(path, content);
   } catch (const std::bad_alloc&) {
     return false;
   }
