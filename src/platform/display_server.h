@@ -14,7 +14,8 @@ struct XServerAnswer {
 /// Asks the X server that display names (DISPLAY's syntax) for a connection, giving up after
 /// bound: a server that accepts and never answers, a host that can't be reached, an
 /// authority file that never ends, and a screen number the server does not have all leave it
-/// unusable. The asking runs in a child process, so nothing of it can hold this one.
+/// unusable. The asking runs in a child process, so nothing of it can hold this one. A usable
+/// answer is kept: asked again for the same display, it is given at once.
 XServerAnswer AskXServer(const std::string& display, std::chrono::milliseconds bound);
 
 /// True when the Wayland compositor socket that name gives (WAYLAND_DISPLAY's syntax, relative

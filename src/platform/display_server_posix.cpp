@@ -77,6 +77,10 @@ std::string ReadUntilEnd(int fd, std::chrono::steady_clock::time_point deadline,
 
 XServerAnswer AskXServer(const std::string& display, std::chrono::milliseconds bound) {
   if (display.empty()) return {};
+  // The window's start asks twice (is there a display; which accessibility bus does it name).
+  static std::string last_display;
+  static XServerAnswer last_answer;
+  if (last_answer.usable && display == last_display) return last_answer;
   const auto deadline = std::chrono::steady_clock::now() + bound;
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) return {};
@@ -99,7 +103,9 @@ XServerAnswer AskXServer(const std::string& display, std::chrono::milliseconds b
   while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
   }
   if (answer.empty() || answer[0] != '1') return {};
-  return {true, answer.substr(1)};
+  last_display = display;
+  last_answer = {true, answer.substr(1)};
+  return last_answer;
 }
 
 bool WaylandCompositorAnswers(const std::string& name, const std::string& runtime_dir,
