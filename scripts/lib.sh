@@ -17,7 +17,7 @@ tarvel_setup() {
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev
     libgtest-dev googletest
-    xvfb xauth openbox xdotool wmctrl x11-utils imagemagick
+    xvfb xauth openbox xdotool wmctrl x11-utils imagemagick dbus-daemon dbus-bin
     clang-14 libclang-rt-14-dev
     desktop-file-utils dpkg-dev
   )

@@ -1,30 +1,32 @@
 #include "app/display_probe.h"
 
-#include <cstdlib>
+#include <chrono>
 
 #include <QFileInfo>
 #include <QLibraryInfo>
 
 #include "platform/display_server.h"
+#include "platform/variables.h"
 
 namespace {
+
+// A local display server answers within milliseconds, a forwarded one within a few round trips; one
+// that has not answered by then is hung, or a forward whose other end is gone.
+constexpr std::chrono::milliseconds kDisplayBound{2000};
 
 // Without its platform plugin Qt would abort instead of opening a window.
 bool QtPlatformPluginPresent(const char* file) {
   return QFileInfo::exists(QLibraryInfo::path(QLibraryInfo::PluginsPath) + "/platforms/" + file);
 }
 
-std::string Variable(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr ? value : "";
-}
+std::string Variable(const char* name) { return platform::Variable(name).value_or(""); }
 
 }  // namespace
 
 std::optional<std::string> ChooseQtPlatform() {
-  if (QtPlatformPluginPresent("libqxcb.so") && platform::XServerAnswers(Variable("DISPLAY"))) return "xcb";
+  if (QtPlatformPluginPresent("libqxcb.so") && platform::AskXServer(Variable("DISPLAY"), kDisplayBound).usable) return "xcb";
   if (QtPlatformPluginPresent("libqwayland-generic.so") &&
-      platform::WaylandCompositorAnswers(Variable("WAYLAND_DISPLAY"), Variable("XDG_RUNTIME_DIR"))) {
+      platform::WaylandCompositorAnswers(Variable("WAYLAND_DISPLAY"), Variable("XDG_RUNTIME_DIR"), kDisplayBound)) {
     return "wayland";
   }
   return std::nullopt;

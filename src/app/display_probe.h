@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-/// "xcb" when an X server answers on DISPLAY, else "wayland" when a compositor answers on
-/// WAYLAND_DISPLAY, each only when this Qt has that platform plugin; nothing otherwise, and
-/// the program runs headless. QT_QPA_PLATFORM and the like are never consulted.
+/// "xcb" when an X server answers on DISPLAY within two seconds and has the screen it names,
+/// else "wayland" when a compositor answers on WAYLAND_DISPLAY within two seconds, each only when this Qt has
+/// that platform plugin; nothing otherwise, and the program runs headless. QT_QPA_PLATFORM and the like are never consulted.
 std::optional<std::string> ChooseQtPlatform();

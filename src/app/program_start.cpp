@@ -11,6 +11,7 @@
 #include "app/main_form.h"
 #include "app/qt_environment.h"
 #include "app/report_session.h"
+#include "platform/library_files.h"
 #include "platform/process_start.h"
 #include "report/context_sources.h"
 
@@ -59,6 +60,7 @@ void ShowWindow(ReportSession& session, const std::string& qt_platform, const ch
 
 int main(int argc, char** argv) {
   platform::CaptureProcessStart(argc, argv);
+  platform::DropVariablesNamingOddFiles();
   // First of all: even looking for a display may make Qt speak.
   qInstallMessageHandler(DropQtMessage);
   try {

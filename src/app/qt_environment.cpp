@@ -1,12 +1,16 @@
 #include "app/qt_environment.h"
 
+#include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
-extern char** environ;
+#include "platform/display_server.h"
+#include "platform/message_bus.h"
+#include "platform/variables.h"
 
 namespace {
 
@@ -64,20 +68,64 @@ bool SteersQt(std::string_view name, std::string_view value) {
   if (ScalingPreference(name, value)) return false;
   // Qt's own switches, and QML's and the scene graph's, which Widgets may load.
   if (name.starts_with("QT_") || name.starts_with("QML_") || name.starts_with("QSG_")) return true;
+  // fontconfig's debugging output goes to standard output, among the report.
+  if (name == "FC_DEBUG") return true;
   // An X session manager on another host only produces noise; the window takes no part.
   return name == "SESSION_MANAGER";
 }
 
+// A bus address no library can connect to, refused at once: what a bus that stays silent is
+// replaced by, so that nothing waits for it.
+const char kNoBus[] = "disabled:";
+
+// How long a bus may take to answer before it counts as silent: a live one answers within a
+// millisecond.
+constexpr std::chrono::milliseconds kBusBound{500};
+
+// A path as a value in a D-Bus address.
+std::string EscapedAddressValue(std::string_view path) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string escaped;
+  for (char c : path) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (std::isalnum(byte) != 0 || std::string_view("-_/.\\*").find(c) != std::string_view::npos) {
+      escaped += c;
+    } else {
+      escaped += '%';
+      escaped += kHex[byte >> 4];
+      escaped += kHex[byte & 15];
+    }
+  }
+  return escaped;
+}
+
+// The session bus where the D-Bus library looks for it, and the accessibility bus where Qt
+// looks first: AT_SPI_BUS_ADDRESS (empty counts as unset), else the X root window's
+// AT_SPI_BUS; the org.a11y.Bus service is only asked once the session bus has answered. A bus
+// that takes a connection and says nothing is hidden: Qt would wait minutes on it, one
+// timeout after another, before the window shows. A bus that answers stays.
+void HideSilentBuses(const std::string& qt_platform) {
+  std::optional<std::string> session = platform::Variable("DBUS_SESSION_BUS_ADDRESS");
+  if (!session) {
+    const std::string runtime_dir = platform::Variable("XDG_RUNTIME_DIR").value_or("");
+    if (!runtime_dir.empty()) session = "unix:path=" + EscapedAddressValue(runtime_dir + "/bus");
+  }
+  if (session && platform::MessageBusStaysSilent(*session, kBusBound)) {
+    platform::SetVariable("DBUS_SESSION_BUS_ADDRESS", kNoBus);
+  }
+  std::string accessibility = platform::Variable("AT_SPI_BUS_ADDRESS").value_or("");
+  if (accessibility.empty() && qt_platform == "xcb") {
+    accessibility = platform::AskXServer(platform::Variable("DISPLAY").value_or(""), kBusBound).accessibility_bus;
+  }
+  if (!accessibility.empty() && platform::MessageBusStaysSilent(accessibility, kBusBound)) {
+    platform::SetVariable("AT_SPI_BUS_ADDRESS", kNoBus);
+  }
+}
+
 }  // namespace
 
-void PrepareQtEnvironment(const std::string& platform) {
-  std::vector<std::string> drop;
-  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-    std::string_view text = *entry;
-    const size_t equals = text.find('=');
-    if (equals == std::string_view::npos || equals == 0) continue;
-    if (SteersQt(text.substr(0, equals), text.substr(equals + 1))) drop.emplace_back(text.substr(0, equals));
-  }
-  for (const std::string& name : drop) unsetenv(name.c_str());
-  setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
+void PrepareQtEnvironment(const std::string& qt_platform) {
+  platform::DropVariables(SteersQt);
+  platform::SetVariable("QT_QPA_PLATFORM", qt_platform);
+  HideSilentBuses(qt_platform);
 }

@@ -1,21 +1,115 @@
 #include "platform/display_server.h"
 
+#include <cerrno>
+#include <cstdint>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
 namespace platform {
+namespace {
 
-bool XServerAnswers(const std::string& display) {
-  if (display.empty()) return false;
-  xcb_connection_t* connection = xcb_connect(display.c_str(), nullptr);
-  bool ok = xcb_connection_has_error(connection) == 0;
-  xcb_disconnect(connection);
-  return ok;
+constexpr uint32_t kMaxPropertyWords = 1024;
+
+// The child's side: connects as the GUI library will, then writes "1" and the AT_SPI_BUS
+// property when the server is usable; writes nothing otherwise.
+void TellXServer(const std::string& display, int out) {
+  int screen_number = 0;
+  xcb_connection_t* connection = xcb_connect(display.c_str(), &screen_number);
+  if (xcb_connection_has_error(connection)) return;
+  const xcb_setup_t* setup = xcb_get_setup(connection);
+  if (screen_number < 0 || screen_number >= xcb_setup_roots_length(setup)) return;
+  auto screen = xcb_setup_roots_iterator(setup);
+  for (int i = 0; i < screen_number; ++i) xcb_screen_next(&screen);
+  std::string answer = "1";
+  static const char kName[] = "AT_SPI_BUS";
+  xcb_intern_atom_reply_t* atom =
+      xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, sizeof kName - 1, kName), nullptr);
+  if (atom != nullptr && atom->atom != XCB_ATOM_NONE) {
+    xcb_get_property_reply_t* property = xcb_get_property_reply(
+        connection,
+        xcb_get_property(connection, 0, screen.data->root, atom->atom, XCB_ATOM_STRING, 0, kMaxPropertyWords),
+        nullptr);
+    if (property != nullptr && property->type == XCB_ATOM_STRING && property->format == 8) {
+      answer.append(static_cast<const char*>(xcb_get_property_value(property)),
+                    static_cast<size_t>(xcb_get_property_value_length(property)));
+    }
+    std::free(property);
+  }
+  std::free(atom);
+  size_t done = 0;
+  while (done < answer.size()) {
+    const ssize_t n = write(out, answer.data() + done, answer.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += static_cast<size_t>(n);
+  }
 }
 
-bool WaylandCompositorAnswers(const std::string& name, const std::string& runtime_dir) {
+// Everything fd delivers until its writer closes it or the deadline passes (nothing then), or
+// until enough bytes have come.
+std::string ReadUntilEnd(int fd, std::chrono::steady_clock::time_point deadline, size_t enough = SIZE_MAX) {
+  std::string text;
+  char block[4096];
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return {};
+    pollfd waiter{fd, POLLIN, 0};
+    const int ready = poll(&waiter, 1, static_cast<int>(left.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return {};
+    const ssize_t n = read(fd, block, sizeof block);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return {};
+    if (n == 0) return text;
+    text.append(block, static_cast<size_t>(n));
+    if (text.size() >= enough) return text;
+  }
+}
+
+}  // namespace
+
+XServerAnswer AskXServer(const std::string& display, std::chrono::milliseconds bound) {
+  if (display.empty()) return {};
+  // The window's start asks twice (is there a display; which accessibility bus does it name).
+  static std::string last_display;
+  static XServerAnswer last_answer;
+  if (last_answer.usable && display == last_display) return last_answer;
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) return {};
+  const pid_t child = fork();
+  if (child < 0) {
+    close(ends[0]);
+    close(ends[1]);
+    return {};
+  }
+  if (child == 0) {
+    close(ends[0]);
+    TellXServer(display, ends[1]);
+    _exit(0);
+  }
+  close(ends[1]);
+  const std::string answer = ReadUntilEnd(ends[0], deadline);
+  close(ends[0]);
+  // Done or stuck, the child goes now.
+  kill(child, SIGKILL);
+  while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  if (answer.empty() || answer[0] != '1') return {};
+  last_display = display;
+  last_answer = {true, answer.substr(1)};
+  return last_answer;
+}
+
+bool WaylandCompositorAnswers(const std::string& name, const std::string& runtime_dir,
+                              std::chrono::milliseconds bound) {
   if (name.empty()) return false;
   std::string path = name;
   if (path[0] != '/') {
@@ -26,9 +120,16 @@ bool WaylandCompositorAnswers(const std::string& name, const std::string& runtim
   address.sun_family = AF_UNIX;
   if (path.size() >= sizeof address.sun_path) return false;
   path.copy(address.sun_path, path.size());
-  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
   bool ok = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  if (ok) {
+    // wl_display.sync (object 1, request 0, 12 bytes) with callback object 2: a live
+    // compositor answers with the callback's done event at once.
+    const uint32_t sync[3] = {1, 12u << 16, 2};
+    ok = send(fd, sync, sizeof sync, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof sync);
+    if (ok) ok = !ReadUntilEnd(fd, std::chrono::steady_clock::now() + bound, 1).empty();
+  }
   close(fd);
   return ok;
 }

@@ -9,6 +9,7 @@
 
 #include "platform/fd_posix.h"
 #include "platform/file_io.h"
+#include "platform/owned_fd_posix.h"
 
 namespace platform {
 namespace {
@@ -39,17 +40,18 @@ bool OnlyInPlaceWorks(const std::string& path) {
 
 bool RewriteFileInPlace(const std::string& path, std::string_view bytes) {
   if (bytes.size() > static_cast<size_t>(LLONG_MAX)) return false;
-  int fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
+  OwnedFd fd(open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd) return false;
   struct stat info {};
-  bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  bool ok = fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode);
   // Room first, kept beyond the end without growing the file, so a full disk stops the store
   // before a byte is changed; a file system that can't reserve room is written as it is.
   if (ok && !bytes.empty()) {
-    ok = fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes.size())) == 0 || errno == EOPNOTSUPP;
+    ok = fallocate(fd.get(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes.size())) == 0 || errno == EOPNOTSUPP;
   }
-  ok = ok && WriteAll(fd, bytes) && ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && fsync(fd) == 0;
-  return close(fd) == 0 && ok;
+  ok = ok && WriteAll(fd.get(), bytes) && ftruncate(fd.get(), static_cast<off_t>(bytes.size())) == 0 &&
+       fsync(fd.get()) == 0;
+  return fd.Close() && ok;
 }
 
 bool StoreSettingsFile(const std::string& path, std::string_view bytes) {

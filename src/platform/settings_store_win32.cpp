@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "platform/file_io.h"
+#include "platform/owned_handle_win32.h"
 #include "platform/win32_handles.h"
 
 namespace platform {
@@ -23,20 +24,20 @@ Replaced ReplaceBeside(const std::string& path, std::string_view bytes, DWORD at
   const std::string stem = DirectoryOf(path) + ".tarvel-" + std::to_string(GetCurrentProcessId()) + "-";
   const DWORD kept = attributes & kKeptAttributes;
   std::string temp;
-  HANDLE file = INVALID_HANDLE_VALUE;
-  for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
+  OwnedHandle file;
+  for (int attempt = 0; attempt < 100 && !file; ++attempt) {
     temp = stem + std::to_string(GetTickCount()) + "-" + std::to_string(++counter) + ".tmp";
-    file = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, kept ? kept : FILE_ATTRIBUTE_NORMAL,
-                       nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
+    file.Reset(CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, kept ? kept : FILE_ATTRIBUTE_NORMAL,
+                           nullptr));
+    if (!file) {
       const DWORD error = GetLastError();
       if (error == ERROR_ACCESS_DENIED) return Replaced::kFolderRefused;
       if (error != ERROR_FILE_EXISTS) return Replaced::kFailed;
     }
   }
-  if (file == INVALID_HANDLE_VALUE) return Replaced::kFailed;
-  bool ok = WriteAllToHandle(file, bytes) && FlushFileBuffers(file);
-  ok = CloseHandle(file) && ok;
+  if (!file) return Replaced::kFailed;
+  bool ok = WriteAllToHandle(file.get(), bytes) && FlushFileBuffers(file.get());
+  ok = file.Close() && ok;
   if (ok) {
     ok = ReplaceFileA(path.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS,
                       nullptr, nullptr) ||
@@ -56,9 +57,10 @@ Replaced ReplaceBeside(const std::string& path, std::string_view bytes, DWORD at
 }  // namespace
 
 bool RewriteFileInPlace(const std::string& path, std::string_view bytes) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
+  OwnedHandle owned(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!owned) return false;
+  HANDLE file = owned.get();
   LARGE_INTEGER old_size {};
   LARGE_INTEGER new_size {};
   new_size.QuadPart = static_cast<LONGLONG>(bytes.size());
@@ -72,7 +74,7 @@ bool RewriteFileInPlace(const std::string& path, std::string_view bytes) {
   LARGE_INTEGER start {};
   ok = ok && SetFilePointerEx(file, start, nullptr, FILE_BEGIN) && WriteAllToHandle(file, bytes) &&
        SetEndOfFile(file) && FlushFileBuffers(file);
-  return CloseHandle(file) && ok;
+  return owned.Close() && ok;
 }
 
 bool StoreSettingsFile(const std::string& path, std::string_view bytes) {

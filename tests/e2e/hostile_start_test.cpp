@@ -1,12 +1,17 @@
 // Starts that launchers really make and that a careless program mishandles, headless: a
 // terminal as standard input, a non-blocking standard output, settings that are no file or
-// not 8-bit, no /proc. Each ends by itself with exit code 0, says nothing on standard error,
-// and delivers the exact report.
+// not 8-bit, a display that never answers, variables naming files that a library would read,
+// no /proc. Each ends by itself with exit code 0, says nothing on standard error, and delivers
+// the exact report.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <functional>
+#include <netinet/in.h>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 
@@ -32,6 +37,54 @@ std::string Utf16Le(const std::string& ascii) {
     bytes += '\0';
   }
   return bytes;
+}
+
+// Binds a listening socket that never accepts: the kernel still completes every connection,
+// as it does for a stopped X server or an ssh forward whose far end is gone. Held open until
+// the tests end (the program does not inherit it).
+bool ListenSilently(int domain, const sockaddr* address, socklen_t size) {
+  const int fd = socket(domain, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd >= 0 && bind(fd, address, size) == 0 && listen(fd, 16) == 0) return true;
+  if (fd >= 0) close(fd);
+  return false;
+}
+
+// A display number whose local socket takes connections and never answers.
+std::string SilentLocalDisplay() {
+  static const std::string display = [] {
+    for (int n = 900; n < 1000; ++n) {
+      const std::string path = "/tmp/.X11-unix/X" + std::to_string(n);
+      if (access(path.c_str(), F_OK) == 0) continue;
+      // The X library tries the abstract name first.
+      const std::string name = std::string(1, '\0') + path;
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      name.copy(address.sun_path, name.size());
+      if (ListenSilently(AF_UNIX, reinterpret_cast<const sockaddr*>(&address),
+                         static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + name.size()))) {
+        return ":" + std::to_string(n);
+      }
+    }
+    return std::string(":899");
+  }();
+  return display;
+}
+
+// A display over TCP on this machine (as ssh forwards them) that takes connections and never answers.
+std::string SilentForwardedDisplay() {
+  static const std::string display = [] {
+    for (int n = 900; n < 1000; ++n) {
+      sockaddr_in address{};
+      address.sin_family = AF_INET;
+      address.sin_port = htons(static_cast<uint16_t>(6000 + n));
+      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      if (ListenSilently(AF_INET, reinterpret_cast<const sockaddr*>(&address), sizeof address)) {
+        return "127.0.0.1:" + std::to_string(n);
+      }
+    }
+    return std::string("127.0.0.1:899");
+  }();
+  return display;
 }
 
 struct Start {
@@ -73,6 +126,36 @@ const Start kStarts[] = {
        f.WriteSettings(Utf16Le("[SaveToFile]\r\nParams=1\r\nEnvironment=1\r\n"));
      },
      "tarvel", "", Path, {"_ENV.txt", "_PAR.txt"}},
+    {"an X server that takes the connection and never answers is no display",
+     [](const ProgramFolder&, Launch& l) {
+       l.env.push_back("DISPLAY=" + SilentLocalDisplay());
+       l.stdin_text = "in\n";
+     },
+     "tarvel", "in\r\n", Path, {}},
+    {"a forwarded display whose far end never answers is no display",
+     [](const ProgramFolder&, Launch& l) { l.env.push_back("DISPLAY=" + SilentForwardedDisplay() + ".0"); },
+     "tarvel", "", Path, {}},
+    // The C library reads its time zone from the file TZ names; the stamp needs it before the
+    // report reads standard input.
+    {"TZ naming standard input leaves standard input to the report",
+     [](const ProgramFolder& f, Launch& l) {
+       f.WriteSettings("[SaveToFile]\nStdInput=1\n");
+       l.env.push_back("TZ=/dev/stdin");
+       l.stdin_text = "first\nsecond\n";
+     },
+     "tarvel", "first\r\nsecond\r\n", Path, {"_SIN.txt"}},
+    {"TZ naming standard input after a colon",
+     [](const ProgramFolder&, Launch& l) {
+       l.env.push_back("TZ=:/dev/stdin");
+       l.stdin_text = "line\n";
+     },
+     "tarvel", "line\r\n", Path, {}},
+    {"TZ naming standard input relative to TZDIR",
+     [](const ProgramFolder&, Launch& l) {
+       l.env = {"TZDIR=/dev", "TZ=stdin"};
+       l.stdin_text = "line\n";
+     },
+     "tarvel", "line\r\n", Path, {}},
     {"DEL in an argument is quoted in the command line",
      [](const ProgramFolder&, Launch& l) { l.argv = {"tarvel", "a\x7f"}; },
      "tarvel \"a\x7f\"", "", Path, {}},

@@ -2,16 +2,17 @@
 # The built program on a real X server, driven from outside as a user would: where its window
 # appears, its caption and icon, every way of ending it, what it stores, the start without a
 # display, and hostile starts: closed handles, an environment aimed at Qt, input that does not
-# end, settings it may not write, an X server that dies. Window cases run inside
+# end, settings it may not write, an X server that dies, a screen it does not have, message
+# buses that never answer, variables naming files that are no files. Window cases run inside
 # scripts/gui_session.sh (openbox, or --bare for none).
 # Usage: window_x11_test.sh TARVEL CASE [SCREENSHOT.png]
 set -u
 
 # The cases, one list: tests/gui/CMakeLists.txt reads these three lines. Window cases run under
 # openbox, bare cases with no window manager, no-display cases outside any X session.
-window_cases="view-bidi view-long-lines placement end-alt-x end-alt-shift-x end-click end-x end-enter end-space end-wm-close end-window-menu keys-stay stored-size cycles maximised auto-exit qt-arguments closed-stdin closed-stdout closed-stderr startup-id qt-environment slow-stdin-wm-close slow-stdin-click slow-stdin-ends terminal-stdin read-only-settings oversized"
-bare_cases="bare"
-no_display_cases="headless-no-display headless-refused qt-platform-no-display x-server-gone"
+window_cases="view-bidi view-long-lines placement end-alt-x end-alt-shift-x end-click end-x end-enter end-space end-wm-close end-window-menu keys-stay stored-size cycles maximised auto-exit qt-arguments closed-stdin closed-stdout closed-stderr startup-id qt-environment slow-stdin-wm-close slow-stdin-click slow-stdin-ends terminal-stdin read-only-settings oversized undersized slow-stdout-close silent-buses answering-buses library-files"
+bare_cases="bare missing-screen"
+no_display_cases="headless-no-display headless-refused qt-platform-no-display x-server-gone x-server-gone-slow-stdin"
 
 tarvel="$1"
 case_name="$2"
@@ -31,6 +32,7 @@ closing=""        # stdin, stdout or stderr: the handle launch_in starts closed
 given_env=()      # the environment of the last launch_in
 own_x=""          # an X server of the case's own, and its display number
 own_display=""
+bus_pids=()       # message buses of the case's own
 
 cleanup() {
   if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
@@ -38,6 +40,13 @@ cleanup() {
     wait "$pid" 2>/dev/null
   fi
   kill_own_x
+  local bus_pid
+  for bus_pid in "${bus_pids[@]}"; do
+    kill -CONT "$bus_pid" 2>/dev/null
+    kill -9 "$bus_pid" 2>/dev/null
+    wait "$bus_pid" 2>/dev/null
+  done
+  [ -z "${DISPLAY:-}" ] || xprop -root -remove AT_SPI_BUS 2>/dev/null
   rm -rf "$work"
 }
 
@@ -195,6 +204,26 @@ finish() {  # waits for the program to end; fails unless with exit code 0 and a 
   pid=""
   expect "exit code" "$code" 0
   [ ! -s "$work/err" ] || fail "something was written to standard error"
+}
+
+# --- message buses ---------------------------------------------------------------------------
+
+start_bus() {  # start_bus NAME: a message bus of the case's own; its address in $bus, its pid in $bus_pid
+  dbus-daemon --session --nofork --nopidfile --address="unix:path=$work/$1" --print-address=1 \
+    >"$work/$1-address" 2>/dev/null </dev/null 7>&- &
+  bus_pid=$!
+  bus_pids+=("$bus_pid")
+  wait_until 10 grep -q . "$work/$1-address" || fail "dbus-daemon did not start"
+  bus="$(head -n 1 "$work/$1-address")"
+}
+
+on_bus() {  # on_bus ADDRESS: true while the program holds a connection to that bus
+  local name call=(dbus-send "--bus=$1" --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus)
+  for name in $("${call[@]}" org.freedesktop.DBus.ListNames | sed -n 's/.*string "\(:[^"]*\)".*/\1/p'); do
+    [ "$("${call[@]}" org.freedesktop.DBus.GetConnectionUnixProcessID "string:$name" 2>/dev/null |
+      awk '/uint32/{print $2}')" = "$pid" ] && return 0
+  done
+  return 1
 }
 
 # --- geometry --------------------------------------------------------------------------------
@@ -605,7 +634,7 @@ case "$case_name" in
     expect "stored bounds" "$(stored)" "$placed"
     ;;
 
-  x-server-gone)
+  x-server-gone | x-server-gone-slow-stdin)
     # An X server of its own, to kill under the window.
     . "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib.sh"
     tarvel_xvfb_start 1280x1024x24 || fail "Xvfb did not start"
@@ -614,10 +643,159 @@ case "$case_name" in
     export DISPLAY=":$own_display"
     unset WAYLAND_DISPLAY QT_QPA_PLATFORM XAUTHORITY
     wm=""
-    printf '[General]\nSaveWindowPos=1\n' >"$ini"
+    if [ "$case_name" = x-server-gone ]; then
+      printf '[General]\nSaveWindowPos=1\n' >"$ini"
+      start
+      kill_own_x
+      finish
+    else
+      # Gone while the run still waits for input: nothing else needs the display, so the rest
+      # is delivered when the input ends.
+      printf '[General]\nSaveWindowPos=1\n[LogTo]\nFile=1\nStdOut=1\n[SaveToFile]\nStdInput=1\n' >"$ini"
+      hold_stdin_open first
+      launch_in "DISPLAY=$DISPLAY" "HOME=$work"
+      shown
+      kill_own_x
+      sleep 0.5
+      ended && fail "the program ended with the display, before its input did"
+      printf 'second\n' >&7
+      exec 7>&-
+      finish
+      expect_report "the log file" "$(side_file LOG)" first second
+      expect_report "standard output" "$work/out" first second
+      printf 'first\r\nsecond\r\n' >"$work/sin"
+      expect_file "the standard-input file" "$(side_file SIN)" "$work/sin"
+    fi
+    ;;
+
+  undersized)
+    # A stored size below the least the window takes is raised to it first, then centred; Exit
+    # stays in reach.
+    printf '[General]\nSaveWindowPos=1\n[WindowPos]\nTop=0\nLeft=0\nHeight=5\nWidth=0\n' >"$ini"
     start
-    kill_own_x
+    read -r l t w h < <(outer)
+    read -r _ _ cw _ < <(client)
+    read -r sw sh < <(screen_size)
+    off_centre_x=$(((l + w / 2) - sw / 2))
+    off_centre_y=$(((t + h / 2) - sh / 2))
+    [ "${off_centre_x#-}" -le 1 ] && [ "${off_centre_y#-}" -le 1 ] ||
+      fail "outer bounds '$l $t $w $h' not centred on the screen '$sw $sh'"
+    [ "$cw" -ge $((8 + 75 + 8)) ] || fail "too narrow for Exit: $cw"
+    placed="$(outer)"
+    end_by click
     finish
+    expect "stored bounds" "$(stored)" "$placed"
+    ;;
+
+  slow-stdout-close)
+    # Closed while a long report is being written to a standard output nobody reads yet: the
+    # window goes, and that delivery still completes.
+    printf '[General]\nSaveWindowPos=0\n[LogTo]\nFile=1\nStdOut=1\n' >"$ini"
+    head -c 16000000 /dev/zero | tr '\0' x | fold -w 99 >"$work/big"
+    mkfifo "$work/stdout" "$work/go"
+    (exec 3<"$work/stdout" && read -r _ <"$work/go" && exec cat <&3 >"$work/out") &
+    reader=$!
+    env -u XDG_RUNTIME_DIR "$folder/tarvel" <"$work/big" >"$work/stdout" 2>"$work/err" 7>&- &
+    pid=$!
+    window_pid=$pid
+    shown
+    # The log file comes just before standard output.
+    wait_until 20 side_file LOG >/dev/null || fail "no log file"
+    sleep 0.5
+    end_by alt-x
+    wait_until 10 eval '! viewable' || fail "the window stayed while standard output was written"
+    printf 'go\n' >"$work/go"
+    finish
+    wait "$reader"
+    expect_file "standard output" "$work/out" "$(side_file LOG)"
+    ;;
+
+  missing-screen)
+    # A screen the server does not have is no display: the headless report, no window.
+    printf '[General]\nSaveWindowPos=1\n' >"$ini"
+    launch_in "DISPLAY=$DISPLAY.5"
+    finish
+    expect_report "standard output" "$work/out" "line one"
+    find_window && fail "a window appeared"
+    grep -q '^\[WindowPos\]' "$ini" && fail "the headless run stored a placement"
+    ;;
+
+  silent-buses)
+    # A bus that takes connections and never answers (stopped, as one left behind by an old
+    # login often is): named as the session bus, as the accessibility bus, and on the root
+    # window beside a session bus that answers. The window still comes at once.
+    printf '[General]\nSaveWindowPos=0\n[LogTo]\nFile=1\n' >"$ini"
+    start_bus session
+    session="$bus"
+    start_bus silent
+    kill -STOP "$bus_pid"
+    for way in session accessibility root-window; do
+      rm -f "$folder"/*_LOG.txt
+      case "$way" in
+        session) launch_in "DISPLAY=$DISPLAY" "HOME=$work" "DBUS_SESSION_BUS_ADDRESS=$bus" ;;
+        accessibility) launch_in "DISPLAY=$DISPLAY" "HOME=$work" "AT_SPI_BUS_ADDRESS=$bus" ;;
+        root-window)
+          xprop -root -format AT_SPI_BUS 8s -set AT_SPI_BUS "$bus"
+          launch_in "DISPLAY=$DISPLAY" "HOME=$work" "DBUS_SESSION_BUS_ADDRESS=$session" ;;
+      esac
+      shown
+      wait_until 10 side_file LOG >/dev/null || fail "$way: no log file was written"
+      expect_report "$way: the log file" "$(side_file LOG)" "line one"
+      end_by alt-x
+      finish
+    done
+    ;;
+
+  answering-buses)
+    # Buses that answer stay: the window reaches the accessibility bus however it is named.
+    printf '[General]\nSaveWindowPos=0\n' >"$ini"
+    start_bus session
+    session="$bus"
+    start_bus accessibility
+    for way in variable root-window; do
+      case "$way" in
+        variable) launch_in "DISPLAY=$DISPLAY" "HOME=$work" "AT_SPI_BUS_ADDRESS=$bus" ;;
+        root-window)
+          xprop -root -format AT_SPI_BUS 8s -set AT_SPI_BUS "$bus"
+          launch_in "DISPLAY=$DISPLAY" "HOME=$work" "DBUS_SESSION_BUS_ADDRESS=$session" ;;
+      esac
+      shown
+      wait_until 10 on_bus "$bus" || fail "$way: the window is not on the accessibility bus"
+      end_by alt-x
+      finish
+    done
+    ;;
+
+  library-files)
+    # Variables naming files that the libraries under the window read: a FIFO nobody writes,
+    # an endless device, standard input. Each is passed over, the report shows it exactly,
+    # and nothing a library was told to print reaches standard output.
+    printf '[General]\nSaveWindowPos=0\n[LogTo]\nFile=1\n[SaveToFile]\nStdInput=1\n' >"$ini"
+    mkfifo "$work/fifo-file"
+    mkdir -p "$work/fonts"
+    mkfifo "$work/fonts/fonts.conf"
+    printf 'line one\r\n' >"$work/sin"
+    for variable in "FONTCONFIG_FILE=$work/fifo-file" FONTCONFIG_FILE=/dev/zero "FONTCONFIG_PATH=$work/fonts" \
+      "XAUTHORITY=$work/fifo-file" "XCOMPOSEFILE=$work/fifo-file" TZ=/dev/stdin FC_DEBUG=1; do
+      rm -f "$folder"/*_LOG.txt "$folder"/*_SIN.txt
+      stdin_file="$work/in"
+      if [ "$variable" = TZ=/dev/stdin ]; then
+        # Standard input through a pipe, which only one reader can drain.
+        rm -f "$work/pipe-in"
+        mkfifo "$work/pipe-in"
+        printf 'line one\n' >"$work/pipe-in" 7>&- &
+        stdin_file="$work/pipe-in"
+      fi
+      launch_in "DISPLAY=$DISPLAY" "HOME=$work" "$variable"
+      shown
+      wait_until 10 side_file LOG >/dev/null || fail "$variable: no log file was written"
+      expect_report "$variable: the log file" "$(side_file LOG)" "line one"
+      expect_file "$variable: the standard-input file" "$(side_file SIN)" "$work/sin"
+      xdotool key --window "$win" a
+      end_by alt-x
+      finish
+      [ ! -s "$work/out" ] || fail "$variable: something was written to standard output"
+    done
     ;;
 
   view-bidi)

@@ -95,6 +95,9 @@ Result RunProgram(const std::string& program, const Launch& launch, int timeout_
   }
   pid_t pid = fork();
   if (pid == 0) {
+    // A program that hangs with its output open would keep the readers below waiting for
+    // ever: the alarm outlives exec and ends it.
+    alarm(static_cast<unsigned>(timeout_seconds) + 5);
     switch (launch.input) {
       case Input::Text: dup2(in_pipe[0], 0); break;
       case Input::Closed: close(0); break;
