@@ -31,7 +31,9 @@ constexpr Switch kSwitches[] = {
 
 }  // namespace
 
-std::string ConfigFileIn(const std::string& directory) { return directory + "Tarvel.ini"; }
+std::string ConfigFileIn(const std::string& directory) {
+  return directory.empty() ? std::string() : directory + "Tarvel.ini";
+}
 
 TConfig ConfigFromText(std::string_view file_bytes) {
   const std::string content = text::ProfileTextOf(file_bytes);

@@ -17,7 +17,8 @@ struct TConfig {
   bool operator==(const TConfig&) const = default;
 };
 
-/// The settings file in directory (given with its trailing separator).
+/// The settings file in directory (given with its trailing separator); none (empty) when
+/// directory is empty: a program without a folder of its own has no settings file.
 std::string ConfigFileIn(const std::string& directory);
 
 /// The eight switches from a settings file's bytes (UTF-8, ANSI or UTF-16 with its mark), each

@@ -4,7 +4,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <cstdint>
+#include <cstdio>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "platform/file_io.h"
@@ -83,6 +86,48 @@ std::string ExecutablePathFromArgv0(const std::string& argv0, const char* path_v
   return folder + relative;
 }
 
+// The file a mapping of this program's own code comes from, as /proc/self/maps tells it.
+struct MappedFile {
+  bool found = false;
+  std::string path;
+  unsigned long long device_major = 0;
+  unsigned long long device_minor = 0;
+  unsigned long long inode = 0;
+  bool Is(const struct stat& info) const {
+    return major(info.st_dev) == device_major && minor(info.st_dev) == device_minor && info.st_ino == inode;
+  }
+};
+
+MappedFile FileOfOurCode() {
+  MappedFile file;
+  std::string maps;
+  if (ReadWholeFile("/proc/self/maps", maps) != FileRead::kRead) return file;
+  const auto here = reinterpret_cast<uintptr_t>(&FileOfOurCode);
+  size_t begin = 0;
+  while (begin < maps.size()) {
+    size_t end = maps.find('\n', begin);
+    if (end == std::string::npos) end = maps.size();
+    const std::string line = maps.substr(begin, end - begin);
+    begin = end + 1;
+    unsigned long long low = 0, high = 0, offset = 0;
+    int path_at = 0;
+    if (std::sscanf(line.c_str(), "%llx-%llx %*s %llx %llx:%llx %llu %n", &low, &high, &offset, &file.device_major,
+                    &file.device_minor, &file.inode, &path_at) < 6 ||
+        here < low || here >= high) {
+      continue;
+    }
+    // The kernel writes a line break in a name as \012.
+    std::string path = line.substr(static_cast<size_t>(path_at));
+    for (size_t at = path.find("\\012"); at != std::string::npos; at = path.find("\\012", at + 1)) {
+      path.replace(at, 4, "\n");
+    }
+    file.found = file.inode != 0 && !path.empty() && path[0] == '/';
+    if (file.found) file.path = std::move(path);
+    return file;
+  }
+  return file;
+}
+
 }  // namespace
 
 StandardHandles TakeStandardHandles() {
@@ -105,10 +150,23 @@ CommandLine TakeCommandLine(int argc, const char* const* argv) {
 }
 
 ExecutableFile FindExecutableFile(const std::string& name_given) {
+  const MappedFile code = FileOfOurCode();
   std::string path = ReadLink("/proc/self/exe");
-  if (path.empty()) path = ExecutablePathFromArgv0(name_given, std::getenv("PATH"));
-  std::string folder = DirectoryOf(path);
-  return {std::move(path), std::move(folder)};
+  struct stat exe {};
+  const bool exe_known = stat("/proc/self/exe", &exe) == 0;
+  // Started through the dynamic loader (ld.so ./tarvel), /proc names the loader: the program is
+  // the file its code was mapped from.
+  if (code.found && !(exe_known && code.Is(exe))) path = code.path;
+  if (path.empty()) {
+    path = ExecutablePathFromArgv0(name_given, std::getenv("PATH"));
+    return {path, DirectoryOf(path)};
+  }
+  // The folder counts only while the path still leads to the running file: a program started
+  // from memory (/memfd:... (deleted)) or whose file was removed or replaced has none.
+  struct stat named {};
+  const bool own = stat(path.c_str(), &named) == 0 &&
+                   (code.found ? code.Is(named) : exe_known && exe.st_dev == named.st_dev && exe.st_ino == named.st_ino);
+  return {path, own ? DirectoryOf(path) : std::string()};
 }
 
 }  // namespace platform

@@ -16,6 +16,11 @@ struct LocalTime {
   int millisecond = 0;
 };
 
+/// time one millisecond later, carried through seconds, minutes, hours, days (leap years
+/// counted), months and years. A time whose fields are out of range comes back normalised no
+/// further than that: only a field at its limit carries.
+LocalTime NextMillisecond(const LocalTime& time);
+
 /// "yyyymmdd_hhnnss_zzz" for time: every field padded with zeros, always 19 characters.
 std::string FormatTimeStamp(const LocalTime& time);
 

@@ -7,6 +7,7 @@
 #include <sched.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -39,6 +40,30 @@ std::string Drain(int fd) {
     }
   }
   return bytes;
+}
+
+// In the child: root becomes "/" with the system's folders bound in, so that programs still
+// find their libraries. False when that can't be done (not root).
+bool EnterRoot(const std::string& root) {
+  if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+  for (const char* name : {"usr", "etc", "dev", "proc", "lib", "lib64", "bin", "sbin"}) {
+    const std::string system = std::string("/") + name;
+    const std::string inside = root + name;
+    struct stat info {};
+    if (lstat(system.c_str(), &info) != 0) continue;
+    if (S_ISLNK(info.st_mode)) {  // merged /usr: /lib is a link to usr/lib
+      char target[4096];
+      const ssize_t n = readlink(system.c_str(), target, sizeof target - 1);
+      if (n <= 0) return false;
+      target[n] = '\0';
+      if (symlink(target, inside.c_str()) != 0) return false;
+      continue;
+    }
+    if (mkdir(inside.c_str(), 0755) != 0 || mount(system.c_str(), inside.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0) {
+      return false;
+    }
+  }
+  return chroot(root.c_str()) == 0 && chdir("/") == 0;
 }
 
 }  // namespace
@@ -86,6 +111,8 @@ Result RunProgram(const std::string& program, const Launch& launch, int timeout_
     return {};
   }
   std::signal(SIGPIPE, SIG_IGN);
+  std::string program_bytes;
+  if (launch.started_by == StartedBy::MemoryFile) platform::ReadWholeFile(program, program_bytes);
   int terminal = -1;
   std::string terminal_name;
   if (launch.input == Input::Terminal) {
@@ -144,10 +171,34 @@ Result RunProgram(const std::string& program, const Launch& launch, int timeout_
         _exit(125);
       }
     }
+    int memory_file = -1;
+    if (launch.started_by == StartedBy::MemoryFile) {
+      memory_file = memfd_create("tarvel", MFD_CLOEXEC);
+      if (memory_file < 0 || !platform::WriteAll(memory_file, program_bytes)) _exit(127);
+    }
+    if (!launch.root_folder.empty() && !EnterRoot(launch.root_folder)) _exit(125);
     signal(SIGPIPE, SIG_DFL);
-    std::vector<char*> argv = CStrings(launch.argv);
     std::vector<char*> env = CStrings(launch.env);
-    execve(program.c_str(), argv.data(), env.data());
+    switch (launch.started_by) {
+      case StartedBy::Path: {
+        std::vector<char*> argv = CStrings(launch.argv);
+        execve(program.c_str(), argv.data(), env.data());
+        break;
+      }
+      case StartedBy::DynamicLoader: {
+        static const std::string loader = "/lib64/ld-linux-x86-64.so.2";
+        std::vector<std::string> args = {loader, program};
+        if (!launch.argv.empty()) args.insert(args.end(), launch.argv.begin() + 1, launch.argv.end());
+        std::vector<char*> argv = CStrings(args);
+        execve(loader.c_str(), argv.data(), env.data());
+        break;
+      }
+      case StartedBy::MemoryFile: {
+        std::vector<char*> argv = CStrings(launch.argv);
+        fexecve(memory_file, argv.data(), env.data());
+        break;
+      }
+    }
     _exit(127);
   }
   close(in_pipe[0]);

@@ -23,6 +23,9 @@ struct ProgramFolder {
 };
 
 enum class Input { Text, Closed, Directory, Terminal };
+// DynamicLoader: /lib64/ld-linux-x86-64.so.2 PROGRAM ARGS...; MemoryFile: fexecve of a memfd
+// holding the program's bytes.
+enum class StartedBy { Path, DynamicLoader, MemoryFile };
 // NonBlockingSlowReader: a pipe the program finds non-blocking, read only after a pause.
 enum class Output { Capture, Closed, DevFull, EarlyClosedPipe, NonBlockingSlowReader };
 
@@ -35,10 +38,14 @@ struct Launch {
   long file_size_limit = -1;       // RLIMIT_FSIZE for the child, when >= 0
   bool as_unprivileged_user = false;  // drop to nobody when running as root
   bool hide_proc = false;             // an empty /proc, in a mount namespace of its own (root only)
+  StartedBy started_by = StartedBy::Path;
+  // When set: the folder the program sees as "/", in a mount namespace of its own with the
+  // system's /usr, /etc, /dev and /proc bound in (root only).
+  std::string root_folder;
 };
 
 struct Result {
-  int exit_code = -1;   // -1 when killed by a signal; 125: hide_proc could not be set up
+  int exit_code = -1;   // -1 when killed by a signal; 125: hide_proc or root_folder could not be set up
   int signal = 0;
   std::string out;      // standard output when captured
   std::string err;      // standard error

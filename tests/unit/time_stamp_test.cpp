@@ -21,6 +21,32 @@ TEST(TimeStamp, PadsEveryField) {
   for (const Case& c : cases) EXPECT_EQ(text::FormatTimeStamp(c.time), c.stamp);
 }
 
+TEST(TimeStamp, NextMillisecondCarriesThroughTheCalendar) {
+  struct Case {
+    const char* name;
+    text::LocalTime time;
+    const char* next;
+  };
+  const Case cases[] = {
+      {"within the second", {2026, 12, 15, 6, 15, 3, 42}, "20261215_061503_043"},
+      {"into the next second", {2026, 12, 15, 6, 15, 3, 999}, "20261215_061504_000"},
+      {"into the next minute", {2026, 12, 15, 6, 15, 59, 999}, "20261215_061600_000"},
+      {"into the next hour", {2026, 12, 15, 6, 59, 59, 999}, "20261215_070000_000"},
+      {"into the next day", {2026, 12, 15, 23, 59, 59, 999}, "20261216_000000_000"},
+      {"end of a 30-day month", {2026, 4, 30, 23, 59, 59, 999}, "20260501_000000_000"},
+      {"28 February, common year", {2026, 2, 28, 23, 59, 59, 999}, "20260301_000000_000"},
+      {"28 February, leap year", {2028, 2, 28, 23, 59, 59, 999}, "20280229_000000_000"},
+      {"29 February", {2028, 2, 29, 23, 59, 59, 999}, "20280301_000000_000"},
+      {"century, no leap year", {2100, 2, 28, 23, 59, 59, 999}, "21000301_000000_000"},
+      {"fourth century, leap year", {2000, 2, 28, 23, 59, 59, 999}, "20000229_000000_000"},
+      {"into the next year", {2026, 12, 31, 23, 59, 59, 999}, "20270101_000000_000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(text::FormatTimeStamp(text::NextMillisecond(c.time)), c.next);
+  }
+}
+
 TEST(TimeStamp, NowHasTheFixedShape) {
   std::string stamp = text::FormatTimeStamp(platform::LocalTimeNow());
   ASSERT_EQ(stamp.size(), 19u);

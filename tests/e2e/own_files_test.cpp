@@ -1,0 +1,158 @@
+// Where a run's own files go: the program's folder as it was really started (through the
+// dynamic loader, from memory), and runs that meet in one millisecond in one folder.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/file_io.h"
+#include "support/program_run.h"
+
+using testing_support::Launch;
+using testing_support::ProgramFolder;
+using testing_support::Result;
+using testing_support::RunProgram;
+using testing_support::StartedBy;
+
+namespace {
+
+constexpr char kAllOn[] =
+    "[LogTo]\r\nScreen=0\r\nFile=1\r\nStdOut=1\r\n"
+    "[SaveToFile]\r\nParams=1\r\nEnvironment=1\r\nStdInput=1\r\n";
+constexpr const char* kSuffixes[] = {"_ENV.txt", "_LOG.txt", "_PAR.txt", "_SIN.txt"};
+
+bool IsSideFile(const std::string& name) {
+  return name.size() == 27 && std::any_of(std::begin(kSuffixes), std::end(kSuffixes),
+                                          [&](const char* suffix) { return name.ends_with(suffix); });
+}
+
+std::vector<std::string> SideFiles(const ProgramFolder& folder) {
+  std::vector<std::string> names = folder.OutputFiles();
+  std::erase_if(names, [](const std::string& name) { return !IsSideFile(name); });
+  return names;
+}
+
+TEST(OwnFiles, FolderIsTheProgramsOwnHoweverItWasStarted) {
+  struct Case {
+    const char* name;
+    StartedBy started_by;
+    bool in_own_root;           // the program folder is also "/" for the program
+    const char* param0_prefix;  // "" for the program's own path
+    size_t side_files;
+  };
+  const Case cases[] = {
+      {"through the dynamic loader", StartedBy::DynamicLoader, false, "", 4},
+      // From memory the program has no folder: nothing read from "/" and nothing written there.
+      {"from an in-memory file", StartedBy::MemoryFile, true, "/memfd:tarvel", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramFolder folder;
+    folder.WriteSettings(kAllOn);
+    Launch launch;
+    launch.argv = {"./tarvel", "a"};
+    launch.env = {"K=v"};
+    launch.stdin_text = "in\n";
+    launch.started_by = c.started_by;
+    if (c.in_own_root) launch.root_folder = folder.dir;
+    const Result result = RunProgram(folder.program, launch);
+    if (result.exit_code == 125) GTEST_SKIP() << "a root of its own needs root";
+    EXPECT_EQ(result.exit_code, 0);
+    const std::string param0 = c.param0_prefix[0] != '\0' ? c.param0_prefix : folder.program;
+    EXPECT_NE(result.out.find("* Params:\r\nParam 0: " + param0), std::string::npos)
+        << result.out.substr(0, 200);
+    EXPECT_NE(result.out.find("Param 1: a\r\n* Environment:\r\nK=v\r\n"), std::string::npos);
+    EXPECT_EQ(SideFiles(folder).size(), c.side_files);
+  }
+}
+
+// Runs whose clocks stand still at one millisecond (a preloaded clock), in one folder with every
+// side file on, some with files already under the first stamp's names.
+struct ClashCase {
+  const char* name;
+  int runs;
+  std::vector<std::string> planted_files;  // names under the clock's stamp, holding "older"
+  bool planted_link;                       // and a link under its log name, to a file outside
+};
+
+class StampClash : public ::testing::Test {
+ protected:
+  static constexpr char kClockStamp[] = "20261215_061503_042";
+};
+
+TEST_F(StampClash, EveryRunGetsAStampOfItsOwnAndNothingIsLost) {
+  const ClashCase cases[] = {
+      {"50 runs in the same millisecond", 50, {}, false},
+      {"an older file under one of the stamp's names", 1, {"_PAR.txt"}, false},
+      {"a link under one of the stamp's names", 1, {}, true},
+  };
+  for (const ClashCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramFolder folder;
+    folder.WriteSettings(kAllOn);
+    std::map<std::string, std::string> planted;
+    for (const std::string& suffix : c.planted_files) {
+      planted[kClockStamp + suffix] = "older";
+      ASSERT_TRUE(platform::WriteWholeFile(folder.dir + kClockStamp + suffix, "older"));
+    }
+    const std::string victim = folder.dir + "victim";
+    if (c.planted_link) {
+      ASSERT_TRUE(platform::WriteWholeFile(victim, "kept"));
+      ASSERT_EQ(symlink(victim.c_str(), (folder.dir + kClockStamp + "_LOG.txt").c_str()), 0);
+    }
+
+    std::vector<Result> results(static_cast<size_t>(c.runs));
+    std::vector<std::thread> starters;
+    for (int run = 0; run < c.runs; ++run) {
+      starters.emplace_back([&, run] {
+        Launch launch;
+        launch.argv = {"./tarvel", "run-" + std::to_string(run)};
+        launch.env = {"LD_PRELOAD=" FIXED_CLOCK_LIBRARY, "TZ=UTC", "ASAN_OPTIONS=verify_asan_link_order=0",
+                      "RUN=" + std::to_string(run)};
+        launch.stdin_text = "input of run " + std::to_string(run) + "\n";
+        results[static_cast<size_t>(run)] = RunProgram(folder.program, launch, 120);
+      });
+    }
+    for (std::thread& starter : starters) starter.join();
+    for (const Result& result : results) EXPECT_EQ(result.exit_code, 0);
+
+    // Group the side files by stamp: each stamp one run's four files, each run one stamp.
+    std::map<std::string, std::vector<std::string>> by_stamp;
+    for (const std::string& name : SideFiles(folder)) {
+      if (planted.count(name) == 0 && !(c.planted_link && name == std::string(kClockStamp) + "_LOG.txt")) {
+        by_stamp[name.substr(0, 19)].push_back(name.substr(19));
+      }
+    }
+    EXPECT_EQ(by_stamp.size(), static_cast<size_t>(c.runs));
+    std::set<int> runs_seen;
+    for (const auto& [stamp, suffixes] : by_stamp) {
+      SCOPED_TRACE(stamp);
+      ASSERT_EQ(suffixes, (std::vector<std::string>{"_ENV.txt", "_LOG.txt", "_PAR.txt", "_SIN.txt"}));
+      const std::string params = folder.Read(stamp + "_PAR.txt");
+      const size_t at = params.find("\r\nrun-");
+      ASSERT_NE(at, std::string::npos);
+      const int run = std::stoi(params.substr(at + 6));
+      EXPECT_TRUE(runs_seen.insert(run).second) << "run " << run << " has two stamps";
+      const std::string id = std::to_string(run);
+      EXPECT_EQ(params, folder.program + "\r\nrun-" + id + "\r\n");
+      EXPECT_NE(folder.Read(stamp + "_ENV.txt").find("RUN=" + id + "\r\n"), std::string::npos);
+      EXPECT_EQ(folder.Read(stamp + "_SIN.txt"), "input of run " + id + "\r\n");
+      EXPECT_EQ(folder.Read(stamp + "_LOG.txt"), results[static_cast<size_t>(run)].out);
+    }
+    for (const auto& [name, bytes] : planted) EXPECT_EQ(folder.Read(name), bytes) << name;
+    if (c.planted_link) {
+      struct stat info {};
+      EXPECT_EQ(lstat((folder.dir + kClockStamp + "_LOG.txt").c_str(), &info), 0);
+      EXPECT_TRUE(S_ISLNK(info.st_mode));
+      EXPECT_EQ(folder.Read("victim"), "kept");
+    }
+  }
+}
+
+}  // namespace
