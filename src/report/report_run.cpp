@@ -1,5 +1,6 @@
 #include "report/report_run.h"
 
+#include "platform/large_buffer.h"
 #include "report/output_sinks.h"
 #include "text/line_end.h"
 
@@ -61,7 +62,9 @@ void RunReport(const TConfig& config, const std::string& output_prefix, const Re
   const size_t stdin_start = report.size();
   const size_t expected = sources.expected_stdin_size();
   report.TryReserve(stdin_start + expected + expected / 16 + 4096);
-  sources.read_stdin_text(report);
+  if (!sources.read_stdin_text([&report](std::string_view text) { report.Append(text); })) {
+    report.Truncate(stdin_start);
+  }
   if (config.SaveToFileStdInput) Save(sinks, output_prefix, kStdInFileSuffix, report.View().substr(stdin_start));
 
   if (config.LogToScreen && sinks.show_text) sinks.show_text(storage, report.View());

@@ -8,7 +8,9 @@
 #include <string_view>
 
 #include "config/config.h"
-#include "platform/large_buffer.h"
+
+/// Receives standard input's line text piece by piece, in order.
+using TextAppend = std::function<void(std::string_view text)>;
 
 /// Where the run reads the execution context. Passed in, so that tests can hand it fakes and
 /// watch the order of reads and writes; ProcessSources() gives the real ones.
@@ -18,7 +20,9 @@ struct ReportSources {
   std::function<std::string(int i)> param_str;                // parameter 0 to N
   std::function<std::string()> environment_text;
   std::function<size_t()> expected_stdin_size;                // a hint, 0 when unknown
-  std::function<void(platform::LargeBuffer& text)> read_stdin_text;  // appends the line text
+  // Hands the line text to append; false on a read error or with no standard input (the
+  // run then drops what was handed).
+  std::function<bool(const TextAppend& append)> read_stdin_text;
 };
 
 /// Where the run delivers. Any member may be empty: that sink is simply not there.

@@ -55,13 +55,10 @@ uint64_t BytesEqual(uint64_t w, unsigned char byte) {
 // one step per byte has no branch that random input could mispredict, and stretches of
 // eight plain bytes are copied whole: every mix of line ends, lone CRs, byte 26 and NUL costs
 // about what plain text does.
-bool StdInLines::Feed(std::string_view piece) {
-  if (state_ == kEnded) return false;
+size_t StdInLines::Feed(std::string_view piece, char* out) {
+  if (state_ == kEnded) return 0;
   const auto* p = reinterpret_cast<const unsigned char*>(piece.data());
   const size_t n = piece.size();
-  // At most two output bytes per input byte (an LF becomes CR LF), and one spare for the
-  // unconditional second write below.
-  char* out = out_.TailSpace(2 * n + 1);
   size_t o = 0;
   unsigned at_start = state_ == kLineStart;
   unsigned skipping = state_ == kSkipping;
@@ -131,14 +128,22 @@ bool StdInLines::Feed(std::string_view piece) {
   }
   if (!ended) careful(i, n);
 
-  out_.Extend(o);
   state_ = ended ? kEnded : skipping ? kSkipping : at_start ? kLineStart : kInLine;
-  return !ended;
+  return o;
 }
 
-void StdInLines::Finish() {
-  if (state_ == kInLine) out_.Append(kCrLf);
+std::string_view StdInLines::Finish() {
+  const bool in_line = state_ == kInLine;
   state_ = kEnded;
+  return in_line ? kCrLf : std::string_view();
+}
+
+std::string LinesOf(std::string_view input) {
+  std::string text(StdInLines::OutputRoom(input.size()), '\0');
+  StdInLines lines;
+  text.resize(lines.Feed(input, text.data()));
+  text += lines.Finish();
+  return text;
 }
 
 }  // namespace text

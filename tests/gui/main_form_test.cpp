@@ -55,10 +55,9 @@ ReportSources FakeSources(const QByteArray& input = {}) {
   sources.environment_text = [] { return std::string("HOME=/home/me\r\n"); };
   sources.expected_stdin_size = [] { return size_t{0}; };
   const std::string bytes = input.toStdString();
-  sources.read_stdin_text = [bytes](platform::LargeBuffer& text) {
-    text::StdInLines lines(text);
-    lines.Feed(bytes);
-    lines.Finish();
+  sources.read_stdin_text = [bytes](const TextAppend& append) {
+    append(text::LinesOf(bytes));
+    return true;
   };
   return sources;
 }

@@ -27,9 +27,11 @@ struct World {
     };
     s.environment_text = [this] { return Log("environment", "A=1\r\nB=\r\n"); };
     s.expected_stdin_size = [this] { events.push_back("stdin size"); return size_t{0}; };
-    s.read_stdin_text = [this](platform::LargeBuffer& text) {
+    s.read_stdin_text = [this](const TextAppend& append) {
       events.push_back("stdin");
-      text.Append("x\r\ny\r\n");
+      append("x\r\n");
+      append("y\r\n");
+      return true;
     };
     return s;
   }

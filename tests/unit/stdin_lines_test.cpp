@@ -10,9 +10,8 @@
 
 #include "platform/fd_posix.h"
 #include "platform/file_io.h"
+#include "platform/stdin_reader.h"
 
-using platform::AppendLinesFromFd;
-using platform::LargeBuffer;
 using text::StdInLines;
 
 namespace {
@@ -41,13 +40,22 @@ const Case kCases[] = {
 };
 
 std::string FeedInPieces(const std::string& input, size_t piece) {
-  LargeBuffer out;
-  StdInLines lines(out);
-  for (size_t i = 0; i < input.size(); i += piece) {
-    if (!lines.Feed(std::string_view(input).substr(i, piece))) break;
+  std::string out;
+  std::string room;
+  StdInLines lines;
+  for (size_t i = 0; i < input.size() && !lines.ended(); i += piece) {
+    const std::string_view part = std::string_view(input).substr(i, piece);
+    room.assign(StdInLines::OutputRoom(part.size()), '\0');
+    out.append(room.data(), lines.Feed(part, room.data()));
   }
-  lines.Finish();
-  return std::string(out.View());
+  out += lines.Finish();
+  return out;
+}
+
+// Reads fd to its end by the line rules, after the text already in out.
+bool ReadLinesFromFd(int fd, std::string& out) {
+  return platform::ReadLines([fd](char* into, size_t n) { return platform::ReadSome(fd, into, n); },
+                             [&out](std::string_view text) { out += text; });
 }
 
 // Writes input into a real pipe from another thread and reads the read end by the rules.
@@ -58,12 +66,12 @@ std::string ReadThroughPipe(const std::string& input, bool* ok = nullptr) {
     platform::WriteAll(fds[1], input);
     close(fds[1]);
   });
-  LargeBuffer out;
-  bool result = AppendLinesFromFd(fds[0], out);
+  std::string out;
+  bool result = ReadLinesFromFd(fds[0], out);
   writer.join();
   close(fds[0]);
   if (ok != nullptr) *ok = result;
-  return std::string(out.View());
+  return out;
 }
 
 TEST(StdInLines, FollowTheLineRulesThroughARealPipe) {
@@ -87,7 +95,7 @@ TEST(StdInLines, HaveNoLengthLimit) {
   EXPECT_EQ(ReadThroughPipe(line + "\n" + line), line + "\r\n" + line + "\r\n");
 }
 
-// A descriptor that can't be read gives false and leaves the text as it was.
+// A descriptor that can't be read gives false and hands no text.
 TEST(StdInLines, UnreadableDescriptorGivesNothingAndFalse) {
   const std::pair<const char*, int (*)()> cases[] = {
       {"closed", [] {
@@ -99,12 +107,11 @@ TEST(StdInLines, UnreadableDescriptorGivesNothingAndFalse) {
   };
   for (const auto& [name, make] : cases) {
     SCOPED_TRACE(name);
-    LargeBuffer out;
-    out.Append("kept");
+    std::string out = "kept";
     const int fd = make();
-    EXPECT_FALSE(AppendLinesFromFd(fd, out));
+    EXPECT_FALSE(ReadLinesFromFd(fd, out));
     if (fd >= 0) close(fd);
-    EXPECT_EQ(out.View(), "kept");
+    EXPECT_EQ(out, "kept");
   }
 }
 
@@ -116,11 +123,11 @@ TEST(StdInLines, NonBlockingInputIsWaitedFor) {
     platform::WriteAll(fds[1], "late\n");
     close(fds[1]);
   });
-  LargeBuffer out;
-  EXPECT_TRUE(AppendLinesFromFd(fds[0], out));
+  std::string out;
+  EXPECT_TRUE(ReadLinesFromFd(fds[0], out));
   writer.join();
   close(fds[0]);
-  EXPECT_EQ(out.View(), "late\r\n");
+  EXPECT_EQ(out, "late\r\n");
 }
 
 }  // namespace
