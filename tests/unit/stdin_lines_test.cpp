@@ -6,11 +6,13 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 #include <unistd.h>
 
 #include "platform/fd_posix.h"
 #include "platform/file_io.h"
 #include "platform/stdin_reader.h"
+#include "support/seeded_bytes.h"
 
 using text::StdInLines;
 
@@ -87,6 +89,41 @@ TEST(StdInLines, GiveTheSameTextWhateverThePieceSize) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     for (size_t piece : {1, 2, 3, 7}) EXPECT_EQ(FeedInPieces(c.input, piece), c.text);
+  }
+}
+
+// Inputs long enough for the block-at-a-time paths (plain stretches, one or two line ends in
+// a block, dense blocks, a byte 26 ending the input inside a block), from alphabets that make
+// each path common; fed whole they must give what one byte at a time gives.
+TEST(StdInLines, BlocksGiveWhatSingleBytesGive) {
+  struct Mix {
+    const char* name;
+    std::vector<std::string> units;
+  };
+  const Mix kMixes[] = {
+      {"plain text with rare line ends", {"abcdefghijklmnopqrstuvwxyz0123456789", "\n", "\r\n"}},
+      {"dense line ends and lone CRs", {"\n", "\r", "\r\n", "a", "bc"}},
+      {"byte 26 inside short lines", {"ab\x1a" "cd\n", "xy\n", "\x1a\x1a\r", "pqrstuvwxyz"}},
+      {"everything, with NUL and byte 26 at line starts",
+       {"\n", "\r\n", "\r", "a\x1a", std::string(1, '\0'), "x", "yz", "0123456789abcdef", "\n\x1a"}},
+  };
+  testing_support::SeededBytes random(26);
+  for (const Mix& mix : kMixes) {
+    SCOPED_TRACE(mix.name);
+    for (int round = 0; round < 200; ++round) {
+      std::string input;
+      const size_t length = random.Next() % 400;
+      while (input.size() < length) input += mix.units[random.Next() % mix.units.size()];
+      // Byte 26 after an LF ends the input; most rounds keep it out so the rest is read too.
+      if (round % 4 != 0) {
+        for (size_t k = 1; k < input.size(); ++k) {
+          if (input[k] == 26 && input[k - 1] == '\n') input[k] = 'z';
+        }
+      }
+      SCOPED_TRACE(round);
+      EXPECT_EQ(FeedInPieces(input, input.size() + 1), FeedInPieces(input, 1));
+      EXPECT_EQ(FeedInPieces(input, 1 + random.Next() % 97), FeedInPieces(input, 1));
+    }
   }
 }
 
