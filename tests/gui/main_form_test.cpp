@@ -71,9 +71,10 @@ ReportSources FakeSources(const QByteArray& input = {}) {
 // A start whose standard input holds "held" and ends only once release is set.
 ReportSources HeldSources(std::shared_future<void> release) {
   ReportSources sources = FakeSources();
-  sources.read_stdin_text = [release](platform::LargeBuffer& text) {
+  sources.read_stdin_text = [release](const TextAppend& append) {
     release.wait();
-    text.Append("held\r\n");
+    append("held\r\n");
+    return true;
   };
   return sources;
 }
