@@ -135,15 +135,16 @@ void RunReport(const TConfig& config, const std::string& output_prefix, const Re
     spill.whole = spill.store->Append(head);
   }
 
-  // A failing file leaves standard output its part: from there on the spill store keeps
-  // what the file no longer does.
+  // A failing file leaves standard output its part: when no file keeps the input any more, a
+  // spill store keeps it from there on.
   size_t at = stdin_start;
   auto append = [&](std::string_view text) {
     for (Held* held : {&log, &sin, &spill}) {
       if (held->store && held->whole) held->whole = held->store->Append(text);
     }
-    const bool file_lost = (log && !log.whole) || (sin && !sin.whole);
-    if (to_stdout && file_lost && !spill) {
+    // The head is in memory, so either file still whole keeps the rest.
+    const bool kept = (log && log.whole) || (sin && sin.whole);
+    if (to_stdout && !kept && !spill) {
       open_spill(at);
       spill.whole = spill.store->Append(text);
     }
