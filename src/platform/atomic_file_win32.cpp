@@ -11,6 +11,13 @@ namespace {
 
 HANDLE Handle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
+// Marks the file to be removed when its last handle closes, or takes the mark back.
+bool RemoveOnClose(HANDLE file, bool remove) {
+  FILE_DISPOSITION_INFO disposition {};
+  disposition.DeleteFile = remove ? TRUE : FALSE;
+  return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) != FALSE;
+}
+
 }  // namespace
 
 AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) { ok_ = Open(); }
@@ -20,8 +27,9 @@ AtomicFile::~AtomicFile() {
   if (!temp_.empty() && !committed_) DeleteFileA(temp_.c_str());
 }
 
-// A sibling under a fresh name; shared for deletion, so that it can be moved over its path
-// while it stays open for the copy to standard output.
+// A sibling under a fresh name, marked to be removed when it is closed, so that a program
+// ended before Commit (or killed) leaves nothing behind; shared for deletion, so that it can
+// be moved over its path while it stays open for the copy to standard output.
 bool AtomicFile::Open() {
   const DWORD attributes = GetFileAttributesA(path_.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
@@ -29,12 +37,12 @@ bool AtomicFile::Open() {
   const std::string stem = DirectoryOf(path_) + ".tarvel-" + std::to_string(GetCurrentProcessId()) + "-";
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string temp = stem + std::to_string(GetTickCount()) + "-" + std::to_string(++counter) + ".tmp";
-    HANDLE file = CreateFileA(temp.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                              nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileA(temp.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                              FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
       handle_ = reinterpret_cast<std::intptr_t>(file);
       temp_ = temp;
-      return true;
+      return RemoveOnClose(file, true);
     }
     if (GetLastError() != ERROR_FILE_EXISTS) return false;
   }
@@ -71,7 +79,11 @@ bool AtomicFile::Commit(bool durable) {
   if (!ok_ || committed_) return false;
   if (durable && !FlushFileBuffers(Handle(handle_))) return ok_ = false;
   const DWORD flags = MOVEFILE_REPLACE_EXISTING | (durable ? MOVEFILE_WRITE_THROUGH : 0);
-  if (!MoveFileExA(temp_.c_str(), path_.c_str(), flags)) return false;
+  if (!RemoveOnClose(Handle(handle_), false)) return false;
+  if (!MoveFileExA(temp_.c_str(), path_.c_str(), flags)) {
+    RemoveOnClose(Handle(handle_), true);
+    return false;
+  }
   committed_ = true;
   return true;
 }
