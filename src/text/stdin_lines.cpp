@@ -92,9 +92,14 @@ inline Masks FindSpecial(const unsigned char* p) {
 }
 #endif
 
-// Blocks with more bytes that matter than this are worked out from their masks as a whole
-// instead of stopping at each of those bytes.
-constexpr int kSparse = 2;
+// Blocks with more than two bytes that matter are worked out from their masks as a whole
+// instead of stopping at each of them. (The baseline has no bit-count instruction, so a count
+// would be a library call.)
+inline bool AtMostTwo(unsigned mask) {
+  const unsigned rest = mask & (mask - 1);
+  return (rest & (rest - 1)) == 0;
+}
+
 constexpr unsigned kAll = (1u << kBlock) - 1;
 
 struct Progress {
@@ -211,7 +216,7 @@ size_t StdInLines::Feed(std::string_view piece, char* out) {
       i += kBlock;
       continue;
     }
-    if (std::popcount(found.any) <= kSparse) {
+    if (AtMostTwo(found.any)) {
       const size_t plain = static_cast<size_t>(std::countr_zero(found.any));
       std::memcpy(out + state.o, p + i, kBlock);
       state.o += plain;
