@@ -27,7 +27,7 @@ void WriteStdOutText(std::string_view text);
 
 /// Reports up to this size wait in memory where no file keeps them; larger ones in an
 /// unnamed temporary file.
-inline constexpr size_t kSpillThreshold = size_t{64} << 20;
+inline constexpr size_t kSpillThreshold = size_t{32} << 20;
 
 /// A side file for the run, written beside file_name and put in place by Commit.
 std::unique_ptr<ReportStore> OpenReportFile(const std::string& file_name);
