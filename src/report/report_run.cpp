@@ -4,7 +4,7 @@
 #include <tuple>
 
 #include "platform/large_buffer.h"
-#include "report/output_sinks.h"
+#include "report/output_file_names.h"
 #include "text/line_end.h"
 
 namespace {

@@ -2,17 +2,21 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <string>
+#include <vector>
+
+#include "support/seeded_bytes.h"
+
+// The line rules are tested through a real descriptor on POSIX as well.
+#ifndef _WIN32
+#include <fcntl.h>
 #include <thread>
 #include <utility>
-#include <vector>
 #include <unistd.h>
 
 #include "platform/fd_posix.h"
-#include "platform/file_io.h"
 #include "platform/stdin_reader.h"
-#include "support/seeded_bytes.h"
+#endif
 
 using text::StdInLines;
 
@@ -54,43 +58,6 @@ std::string FeedInPieces(const std::string& input, size_t piece) {
   return out;
 }
 
-// Reads fd to its end by the line rules, after the text already in out.
-bool ReadLinesFromFd(int fd, std::string& out) {
-  return platform::ReadLines([fd](char* into, size_t n) { return platform::ReadSome(fd, into, n); },
-                             [&out](std::string_view text) { out += text; });
-}
-
-// Writes input into a real pipe from another thread and reads the read end by the rules.
-std::string ReadThroughPipe(const std::string& input, bool* ok = nullptr) {
-  int fds[2];
-  EXPECT_EQ(pipe(fds), 0);
-  std::thread writer([&] {
-    platform::WriteAll(fds[1], input);
-    close(fds[1]);
-  });
-  std::string out;
-  bool result = ReadLinesFromFd(fds[0], out);
-  writer.join();
-  close(fds[0]);
-  if (ok != nullptr) *ok = result;
-  return out;
-}
-
-TEST(StdInLines, FollowTheLineRulesThroughARealPipe) {
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.name);
-    bool ok = false;
-    EXPECT_EQ(ReadThroughPipe(c.input, &ok), c.text);
-    EXPECT_TRUE(ok);
-  }
-}
-
-TEST(StdInLines, GiveTheSameTextWhateverThePieceSize) {
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.name);
-    for (size_t piece : {1, 2, 3, 7}) EXPECT_EQ(FeedInPieces(c.input, piece), c.text);
-  }
-}
 
 // Inputs long enough for the block-at-a-time paths (plain stretches, one or two line ends in
 // a block, dense blocks, a byte 26 ending the input inside a block), from alphabets that make
@@ -124,6 +91,45 @@ TEST(StdInLines, BlocksGiveWhatSingleBytesGive) {
       EXPECT_EQ(FeedInPieces(input, input.size() + 1), FeedInPieces(input, 1));
       EXPECT_EQ(FeedInPieces(input, 1 + random.Next() % 97), FeedInPieces(input, 1));
     }
+  }
+}
+
+TEST(StdInLines, GiveTheSameTextWhateverThePieceSize) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    for (size_t piece : {1, 2, 3, 7}) EXPECT_EQ(FeedInPieces(c.input, piece), c.text);
+  }
+}
+
+#ifndef _WIN32
+// Reads fd to its end by the line rules, after the text already in out.
+bool ReadLinesFromFd(int fd, std::string& out) {
+  return platform::ReadLines([fd](char* into, size_t n) { return platform::ReadSome(fd, into, n); },
+                             [&out](std::string_view text) { out += text; });
+}
+
+// Writes input into a real pipe from another thread and reads the read end by the rules.
+std::string ReadThroughPipe(const std::string& input, bool* ok = nullptr) {
+  int fds[2];
+  EXPECT_EQ(pipe(fds), 0);
+  std::thread writer([&] {
+    platform::WriteAll(fds[1], input);
+    close(fds[1]);
+  });
+  std::string out;
+  bool result = ReadLinesFromFd(fds[0], out);
+  writer.join();
+  close(fds[0]);
+  if (ok != nullptr) *ok = result;
+  return out;
+}
+
+TEST(StdInLines, FollowTheLineRulesThroughARealPipe) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    bool ok = false;
+    EXPECT_EQ(ReadThroughPipe(c.input, &ok), c.text);
+    EXPECT_TRUE(ok);
   }
 }
 
@@ -166,5 +172,7 @@ TEST(StdInLines, NonBlockingInputIsWaitedFor) {
   close(fds[0]);
   EXPECT_EQ(out, "late\r\n");
 }
+
+#endif  // _WIN32
 
 }  // namespace
