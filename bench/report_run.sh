@@ -39,3 +39,11 @@ awk -v mib="$mib" -v runs="$runs" -v tt="$t_time" -v tm="$t_mem" -v qt="$q_time"
   printf "  time ratio tarvel/tee: %.2fx (pipe %.2fx); peak memory / input: %.2fx (pipe %.2fx)\n", \
     (pt > 0 ? tt/pt : 0), (pt > 0 ? qt/pt : 0), tm/1024/mib, qm/1024/mib
 }'
+# The spread: fastest and slowest run of each, and each run's ratio to the tee run beside it.
+paste -d' ' "$work/tarvel.txt" "$work/tarvel_pipe.txt" "$work/tee.txt" | awk '
+  {r[NR] = ($5 > 0 ? $1 / $5 : 0); q[NR] = ($5 > 0 ? $3 / $5 : 0)
+   for (k = 1; k <= 5; k += 2) { if (NR == 1 || $k < lo[k]) lo[k] = $k; if (NR == 1 || $k > hi[k]) hi[k] = $k } }
+  END {
+    printf "  spread: tarvel %.2f-%.2f s, pipe %.2f-%.2f s, tee %.2f-%.2f s; paired ratios", lo[1], hi[1], lo[3], hi[3], lo[5], hi[5]
+    for (i = 1; i <= NR; i++) printf " %.2f", r[i]; printf " (pipe"
+    for (i = 1; i <= NR; i++) printf " %.2f", q[i]; printf ")\n" }'

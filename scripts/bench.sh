@@ -11,5 +11,6 @@ tarvel_build release tarvel window_timing view_timing
 build="$tarvel_root/build"
 echo "machine: $(nproc) cores, $(free -g | awk '/Mem:/ {print $2}') GiB, $(uname -r)"
 "$tarvel_root/bench/report_run.sh" "$build" "$runs" 256
-"$tarvel_root/bench/stdin_mixes.sh" "$build" "$runs" 64
+"$tarvel_root/bench/stdin_mixes.sh" "$build" "$runs" 256
+"$tarvel_root/bench/big_input.sh" "$build" 512 4096 256 1024 8192
 GUI_SESSION_LIMIT=3000 "$tarvel_root/scripts/gui_session.sh" --bare "$tarvel_root/bench/window.sh" "$build" "$runs"

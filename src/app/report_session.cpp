@@ -48,6 +48,10 @@ ReportSinks ReportSession::Sinks(const std::function<void(std::string_view)>& sh
       return true;
     });
   };
+  // Side files and the spill store deliver through the same guard.
+  auto guard = [this](const std::function<bool()>& delivery) { return Guarded(delivery); };
+  sinks.open_file = [guard, open = process.open_file](const std::string& name) { return GuardedStore(open(name), guard); };
+  sinks.open_spill = [guard, open = process.open_spill] { return GuardedStore(open(), guard); };
   if (show_instead) {
     sinks.show_text = [show_instead](std::shared_ptr<const void>, std::string_view report) { show_instead(report); };
     return sinks;

@@ -1,17 +1,12 @@
 #include "platform/fd_posix.h"
 
 #include <cerrno>
-#include <memory>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "text/stdin_lines.h"
-
 namespace platform {
 namespace {
-
-constexpr size_t kReadBlock = size_t{256} << 10;
 
 // A descriptor someone else left non-blocking (node and ssh do this to shared pipes) is
 // waited on as a blocking one would be. False when waiting itself fails.
@@ -36,24 +31,14 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
-bool AppendLinesFromFd(int fd, LargeBuffer& text) {
-  const size_t original_size = text.size();
-  std::unique_ptr<char[]> block(new char[kReadBlock]);
-  text::StdInLines lines(text);
+std::ptrdiff_t ReadSome(int fd, char* into, size_t n) {
   for (;;) {
-    ssize_t n = read(fd, block.get(), kReadBlock);
-    if (n > 0) {
-      if (!lines.Feed({block.get(), static_cast<size_t>(n)})) return true;
-      continue;
-    }
-    if (n == 0) break;
+    const ssize_t got = read(fd, into, n);
+    if (got >= 0) return got;
     if (errno == EINTR) continue;
     if ((errno == EAGAIN || errno == EWOULDBLOCK) && WaitFor(fd, POLLIN)) continue;
-    text.Truncate(original_size);
-    return false;
+    return -1;
   }
-  lines.Finish();
-  return true;
 }
 
 size_t ExpectedInputSize(int fd) {

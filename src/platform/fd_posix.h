@@ -4,17 +4,15 @@
 #include <cstddef>
 #include <string_view>
 
-#include "platform/large_buffer.h"
-
 namespace platform {
 
 /// Writes every byte to fd, retrying partial writes and EINTR and waiting on a descriptor
 /// left non-blocking. False when it fails or the other end is gone.
 bool WriteAll(int fd, std::string_view bytes);
 
-/// Reads fd to its end by the line rules, appending the line text to text; a non-blocking fd
-/// is waited on. On a read error text is left as it was and false returned.
-bool AppendLinesFromFd(int fd, LargeBuffer& text);
+/// One read of up to n bytes from fd, retrying EINTR and waiting on a descriptor left
+/// non-blocking: the bytes read, 0 at the end, -1 on failure.
+std::ptrdiff_t ReadSome(int fd, char* into, size_t n);
 
 /// Bytes a regular file on fd holds from its offset on (0 when unknown or not a file).
 size_t ExpectedInputSize(int fd);

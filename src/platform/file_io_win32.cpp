@@ -3,6 +3,7 @@
 #include <new>
 #include <windows.h>
 
+#include "platform/atomic_file.h"
 #include "platform/owned_handle_win32.h"
 #include "platform/win32_handles.h"
 #include "text/extract_file_path.h"
@@ -15,26 +16,6 @@ constexpr DWORD kPiece = DWORD{1} << 24;
 
 bool Missing(DWORD error) {
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME;
-}
-
-// Writes bytes into a new sibling of path and moves it over path once it is on disk: a reader
-// sees the old content or the new, never a mix, and a crash leaves at most the sibling.
-bool WriteBesideAndMove(const std::string& path, std::string_view bytes) {
-  static unsigned counter = 0;
-  const std::string stem = DirectoryOf(path) + ".tarvel-" + std::to_string(GetCurrentProcessId()) + "-";
-  std::string temp;
-  HANDLE file = INVALID_HANDLE_VALUE;
-  for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
-    temp = stem + std::to_string(GetTickCount()) + "-" + std::to_string(++counter) + ".tmp";
-    file = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) return false;
-  }
-  if (file == INVALID_HANDLE_VALUE) return false;
-  bool ok = WriteAllToHandle(file, bytes) && FlushFileBuffers(file);
-  ok = CloseHandle(file) && ok;
-  if (ok && MoveFileExA(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
-  DeleteFileA(temp.c_str());
-  return false;
 }
 
 }  // namespace
@@ -82,9 +63,8 @@ FileRead ReadWholeFile(const std::string& path, std::string& bytes) try {
 }
 
 bool WriteWholeFile(const std::string& path, std::string_view bytes) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
-  return WriteBesideAndMove(path, bytes);
+  AtomicFile file(path);
+  return file.Write(bytes) && file.Commit();
 }
 
 bool ReplaceWholeFile(const std::string& path, std::string_view bytes) {
@@ -93,7 +73,8 @@ bool ReplaceWholeFile(const std::string& path, std::string_view bytes) {
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))) {
     return false;
   }
-  return WriteBesideAndMove(path, bytes);
+  AtomicFile file(path);
+  return file.Write(bytes) && file.Commit(/*durable=*/true);
 }
 
 }  // namespace platform

@@ -1,17 +1,29 @@
-// Standard input, read to its end by the line rules.
+// Standard input, read to its end by the line rules: one driver over a per-system read.
 #pragma once
 
 #include <cstddef>
-
-#include "platform/large_buffer.h"
+#include <functional>
+#include <string_view>
 
 namespace platform {
 
-/// Appends the standard-input line text to text. With no usable standard input (closed at
-/// start, or a terminal), or on a read error, text is left as it was and false returned.
-bool AppendStdInLines(LargeBuffer& text);
+/// Receives the line text piece by piece, in order.
+using LineTextOut = std::function<void(std::string_view text)>;
+/// One read of up to n bytes into into: the bytes read, 0 at the end, negative on failure.
+using BlockRead = std::function<std::ptrdiff_t(char* into, size_t n)>;
+
+/// Reads a source to its end by the line rules, handing the text to out. False on a read
+/// failure, after the pieces already handed (the caller drops them).
+bool ReadLines(const BlockRead& read_block, const LineTextOut& out);
+
+/// ReadLines over standard input. With no usable standard input (closed at start, or a
+/// terminal) nothing is handed and false returned.
+bool ReadStdInLines(const LineTextOut& out);
 
 /// Bytes standard input is expected to hold from here on (0 when unknown or unusable).
 size_t ExpectedStdInSize();
+
+/// One read from standard input, as BlockRead (per system, as ReadStdInLines).
+std::ptrdiff_t ReadStdInBlock(char* into, size_t n);
 
 }  // namespace platform

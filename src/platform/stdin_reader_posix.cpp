@@ -7,11 +7,12 @@
 
 namespace platform {
 
-bool AppendStdInLines(LargeBuffer& text) {
+bool ReadStdInLines(const LineTextOut& out) {
   // A descriptor that was closed at start now holds the null device, which is not ours to read.
-  if (!CapturedStart().stdin_usable) return false;
-  return AppendLinesFromFd(STDIN_FILENO, text);
+  return CapturedStart().stdin_usable && ReadLines(ReadStdInBlock, out);
 }
+
+std::ptrdiff_t ReadStdInBlock(char* into, size_t n) { return ReadSome(STDIN_FILENO, into, n); }
 
 size_t ExpectedStdInSize() { return CapturedStart().stdin_usable ? ExpectedInputSize(STDIN_FILENO) : 0; }
 

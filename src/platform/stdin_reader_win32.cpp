@@ -1,48 +1,37 @@
 #include "platform/stdin_reader.h"
 
-#include <memory>
 #include <windows.h>
 
 #include "platform/process_start.h"
-#include "text/stdin_lines.h"
 
 namespace platform {
 namespace {
-
-constexpr DWORD kReadBlock = DWORD{256} << 10;
 
 // The handle when it was usable at start (present, and not a console).
 HANDLE UsableStdIn() { return CapturedStart().stdin_usable ? GetStdHandle(STD_INPUT_HANDLE) : nullptr; }
 
 }  // namespace
 
-bool AppendStdInLines(LargeBuffer& out) {
-  HANDLE in = UsableStdIn();
-  if (in == nullptr) return false;
-  const size_t original_size = out.size();
-  std::unique_ptr<char[]> block(new char[kReadBlock]);
-  text::StdInLines lines(out);
+bool ReadStdInLines(const LineTextOut& out) { return UsableStdIn() != nullptr && ReadLines(ReadStdInBlock, out); }
+
+std::ptrdiff_t ReadStdInBlock(char* into, size_t n) {
+  HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+  const DWORD want = n < (DWORD{1} << 30) ? static_cast<DWORD>(n) : DWORD{1} << 30;
   for (;;) {
-    DWORD n = 0;
-    if (!ReadFile(in, block.get(), kReadBlock, &n, nullptr)) {
+    DWORD got = 0;
+    if (!ReadFile(in, into, want, &got, nullptr)) {
       // A pipe whose writer has gone has simply ended.
       const DWORD error = GetLastError();
-      if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) break;
-      out.Truncate(original_size);
-      return false;
+      return error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF ? 0 : -1;
     }
-    if (n == 0) {
-      // A message-mode pipe may deliver an empty message; only files and byte pipes end so.
-      if (GetFileType(in) == FILE_TYPE_PIPE) {
-        DWORD flags = 0;
-        if (GetNamedPipeInfo(in, &flags, nullptr, nullptr, nullptr) && (flags & PIPE_TYPE_MESSAGE)) continue;
-      }
-      break;
+    if (got > 0) return static_cast<std::ptrdiff_t>(got);
+    // A message-mode pipe may deliver an empty message; only files and byte pipes end so.
+    if (GetFileType(in) == FILE_TYPE_PIPE) {
+      DWORD flags = 0;
+      if (GetNamedPipeInfo(in, &flags, nullptr, nullptr, nullptr) && (flags & PIPE_TYPE_MESSAGE)) continue;
     }
-    if (!lines.Feed({block.get(), n})) return true;
+    return 0;
   }
-  lines.Finish();
-  return true;
 }
 
 size_t ExpectedStdInSize() {

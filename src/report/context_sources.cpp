@@ -18,7 +18,7 @@ std::string ParamStr(int i) {
 
 std::string GetEnvironmentText() { return platform::CapturedStart().environment_text; }
 
-void ReadStdInText(platform::LargeBuffer& text) { platform::AppendStdInLines(text); }
+bool ReadStdInText(const TextAppend& append) { return platform::ReadStdInLines(append); }
 
 ReportSources ProcessSources() {
   return {RawCommandLine, ParamCount, ParamStr, GetEnvironmentText, platform::ExpectedStdInSize,

@@ -3,7 +3,6 @@
 
 #include <string>
 
-#include "platform/large_buffer.h"
 #include "report/report_run.h"
 
 /// The command line as captured at start: on Windows the system's own, elsewhere built from
@@ -20,9 +19,9 @@ std::string ParamStr(int i);
 /// Every environment entry the process was started with, in order, each followed by CR LF.
 std::string GetEnvironmentText();
 
-/// Appends the standard-input line text to text; on a read error, or with no standard input,
-/// appends nothing (lines read before the failure are discarded).
-void ReadStdInText(platform::LargeBuffer& text);
+/// Hands the standard-input line text to append piece by piece; false on a read error, or
+/// with no standard input (the caller drops what was handed).
+bool ReadStdInText(const TextAppend& append);
 
 /// The sources above, for the report run.
 ReportSources ProcessSources();

@@ -1,8 +1,10 @@
 #include "report/output_sinks.h"
 
 #include "platform/clock.h"
+#include "platform/atomic_file.h"
 #include "platform/file_io.h"
 #include "platform/name_claim.h"
+#include "platform/spill_store.h"
 #include "platform/process_start.h"
 #include "platform/stdout_writer.h"
 #include "text/time_stamp.h"
@@ -45,9 +47,81 @@ bool SaveStringToFile(const std::string& file_name, std::string_view text) {
 
 void WriteStdOutText(std::string_view text) { platform::WriteStdOut(text); }
 
-ReportSinks ProcessSinks() {
+namespace {
+
+class FileStore final : public ReportStore {
+ public:
+  explicit FileStore(const std::string& file_name) : file_(file_name) {}
+  bool Append(std::string_view bytes) override { return file_.Write(bytes); }
+  void Truncate(size_t size) override { file_.Truncate(size); }
+  size_t Size() const override { return static_cast<size_t>(file_.size()); }
+  void CopyToStdOut(size_t from, size_t n) override { file_.CopyToStdOut(from, n); }
+  bool Commit() override { return file_.Commit(); }
+  // Never shared: others may rewrite the file once it has its name.
+  std::pair<std::shared_ptr<const void>, std::string_view> Share() override { return {}; }
+
+ private:
+  platform::AtomicFile file_;
+};
+
+class SpillingStore final : public ReportStore {
+ public:
+  SpillingStore(size_t threshold, const std::string& folder) : spill_(threshold, folder) {}
+  bool Append(std::string_view bytes) override { return spill_.Append(bytes); }
+  void Truncate(size_t size) override { spill_.Truncate(size); }
+  size_t Size() const override { return spill_.size(); }
+  void CopyToStdOut(size_t from, size_t n) override { spill_.CopyToStdOut(from, n); }
+  bool Commit() override { return false; }
+  std::pair<std::shared_ptr<const void>, std::string_view> Share() override { return spill_.Share(); }
+
+ private:
+  platform::SpillStore spill_;
+};
+
+class GuardingStore final : public ReportStore {
+ public:
+  using Guard = std::function<bool(const std::function<bool()>&)>;
+  GuardingStore(std::unique_ptr<ReportStore> store, Guard guard) : store_(std::move(store)), guard_(std::move(guard)) {}
+  bool Append(std::string_view bytes) override { return store_->Append(bytes); }
+  void Truncate(size_t size) override { store_->Truncate(size); }
+  size_t Size() const override { return store_->Size(); }
+  void CopyToStdOut(size_t from, size_t n) override {
+    guard_([&] {
+      store_->CopyToStdOut(from, n);
+      return true;
+    });
+  }
+  bool Commit() override {
+    return guard_([&] { return store_->Commit(); });
+  }
+  std::pair<std::shared_ptr<const void>, std::string_view> Share() override { return store_->Share(); }
+
+ private:
+  std::unique_ptr<ReportStore> store_;
+  Guard guard_;
+};
+
+}  // namespace
+
+std::unique_ptr<ReportStore> GuardedStore(std::unique_ptr<ReportStore> store,
+                                          std::function<bool(const std::function<bool()>& delivery)> guard) {
+  if (!store) return store;
+  return std::make_unique<GuardingStore>(std::move(store), std::move(guard));
+}
+
+std::unique_ptr<ReportStore> OpenReportFile(const std::string& file_name) {
+  return std::make_unique<FileStore>(file_name);
+}
+
+std::unique_ptr<ReportStore> OpenSpillStore(size_t threshold, const std::string& folder) {
+  return std::make_unique<SpillingStore>(threshold, folder);
+}
+
+ReportSinks ProcessSinks(size_t spill_threshold) {
   ReportSinks sinks;
   sinks.save_to_file = SaveStringToFile;
   sinks.write_stdout = WriteStdOutText;
+  sinks.open_file = OpenReportFile;
+  sinks.open_spill = [spill_threshold] { return OpenSpillStore(spill_threshold); };
   return sinks;
 }

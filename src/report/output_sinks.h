@@ -1,6 +1,8 @@
 // Where the report leaves the program besides the window: files and standard output.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -23,6 +25,22 @@ bool SaveStringToFile(const std::string& file_name, std::string_view text);
 /// Writes text to standard output unchanged and completely; failures end the write silently.
 void WriteStdOutText(std::string_view text);
 
-/// SaveStringToFile and WriteStdOutText, for the report run; the display services are left
-/// for the window or the headless path to fill in.
-ReportSinks ProcessSinks();
+/// Reports up to this size wait in memory where no file keeps them; larger ones in an
+/// unnamed temporary file.
+inline constexpr size_t kSpillThreshold = size_t{32} << 20;
+
+/// A side file for the run, written beside file_name and put in place by Commit.
+std::unique_ptr<ReportStore> OpenReportFile(const std::string& file_name);
+
+/// A store for the report where no file keeps it: memory up to threshold bytes, beyond it an
+/// unnamed file in the temporary folder (or in folder, when given).
+std::unique_ptr<ReportStore> OpenSpillStore(size_t threshold, const std::string& folder = {});
+
+/// store, with its deliveries (Commit, CopyToStdOut) made through guard, which runs the one
+/// it is given or refuses it (returning false).
+std::unique_ptr<ReportStore> GuardedStore(std::unique_ptr<ReportStore> store,
+                                          std::function<bool(const std::function<bool()>& delivery)> guard);
+
+/// SaveStringToFile, WriteStdOutText and the stores above, for the report run; the display
+/// services are left for the window or the headless path to fill in.
+ReportSinks ProcessSinks(size_t spill_threshold = kSpillThreshold);

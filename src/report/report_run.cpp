@@ -1,5 +1,9 @@
 #include "report/report_run.h"
 
+#include <new>
+#include <tuple>
+
+#include "platform/large_buffer.h"
 #include "report/output_file_names.h"
 #include "text/line_end.h"
 
@@ -15,58 +19,202 @@ void Save(const ReportSinks& sinks, const std::string& prefix, std::string_view 
   sinks.save_to_file(name, text);
 }
 
+// The report in memory, where the sinks keep no store of their own: standard output gets
+// it through write_stdout.
+class MemoryStore final : public ReportStore {
+ public:
+  MemoryStore(const ReportSinks& sinks, size_t expected) : sinks_(sinks), bytes_(std::make_shared<platform::LargeBuffer>()) {
+    // Room for the input up front, when its size is known (line ends may add a little).
+    bytes_->TryReserve(expected + expected / 16 + 4096);
+  }
+  bool Append(std::string_view bytes) override {
+    if (failed_) return false;
+    try {
+      bytes_->Append(bytes);
+    } catch (const std::bad_alloc&) {
+      failed_ = true;
+    }
+    return !failed_;
+  }
+  void Truncate(size_t size) override { bytes_->Truncate(size); }
+  size_t Size() const override { return bytes_->size(); }
+  void CopyToStdOut(size_t from, size_t n) override {
+    if (sinks_.write_stdout) sinks_.write_stdout(bytes_->View().substr(from, n));
+  }
+  bool Commit() override { return false; }
+  std::pair<std::shared_ptr<const void>, std::string_view> Share() override { return {bytes_, bytes_->View()}; }
+
+ private:
+  const ReportSinks& sinks_;
+  std::shared_ptr<platform::LargeBuffer> bytes_;
+  bool failed_ = false;
+};
+
+std::string FileName(const std::string& prefix, std::string_view suffix) {
+  std::string name = prefix;
+  name += suffix;
+  return name;
+}
+
+// A store with the report offset of its first byte and whether it took every byte so far.
+struct Held {
+  std::unique_ptr<ReportStore> store;
+  size_t base = 0;
+  bool whole = true;
+
+  explicit operator bool() const { return store != nullptr; }
+  bool Covers(size_t at) const { return store && at >= base && at < base + store->Size(); }
+  size_t End() const { return base + store->Size(); }
+};
+
 }  // namespace
 
+// Only the report's head (command line, parameters, environment) is held as a string; the
+// standard-input part goes straight into the stores that will deliver it: the log file's and
+// the standard-input file's new files beside their names, and a spill store where no file
+// keeps what the view or standard output needs. Nothing is put in place before standard
+// input has ended; then the view, the files in their order, and standard output copied from
+// what was stored.
 void RunReport(const TConfig& config, const std::string& output_prefix, const ReportSources& sources,
                const ReportSinks& sinks) {
   if (sinks.set_busy) sinks.set_busy(true);
 
-  // Shared, so that the window's view can keep the report without a copy of it; nothing is
-  // appended once it is shown.
-  auto storage = std::make_shared<platform::LargeBuffer>();
-  platform::LargeBuffer& report = *storage;
-  report.Append("* Commandline: ");
-  report.Append(sources.command_line());
-  report.Append(kCrLf);
-  report.Append("* Params:");
-  report.Append(kCrLf);
+  std::string head = "* Commandline: ";
+  head += sources.command_line();
+  head += kCrLf;
+  head += "* Params:";
+  head += kCrLf;
 
   std::string params;
   const int count = sources.param_count();
   for (int i = 0; i <= count; ++i) {
     std::string value = sources.param_str(i);
-    report.Append("Param ");
-    report.Append(std::to_string(i));
-    report.Append(": ");
-    report.Append(value);
-    report.Append(kCrLf);
+    head += "Param ";
+    head += std::to_string(i);
+    head += ": ";
+    head += value;
+    head += kCrLf;
     params += value;
     params += kCrLf;
   }
   if (config.SaveToFileParams) Save(sinks, output_prefix, kParamsFileSuffix, params);
 
-  report.Append("* Environment:");
-  report.Append(kCrLf);
+  head += "* Environment:";
+  head += kCrLf;
   {
     std::string environment = sources.environment_text();
-    report.Append(environment);
+    head += environment;
     if (config.SaveToFileEnvironment) Save(sinks, output_prefix, kEnvironmentFileSuffix, environment);
   }
+  head += "* StdIn:";
+  head += kCrLf;
+  const size_t stdin_start = head.size();
 
-  report.Append("* StdIn:");
-  report.Append(kCrLf);
-  // The standard-input text lives only inside the report: room for it is reserved up front
-  // (line ends may add a little), and its side file is written from that part of the report.
-  // The size is only a hint: input larger than memory fails when it is read, not here.
-  const size_t stdin_start = report.size();
+  // Only a hint: input larger than memory fails when it is read, not here.
   const size_t expected = sources.expected_stdin_size();
-  report.TryReserve(stdin_start + expected + expected / 16 + 4096);
-  sources.read_stdin_text(report);
-  if (config.SaveToFileStdInput) Save(sinks, output_prefix, kStdInFileSuffix, report.View().substr(stdin_start));
+  const bool to_view = config.LogToScreen && sinks.show_text;
+  const bool to_stdout = config.LogToStdOut && sinks.write_stdout;
+  Held log, sin, spill;
+  if (config.LogToFile && sinks.open_file) {
+    log.store = sinks.open_file(FileName(output_prefix, kLogFileSuffix));
+    log.whole = log && log.store->Append(head);
+  }
+  if (config.SaveToFileStdInput && sinks.open_file) {
+    sin.store = sinks.open_file(FileName(output_prefix, kStdInFileSuffix));
+    sin.base = stdin_start;
+  }
+  auto open_spill = [&](size_t base) {
+    spill.store = sinks.open_spill ? sinks.open_spill() : nullptr;
+    if (!spill.store) spill.store = std::make_unique<MemoryStore>(sinks, stdin_start + expected);
+    spill.base = base;
+  };
+  // Files saved whole (no open_file) are saved from the spill store too.
+  const bool saved_whole = !sinks.open_file && (config.LogToFile || config.SaveToFileStdInput);
+  if (to_view || saved_whole || (to_stdout && !log && !sin)) {
+    open_spill(0);
+    spill.whole = spill.store->Append(head);
+  }
 
-  if (config.LogToScreen && sinks.show_text) sinks.show_text(storage, report.View());
-  if (config.LogToFile) Save(sinks, output_prefix, kLogFileSuffix, report.View());
-  if (config.LogToStdOut && sinks.write_stdout) sinks.write_stdout(report.View());
+  // A failing file leaves standard output its part: when no file keeps the input any more, a
+  // spill store keeps it from there on.
+  size_t at = stdin_start;
+  auto append = [&](std::string_view text) {
+    for (Held* held : {&log, &sin, &spill}) {
+      if (held->store && held->whole) held->whole = held->store->Append(text);
+    }
+    // The head is in memory, so either file still whole keeps the rest.
+    const bool kept = (log && log.whole) || (sin && sin.whole);
+    if (to_stdout && !kept && !spill) {
+      open_spill(at);
+      spill.whole = spill.store->Append(text);
+    }
+    at += text.size();
+  };
+  if (!sources.read_stdin_text(append)) {
+    // A read error: the standard-input part is empty, as when there was none.
+    for (Held* held : {&log, &sin, &spill}) {
+      if (held->store && held->store->Size() + held->base > stdin_start) {
+        held->store->Truncate(held->base <= stdin_start ? stdin_start - held->base : 0);
+      }
+    }
+    at = stdin_start;
+  }
+  const size_t total = at;
+
+  // The whole report from the spill store, for the view and for files saved whole; a store
+  // that ran out of memory gives the view what it holds, and the files nothing.
+  std::shared_ptr<const void> keeper;
+  std::string_view report;
+  if (spill && spill.base == 0) {
+    std::tie(keeper, report) = spill.store->Share();
+    if (!keeper) report = {};
+  }
+  const bool report_whole = keeper && spill.whole;
+
+  if (config.SaveToFileStdInput) {
+    if (sin) {
+      if (sin.whole) sin.store->Commit();
+    } else if (report_whole) {
+      Save(sinks, output_prefix, kStdInFileSuffix, report.substr(stdin_start));
+    }
+  }
+  if (to_view) {
+    if (keeper) {
+      sinks.show_text(keeper, report);
+    } else {
+      auto shown = std::make_shared<std::string>(head);
+      sinks.show_text(shown, *shown);
+    }
+  }
+  if (config.LogToFile) {
+    if (log) {
+      if (log.whole) log.store->Commit();
+    } else if (report_whole) {
+      Save(sinks, output_prefix, kLogFileSuffix, report);
+    }
+  }
+  if (to_stdout) {
+    // From whatever holds each stretch: the log file, the spill store, the head and the
+    // standard-input file.
+    size_t done = 0;
+    while (done < total) {
+      if (log.Covers(done)) {
+        log.store->CopyToStdOut(done, log.End() - done);
+        done = log.End();
+      } else if (spill.Covers(done)) {
+        spill.store->CopyToStdOut(done - spill.base, spill.End() - done);
+        done = spill.End();
+      } else if (done < stdin_start) {
+        sinks.write_stdout(std::string_view(head).substr(done));
+        done = stdin_start;
+      } else if (sin.Covers(done)) {
+        sin.store->CopyToStdOut(done - sin.base, sin.End() - done);
+        done = sin.End();
+      } else {
+        break;  // stored nowhere: memory and files both failed
+      }
+    }
+  }
 
   if (sinks.set_busy) sinks.set_busy(false);
   if (config.AutoExit && sinks.terminate) sinks.terminate();

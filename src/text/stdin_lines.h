@@ -2,28 +2,33 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
-
-#include "platform/large_buffer.h"
 
 namespace text {
 
 /// Turns raw input into line text, fed in pieces of any size. A line ends at LF or CR LF
-/// and is appended with CR LF; a CR not followed by LF is dropped; byte 26 at the start of
+/// and is written with CR LF; a CR not followed by LF is dropped; byte 26 at the start of
 /// a line ends the input, inside a line it ends that line and drops the rest of it through
 /// its LF, after which reading goes on. A last line without a terminator is taken.
 class StdInLines {
  public:
-  explicit StdInLines(platform::LargeBuffer& out) : out_(out) {}
-  /// Feeds the next piece of input; returns false once the input has ended (byte 26).
-  bool Feed(std::string_view piece);
-  /// Marks the end of input, taking an unterminated last line.
-  void Finish();
+  /// The room Feed needs at out for a piece of n bytes.
+  static constexpr size_t OutputRoom(size_t n) { return 2 * n + 32; }
+  /// Writes the line text of the next piece to out (OutputRoom(piece.size()) bytes) and
+  /// returns how many bytes it wrote. Once a byte 26 has ended the input, ended() is true and
+  /// the rest of the input is ignored.
+  size_t Feed(std::string_view piece, char* out);
+  bool ended() const { return state_ == kEnded; }
+  /// Ends the input: the line end an unterminated last line still needs, or nothing.
+  std::string_view Finish();
 
  private:
   enum State : unsigned char { kLineStart, kInLine, kSkipping, kEnded };
-  platform::LargeBuffer& out_;
   State state_ = kLineStart;
 };
+
+/// The line text of a whole input given at once.
+std::string LinesOf(std::string_view input);
 
 }  // namespace text

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <sys/mman.h>
@@ -12,7 +13,7 @@
 #include "check.h"
 #include "platform/fd_posix.h"
 #include "platform/file_io.h"
-#include "platform/large_buffer.h"
+#include "platform/stdin_reader.h"
 #include "text/stdin_lines.h"
 
 namespace {
@@ -88,17 +89,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   constexpr size_t kLimits[] = {1, 2, 3, 5, 16, 64, 4096, 0};
   Pieces pieces{0x9e3779b9u ^ data[0], kLimits[data[0] & 7]};
-  // Kept between inputs: a fresh buffer's first touch clears a whole huge page each time.
-  static platform::LargeBuffer out;
-  out.Truncate(0);
-  text::StdInLines lines(out);
+  std::string out;
+  text::StdInLines lines;
   bool ended = false;
   size_t fed = 0;
   while (fed < input.size()) {
     // Limit 0 stands for one whole piece; empty pieces come up now and then with the others.
     const size_t n = pieces.limit == 0 ? input.size() : pieces.Next();
     const std::string_view piece = input.substr(fed, n);
-    const bool goes_on = lines.Feed(piece);
+    // Exactly the room promised, so a write past it is caught.
+    std::unique_ptr<char[]> exact(new char[text::StdInLines::OutputRoom(piece.size())]);
+    out.append(exact.get(), lines.Feed(piece, exact.get()));
+    const bool goes_on = !lines.ended();
     fed += piece.size();
     Check(goes_on == (expected.end_at == std::string::npos || expected.end_at >= fed),
           "Feed's answer disagrees with where the input ends");
@@ -107,20 +109,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
     }
   }
-  if (!ended) lines.Finish();
-  Check(out.View() == expected.text, "line text differs from the byte-at-a-time reading");
-  CheckLineEnds(out.View());
+  if (!ended) out += lines.Finish();
+  Check(out == expected.text, "line text differs from the byte-at-a-time reading");
+  CheckLineEnds(out);
 
   // Through a descriptor, after text already held.
   const int fd = memfd_create("stdin-lines", MFD_CLOEXEC);
   if (fd < 0) return 0;
   if (platform::WriteAll(fd, input) && lseek(fd, 0, SEEK_SET) == 0) {
     Check(platform::ExpectedInputSize(fd) == input.size(), "expected input size");
-    static platform::LargeBuffer text;
-    text.Truncate(0);
-    text.Append("held\r\n");
-    Check(platform::AppendLinesFromFd(fd, text), "reading a regular file failed");
-    Check(text.View() == "held\r\n" + expected.text, "line text read from a descriptor differs");
+    std::string text = "held\r\n";
+    Check(platform::ReadLines([fd](char* into, size_t n) { return platform::ReadSome(fd, into, n); },
+                              [&text](std::string_view piece) { text += piece; }),
+          "reading a regular file failed");
+    Check(text == "held\r\n" + expected.text, "line text read from a descriptor differs");
   }
   close(fd);
   return 0;

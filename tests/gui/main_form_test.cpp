@@ -61,10 +61,9 @@ ReportSources FakeSources(const QByteArray& input = {}) {
   sources.environment_text = [] { return std::string("HOME=/home/me\r\n"); };
   sources.expected_stdin_size = [] { return size_t{0}; };
   const std::string bytes = input.toStdString();
-  sources.read_stdin_text = [bytes](platform::LargeBuffer& text) {
-    text::StdInLines lines(text);
-    lines.Feed(bytes);
-    lines.Finish();
+  sources.read_stdin_text = [bytes](const TextAppend& append) {
+    append(text::LinesOf(bytes));
+    return true;
   };
   return sources;
 }
@@ -72,9 +71,10 @@ ReportSources FakeSources(const QByteArray& input = {}) {
 // A start whose standard input holds "held" and ends only once release is set.
 ReportSources HeldSources(std::shared_future<void> release) {
   ReportSources sources = FakeSources();
-  sources.read_stdin_text = [release](platform::LargeBuffer& text) {
+  sources.read_stdin_text = [release](const TextAppend& append) {
     release.wait();
-    text.Append("held\r\n");
+    append("held\r\n");
+    return true;
   };
   return sources;
 }

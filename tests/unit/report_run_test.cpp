@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,9 +30,11 @@ struct World {
     };
     s.environment_text = [this] { return Log("environment", "A=1\r\nB=\r\n"); };
     s.expected_stdin_size = [this] { events.push_back("stdin size"); return size_t{0}; };
-    s.read_stdin_text = [this](platform::LargeBuffer& text) {
+    s.read_stdin_text = [this](const TextAppend& append) {
       events.push_back("stdin");
-      text.Append("x\r\ny\r\n");
+      append("x\r\n");
+      append("y\r\n");
+      return true;
     };
     return s;
   }
@@ -140,6 +145,127 @@ TEST(ReportRun, AFailingFileLeavesTheRestDelivered) {
     EXPECT_EQ(world.shown, kReport);
     EXPECT_EQ(world.out, kReport);
     EXPECT_EQ(world.events.back(), "terminate");
+  }
+}
+
+// A store that records what is done with it; a name ending in failing_file takes no byte.
+class FakeStore final : public ReportStore {
+ public:
+  FakeStore(World& world, std::string name, bool fails) : world_(world), name_(std::move(name)), fails_(fails) {}
+  bool Append(std::string_view bytes) override {
+    if (fails_) return false;
+    bytes_ += bytes;
+    return true;
+  }
+  void Truncate(size_t size) override { bytes_.resize(std::min(size, bytes_.size())); }
+  size_t Size() const override { return bytes_.size(); }
+  void CopyToStdOut(size_t from, size_t n) override {
+    world_.events.push_back("stdout from " + name_);
+    world_.out += bytes_.substr(from, n);
+  }
+  bool Commit() override {
+    world_.events.push_back("commit " + name_);
+    world_.files[name_] = bytes_;
+    return true;
+  }
+  std::pair<std::shared_ptr<const void>, std::string_view> Share() override {
+    auto kept = std::make_shared<std::string>(bytes_);
+    return {kept, *kept};
+  }
+
+ private:
+  World& world_;
+  std::string name_;
+  bool fails_;
+  std::string bytes_;
+};
+
+// With stores of their own, the side files are written while standard input is read and put
+// in place in the same order; standard output comes from the log file, or, where it failed,
+// from the head and what a spill store kept after it.
+TEST(ReportRun, StoresDeliverInTheFixedOrder) {
+  struct StoreCase {
+    const char* name;
+    std::string failing;
+    Events events;
+  };
+  const StoreCase kStoreCases[] = {
+      {"every file written",
+       "",
+       {"save _PAR.txt", "environment", "save _ENV.txt", "stdin size", "open _LOG.txt", "open _SIN.txt", "open spill",
+        "stdin", "commit _SIN.txt", "show", "commit _LOG.txt", "stdout from _LOG.txt"}},
+      {"the log file fails",
+       "_LOG.txt",
+       {"save _PAR.txt", "environment", "save _ENV.txt", "stdin size", "open _LOG.txt", "open _SIN.txt", "open spill",
+        "stdin", "commit _SIN.txt", "show", "stdout from spill"}},
+  };
+  for (const StoreCase& c : kStoreCases) {
+    SCOPED_TRACE(c.name);
+    World world;
+    ReportSinks sinks = world.Sinks();
+    sinks.write_stdout = [&](std::string_view text) {
+      world.events.push_back("stdout from head");
+      world.out += text;
+    };
+    sinks.open_file = [&](const std::string& name) -> std::unique_ptr<ReportStore> {
+      const std::string suffix = name.substr(name.size() - 8);
+      world.events.push_back("open " + suffix);
+      return std::make_unique<FakeStore>(world, suffix, suffix == c.failing);
+    };
+    sinks.open_spill = [&]() -> std::unique_ptr<ReportStore> {
+      world.events.push_back("open spill");
+      return std::make_unique<FakeStore>(world, "spill", false);
+    };
+    RunReport({true, true, true, true, true, true, true, true}, "/p", world.Sources(), sinks);
+    EXPECT_EQ(world.events, Concat({{"busy"}, kReads, c.events, {"idle", "terminate"}}));
+    EXPECT_EQ(world.out, kReport);
+    EXPECT_EQ(world.shown, kReport);
+    EXPECT_EQ(world.files["_SIN.txt"], "x\r\ny\r\n");
+    EXPECT_EQ(world.files.count("_LOG.txt"), c.failing.empty() ? 1u : 0u);
+    if (c.failing.empty()) EXPECT_EQ(world.files["_LOG.txt"], kReport);
+  }
+}
+
+// Without a view, a failing log file leaves standard output the head from memory and the rest
+// from the standard-input file, or from a spill store opened when the log file failed.
+TEST(ReportRun, StandardOutputOutlivesFailingFiles) {
+  struct FailCase {
+    const char* name;
+    TConfig config;
+    std::set<std::string> failing;
+    std::vector<std::string> stdout_from;
+  };
+  const FailCase kFailCases[] = {
+      {"log fails, standard-input file holds the rest",
+       {.LogToFile = true, .LogToStdOut = true, .SaveToFileStdInput = true},
+       {"_LOG.txt"},
+       {"stdout from head", "stdout from _SIN.txt"}},
+      {"both files fail", {.LogToFile = true, .LogToStdOut = true, .SaveToFileStdInput = true},
+       {"_LOG.txt", "_SIN.txt"}, {"stdout from head", "stdout from spill"}},
+      {"log alone fails", {.LogToFile = true, .LogToStdOut = true}, {"_LOG.txt"},
+       {"stdout from head", "stdout from spill"}},
+  };
+  for (const FailCase& c : kFailCases) {
+    SCOPED_TRACE(c.name);
+    World world;
+    ReportSinks sinks = world.Sinks();
+    sinks.show_text = nullptr;
+    sinks.write_stdout = [&](std::string_view text) {
+      world.events.push_back("stdout from head");
+      world.out += text;
+    };
+    sinks.open_file = [&](const std::string& name) -> std::unique_ptr<ReportStore> {
+      const std::string suffix = name.substr(name.size() - 8);
+      return std::make_unique<FakeStore>(world, suffix, c.failing.count(suffix) > 0);
+    };
+    sinks.open_spill = [&]() -> std::unique_ptr<ReportStore> { return std::make_unique<FakeStore>(world, "spill", false); };
+    RunReport(c.config, "/p", world.Sources(), sinks);
+    EXPECT_EQ(world.out, kReport);
+    std::vector<std::string> from;
+    for (const std::string& e : world.events) {
+      if (e.rfind("stdout from", 0) == 0) from.push_back(e);
+    }
+    EXPECT_EQ(from, c.stdout_from);
   }
 }
 

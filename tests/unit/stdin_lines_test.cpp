@@ -3,8 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
-#include "platform/large_buffer.h"
+#include "support/seeded_bytes.h"
 
 // The line rules are tested through a real descriptor on POSIX as well.
 #ifndef _WIN32
@@ -14,11 +15,9 @@
 #include <unistd.h>
 
 #include "platform/fd_posix.h"
-
-using platform::AppendLinesFromFd;
+#include "platform/stdin_reader.h"
 #endif
 
-using platform::LargeBuffer;
 using text::StdInLines;
 
 namespace {
@@ -47,13 +46,52 @@ const Case kCases[] = {
 };
 
 std::string FeedInPieces(const std::string& input, size_t piece) {
-  LargeBuffer out;
-  StdInLines lines(out);
-  for (size_t i = 0; i < input.size(); i += piece) {
-    if (!lines.Feed(std::string_view(input).substr(i, piece))) break;
+  std::string out;
+  std::string room;
+  StdInLines lines;
+  for (size_t i = 0; i < input.size() && !lines.ended(); i += piece) {
+    const std::string_view part = std::string_view(input).substr(i, piece);
+    room.assign(StdInLines::OutputRoom(part.size()), '\0');
+    out.append(room.data(), lines.Feed(part, room.data()));
   }
-  lines.Finish();
-  return std::string(out.View());
+  out += lines.Finish();
+  return out;
+}
+
+
+// Inputs long enough for the block-at-a-time paths (plain stretches, one or two line ends in
+// a block, dense blocks, a byte 26 ending the input inside a block), from alphabets that make
+// each path common; fed whole they must give what one byte at a time gives.
+TEST(StdInLines, BlocksGiveWhatSingleBytesGive) {
+  struct Mix {
+    const char* name;
+    std::vector<std::string> units;
+  };
+  const Mix kMixes[] = {
+      {"plain text with rare line ends", {"abcdefghijklmnopqrstuvwxyz0123456789", "\n", "\r\n"}},
+      {"dense line ends and lone CRs", {"\n", "\r", "\r\n", "a", "bc"}},
+      {"byte 26 inside short lines", {"ab\x1a" "cd\n", "xy\n", "\x1a\x1a\r", "pqrstuvwxyz"}},
+      {"everything, with NUL and byte 26 at line starts",
+       {"\n", "\r\n", "\r", "a\x1a", std::string(1, '\0'), "x", "yz", "0123456789abcdef", "\n\x1a"}},
+  };
+  testing_support::SeededBytes random(26);
+  for (const Mix& mix : kMixes) {
+    SCOPED_TRACE(mix.name);
+    for (int round = 0; round < 200; ++round) {
+      std::string input;
+      const size_t length = random.Next() % 400;
+      while (input.size() < length) input += mix.units[random.Next() % mix.units.size()];
+      // Byte 26 after an LF ends the input; most rounds keep it out so the rest is read too.
+      if (round % 4 != 0) {
+        for (size_t k = 1; k < input.size(); ++k) {
+          if (input[k] == 26 && input[k - 1] == '\n') input[k] = 'z';
+        }
+      }
+      SCOPED_TRACE(round);
+      EXPECT_EQ(FeedInPieces(input, input.size() + 1), FeedInPieces(input, 1));
+      EXPECT_EQ(FeedInPieces(input, 1 + random.Next() % 97), FeedInPieces(input, 1));
+    }
+  }
 }
 
 TEST(StdInLines, GiveTheSameTextWhateverThePieceSize) {
@@ -64,6 +102,12 @@ TEST(StdInLines, GiveTheSameTextWhateverThePieceSize) {
 }
 
 #ifndef _WIN32
+// Reads fd to its end by the line rules, after the text already in out.
+bool ReadLinesFromFd(int fd, std::string& out) {
+  return platform::ReadLines([fd](char* into, size_t n) { return platform::ReadSome(fd, into, n); },
+                             [&out](std::string_view text) { out += text; });
+}
+
 // Writes input into a real pipe from another thread and reads the read end by the rules.
 std::string ReadThroughPipe(const std::string& input, bool* ok = nullptr) {
   int fds[2];
@@ -72,12 +116,12 @@ std::string ReadThroughPipe(const std::string& input, bool* ok = nullptr) {
     platform::WriteAll(fds[1], input);
     close(fds[1]);
   });
-  LargeBuffer out;
-  bool result = AppendLinesFromFd(fds[0], out);
+  std::string out;
+  bool result = ReadLinesFromFd(fds[0], out);
   writer.join();
   close(fds[0]);
   if (ok != nullptr) *ok = result;
-  return std::string(out.View());
+  return out;
 }
 
 TEST(StdInLines, FollowTheLineRulesThroughARealPipe) {
@@ -94,7 +138,7 @@ TEST(StdInLines, HaveNoLengthLimit) {
   EXPECT_EQ(ReadThroughPipe(line + "\n" + line), line + "\r\n" + line + "\r\n");
 }
 
-// A descriptor that can't be read gives false and leaves the text as it was.
+// A descriptor that can't be read gives false and hands no text.
 TEST(StdInLines, UnreadableDescriptorGivesNothingAndFalse) {
   const std::pair<const char*, int (*)()> cases[] = {
       {"closed", [] {
@@ -106,12 +150,11 @@ TEST(StdInLines, UnreadableDescriptorGivesNothingAndFalse) {
   };
   for (const auto& [name, make] : cases) {
     SCOPED_TRACE(name);
-    LargeBuffer out;
-    out.Append("kept");
+    std::string out = "kept";
     const int fd = make();
-    EXPECT_FALSE(AppendLinesFromFd(fd, out));
+    EXPECT_FALSE(ReadLinesFromFd(fd, out));
     if (fd >= 0) close(fd);
-    EXPECT_EQ(out.View(), "kept");
+    EXPECT_EQ(out, "kept");
   }
 }
 
@@ -123,12 +166,13 @@ TEST(StdInLines, NonBlockingInputIsWaitedFor) {
     platform::WriteAll(fds[1], "late\n");
     close(fds[1]);
   });
-  LargeBuffer out;
-  EXPECT_TRUE(AppendLinesFromFd(fds[0], out));
+  std::string out;
+  EXPECT_TRUE(ReadLinesFromFd(fds[0], out));
   writer.join();
   close(fds[0]);
-  EXPECT_EQ(out.View(), "late\r\n");
+  EXPECT_EQ(out, "late\r\n");
 }
+
 #endif  // _WIN32
 
 }  // namespace

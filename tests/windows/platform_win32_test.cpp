@@ -9,7 +9,6 @@
 
 #include "launcher_win32.h"
 #include "platform/file_io.h"
-#include "platform/large_buffer.h"
 #include "platform/process_start.h"
 #include "platform/stdin_reader.h"
 #include "text/extract_file_path.h"
@@ -113,12 +112,12 @@ std::optional<std::string> ReadStdInFrom(HANDLE handle) {
   HANDLE saved = GetStdHandle(STD_INPUT_HANDLE);
   SetStdHandle(STD_INPUT_HANDLE, handle);
   platform::CaptureProcessStart(0, nullptr);
-  platform::LargeBuffer text;
-  const bool ok = platform::AppendStdInLines(text);
+  std::string text;
+  const bool ok = platform::ReadStdInLines([&text](std::string_view piece) { text += piece; });
   SetStdHandle(STD_INPUT_HANDLE, saved);
   platform::CaptureProcessStart(0, nullptr);
   if (!ok) return std::nullopt;
-  return std::string(text.View());
+  return text;
 }
 
 TEST(StdInReader, ReadsAPipeToItsWritersEndInPieces) {

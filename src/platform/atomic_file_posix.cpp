@@ -1,0 +1,136 @@
+#include "platform/atomic_file.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/file_io.h"
+#include "platform/stdout_writer.h"
+
+namespace platform {
+namespace {
+
+// Read from /proc rather than by setting it, which would race with other threads' creations.
+mode_t CurrentUmask() {
+  std::string status;
+  if (ReadWholeFile("/proc/self/status", status) == FileRead::kRead) {
+    size_t at = status.find("\nUmask:");
+    if (at != std::string::npos) return static_cast<mode_t>(std::strtoul(status.c_str() + at + 7, nullptr, 8));
+  }
+  return 022;
+}
+
+// Fills the trailing XXXXXX of pattern with letters and digits that differ from call to call.
+void DrawName(std::string& pattern) {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  static unsigned long counter = 0;
+  timespec now {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  unsigned long long bits = static_cast<unsigned long long>(now.tv_nsec) * 2654435761ULL ^
+                            (static_cast<unsigned long long>(getpid()) << 20) ^ (++counter * 40503ULL);
+  for (size_t i = pattern.size() - 6; i < pattern.size(); ++i) {
+    pattern[i] = kLetters[bits % (sizeof kLetters - 1)];
+    bits /= sizeof kLetters - 1;
+  }
+}
+
+void SyncFolderOf(const std::string& path) {
+  const std::string folder = DirectoryOf(path);
+  int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+}  // namespace
+
+AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) { ok_ = Open(); }
+
+AtomicFile::~AtomicFile() {
+  if (!temp_.empty() && !committed_) unlink(temp_.c_str());
+  if (handle_ >= 0) close(static_cast<int>(handle_));
+}
+
+// The new file has no name while it is written (a kill simply discards it) and gets one only
+// for the instant before the rename; where that can't be done (a file system without
+// O_TMPFILE, no /proc to link it by), a named temporary file serves.
+bool AtomicFile::Open() {
+  const std::string directory = DirectoryOf(path_);
+  const std::string folder = directory.empty() ? "." : directory;
+  int fd = -1;
+  if (access("/proc/self/fd", X_OK) == 0) fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    std::string temp = directory + ".tarvel-XXXXXX";
+    fd = mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+    temp_ = std::move(temp);
+  }
+  handle_ = fd;
+  return fchmod(fd, static_cast<mode_t>(0666 & ~CurrentUmask())) == 0;
+}
+
+bool AtomicFile::Write(std::string_view bytes) {
+  if (!ok_) return false;
+  const int fd = static_cast<int>(handle_);
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return ok_ = false;
+    size_ += static_cast<uint64_t>(n);
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+bool AtomicFile::Truncate(uint64_t size) {
+  if (handle_ < 0 || size > size_) return false;
+  const int fd = static_cast<int>(handle_);
+  if (ftruncate(fd, static_cast<off_t>(size)) != 0 || lseek(fd, static_cast<off_t>(size), SEEK_SET) < 0) {
+    return ok_ = false;
+  }
+  size_ = size;
+  return true;
+}
+
+bool AtomicFile::KeepAttributesOf(const std::string& existing) {
+  struct stat old {};
+  if (!ok_ || stat(existing.c_str(), &old) != 0) return false;
+  const int fd = static_cast<int>(handle_);
+  // Keeps the owner when root stores another user's file; elsewhere this simply fails.
+  (void)!fchown(fd, old.st_uid, old.st_gid);
+  if (fchmod(fd, old.st_mode & 07777) != 0) return ok_ = false;
+  return true;
+}
+
+bool AtomicFile::Commit(bool durable) {
+  if (!ok_ || committed_) return false;
+  const int fd = static_cast<int>(handle_);
+  if (durable && fsync(fd) != 0) return ok_ = false;
+  if (temp_.empty()) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    const std::string pattern = DirectoryOf(path_) + ".tarvel-XXXXXX";
+    for (int attempt = 0; attempt < 100 && temp_.empty(); ++attempt) {
+      std::string temp = pattern;
+      DrawName(temp);
+      if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        temp_ = std::move(temp);
+      } else if (errno != EEXIST) {
+        return false;
+      }
+    }
+    if (temp_.empty()) return false;
+  }
+  if (rename(temp_.c_str(), path_.c_str()) != 0) return false;
+  committed_ = true;
+  if (durable) SyncFolderOf(path_);
+  return true;
+}
+
+bool AtomicFile::CopyToStdOut(uint64_t from, uint64_t n) const {
+  return handle_ >= 0 && CopyFileToStdOut(handle_, from, n);
+}
+
+}  // namespace platform

@@ -1,0 +1,95 @@
+#include "platform/atomic_file.h"
+
+#include <windows.h>
+
+#include "platform/file_io.h"
+#include "platform/stdout_writer.h"
+#include "platform/win32_handles.h"
+
+namespace platform {
+namespace {
+
+HANDLE Handle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+// Marks the file to be removed when its last handle closes, or takes the mark back.
+bool RemoveOnClose(HANDLE file, bool remove) {
+  FILE_DISPOSITION_INFO disposition {};
+  disposition.DeleteFile = remove ? TRUE : FALSE;
+  return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) != FALSE;
+}
+
+}  // namespace
+
+AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) { ok_ = Open(); }
+
+AtomicFile::~AtomicFile() {
+  if (handle_ != -1) CloseHandle(Handle(handle_));
+  if (!temp_.empty() && !committed_) DeleteFileA(temp_.c_str());
+}
+
+// A sibling under a fresh name, marked to be removed when it is closed, so that a program
+// ended before Commit (or killed) leaves nothing behind; shared for deletion, so that it can
+// be moved over its path while it stays open for the copy to standard output.
+bool AtomicFile::Open() {
+  const DWORD attributes = GetFileAttributesA(path_.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
+  static unsigned counter = 0;
+  const std::string stem = DirectoryOf(path_) + ".tarvel-" + std::to_string(GetCurrentProcessId()) + "-";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string temp = stem + std::to_string(GetTickCount()) + "-" + std::to_string(++counter) + ".tmp";
+    HANDLE file = CreateFileA(temp.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                              FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+      handle_ = reinterpret_cast<std::intptr_t>(file);
+      temp_ = temp;
+      return RemoveOnClose(file, true);
+    }
+    if (GetLastError() != ERROR_FILE_EXISTS) return false;
+  }
+  return false;
+}
+
+bool AtomicFile::Write(std::string_view bytes) {
+  if (!ok_) return false;
+  constexpr DWORD kPiece = DWORD{1} << 24;
+  while (!bytes.empty()) {
+    const DWORD piece = bytes.size() < kPiece ? static_cast<DWORD>(bytes.size()) : kPiece;
+    DWORD written = 0;
+    if (!WriteFile(Handle(handle_), bytes.data(), piece, &written, nullptr) || written == 0) return ok_ = false;
+    size_ += written;
+    bytes.remove_prefix(written);
+  }
+  return true;
+}
+
+bool AtomicFile::Truncate(uint64_t size) {
+  if (handle_ == -1 || size > size_) return false;
+  LARGE_INTEGER to {};
+  to.QuadPart = static_cast<LONGLONG>(size);
+  if (!SetFilePointerEx(Handle(handle_), to, nullptr, FILE_BEGIN) || !SetEndOfFile(Handle(handle_))) {
+    return ok_ = false;
+  }
+  size_ = size;
+  return true;
+}
+
+bool AtomicFile::KeepAttributesOf(const std::string&) { return ok_; }
+
+bool AtomicFile::Commit(bool durable) {
+  if (!ok_ || committed_) return false;
+  if (durable && !FlushFileBuffers(Handle(handle_))) return ok_ = false;
+  const DWORD flags = MOVEFILE_REPLACE_EXISTING | (durable ? MOVEFILE_WRITE_THROUGH : 0);
+  if (!RemoveOnClose(Handle(handle_), false)) return false;
+  if (!MoveFileExA(temp_.c_str(), path_.c_str(), flags)) {
+    RemoveOnClose(Handle(handle_), true);
+    return false;
+  }
+  committed_ = true;
+  return true;
+}
+
+bool AtomicFile::CopyToStdOut(uint64_t from, uint64_t n) const {
+  return handle_ != -1 && CopyFileToStdOut(handle_, from, n);
+}
+
+}  // namespace platform

@@ -1,0 +1,100 @@
+#include "platform/spill_store.h"
+
+#include <new>
+
+#include "platform/stdout_writer.h"
+
+namespace platform {
+
+SpillStore::SpillStore(size_t threshold, std::string folder) : threshold_(threshold), folder_(std::move(folder)) {}
+
+SpillStore::~SpillStore() {
+  if (file_ != -1) CloseFile(file_);
+}
+
+bool SpillStore::Append(std::string_view bytes) {
+  if (file_ == -1 && !file_refused_ && size_ + bytes.size() > threshold_) {
+    if (!MoveToFile()) file_refused_ = true;
+  }
+  if (file_ != -1) {
+    if (AppendToFile(file_, bytes)) {
+      size_ += bytes.size();
+      return true;
+    }
+    // A full disk: what the file holds comes back into memory, and memory takes the rest.
+    TruncateFile(file_, size_);
+    file_refused_ = true;
+    if (!MoveToMemory()) return false;
+  }
+  try {
+    if (!memory_) memory_ = std::make_shared<LargeBuffer>();
+    memory_->Append(bytes);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  size_ += bytes.size();
+  return true;
+}
+
+bool SpillStore::MoveToFile() {
+  const std::intptr_t file = CreateUnreachableFile(folder_);
+  if (file == -1) return false;
+  if (memory_ && !AppendToFile(file, memory_->View())) {
+    CloseFile(file);
+    return false;
+  }
+  memory_.reset();
+  file_ = file;
+  return true;
+}
+
+bool SpillStore::MoveToMemory() {
+  try {
+    auto memory = std::make_shared<LargeBuffer>();
+    memory->Reserve(size_ + 1);
+    char* into = memory->TailSpace(size_);
+    if (!ReadFileAt(file_, 0, into, size_)) return false;
+    memory->Extend(size_);
+    memory_ = std::move(memory);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  CloseFile(file_);
+  file_ = -1;
+  return true;
+}
+
+void SpillStore::Truncate(size_t size) {
+  if (size >= size_) return;
+  if (file_ != -1) {
+    if (!TruncateFile(file_, size)) return;
+  } else if (memory_) {
+    memory_->Truncate(size);
+  }
+  size_ = size;
+}
+
+bool SpillStore::CopyToStdOut(size_t from, size_t n) const {
+  if (from > size_ || n > size_ - from) return false;
+  if (file_ != -1) return CopyFileToStdOut(file_, from, n);
+  if (n == 0) return true;
+  WriteStdOut(memory_->View().substr(from, n));
+  return true;
+}
+
+std::pair<std::shared_ptr<const void>, std::string_view> SpillStore::Share() {
+  if (file_ == -1) {
+    try {
+      if (!memory_) memory_ = std::make_shared<LargeBuffer>();
+    } catch (const std::bad_alloc&) {
+      return {};
+    }
+    return {memory_, memory_->View()};
+  }
+  const char* data = nullptr;
+  std::shared_ptr<const void> keeper = MapFile(file_, size_, &data);
+  if (!keeper) return {};
+  return {std::move(keeper), std::string_view(data, size_)};
+}
+
+}  // namespace platform

@@ -1,0 +1,66 @@
+// Bytes held for later: in memory while they are few, in a temporary file of the process's
+// own once they are many, so memory stays bounded whatever their number.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "platform/large_buffer.h"
+
+namespace platform {
+
+/// Holds appended bytes in memory up to threshold bytes in all, and beyond it in a file in
+/// folder (the system's temporary folder when empty) that has no name (or loses it at once),
+/// so nobody else can open, shorten or rewrite it. Where no such file can be made or written,
+/// the bytes stay in memory. Nothing throws.
+class SpillStore {
+ public:
+  explicit SpillStore(size_t threshold, std::string folder = {});
+  ~SpillStore();
+  SpillStore(const SpillStore&) = delete;
+  SpillStore& operator=(const SpillStore&) = delete;
+
+  /// Appends bytes; false only when neither the file nor memory could take them.
+  bool Append(std::string_view bytes);
+  /// Drops the bytes after the first size.
+  void Truncate(size_t size);
+  size_t size() const { return size_; }
+  /// True once the bytes live in the temporary file.
+  bool in_file() const { return file_ != -1; }
+  /// Copies bytes [from, from + n) to standard output; false when not all got there.
+  bool CopyToStdOut(size_t from, size_t n) const;
+  /// Every byte held, unchanged while keeper is held (also after this store is gone): the
+  /// memory itself, or a read-only mapping of the file. Nothing may be appended meanwhile.
+  /// An empty keeper when the bytes can't be mapped.
+  std::pair<std::shared_ptr<const void>, std::string_view> Share();
+
+ private:
+  bool MoveToFile();
+  bool MoveToMemory();
+
+  size_t threshold_;
+  std::string folder_;
+  std::shared_ptr<LargeBuffer> memory_;
+  std::intptr_t file_ = -1;
+  size_t size_ = 0;
+  bool file_refused_ = false;  // a file could not be made: memory from then on
+};
+
+/// Per system: a temporary file nobody else can reach, open for reading and writing, or -1.
+std::intptr_t CreateUnreachableFile(const std::string& folder);
+/// Per system: writes all of bytes at the end of file.
+bool AppendToFile(std::intptr_t file, std::string_view bytes);
+/// Per system: cuts file to size bytes.
+bool TruncateFile(std::intptr_t file, uint64_t size);
+/// Per system: reads exactly n bytes at offset from file into into.
+bool ReadFileAt(std::intptr_t file, uint64_t offset, char* into, size_t n);
+/// Per system: a read-only mapping of the first size bytes of file, kept until the keeper
+/// goes; an empty keeper when it can't be made.
+std::shared_ptr<const void> MapFile(std::intptr_t file, size_t size, const char** data);
+void CloseFile(std::intptr_t file);
+
+}  // namespace platform
