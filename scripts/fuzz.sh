@@ -6,7 +6,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${1:-60}"
 build="$root/build-fuzz"
-targets=(settings stdin_lines command_line)
+targets=(settings stdin_lines command_line launch_record)
 
 cd "$root"
 cmake --preset fuzz >/dev/null </dev/null

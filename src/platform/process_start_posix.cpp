@@ -9,6 +9,7 @@
 
 #include "platform/environment.h"
 #include "platform/file_io.h"
+#include "platform/launch_context.h"
 #include "text/command_line.h"
 
 namespace platform {
@@ -85,6 +86,7 @@ std::string ExecutablePathFromArgv0(const std::string& argv0, const char* path_v
 }  // namespace
 
 void CaptureProcessStart(int argc, const char* const* argv) {
+  CaptureLaunchContext();
   // Before anything can open a descriptor.
   const bool stdin_open = DescriptorOpen(STDIN_FILENO);
   const bool stdout_open = DescriptorOpen(STDOUT_FILENO);

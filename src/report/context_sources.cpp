@@ -22,5 +22,5 @@ void ReadStdInText(platform::LargeBuffer& text) { platform::AppendStdInLines(tex
 
 ReportSources ProcessSources() {
   return {RawCommandLine, ParamCount, ParamStr, GetEnvironmentText, platform::ExpectedStdInSize,
-          ReadStdInText};
+          ReadStdInText, ProcessLaunchInsight};
 }

@@ -25,13 +25,17 @@ void RunReport(const TConfig& config, const std::string& output_prefix, const Re
   // appended once it is shown.
   auto storage = std::make_shared<platform::LargeBuffer>();
   platform::LargeBuffer& report = *storage;
+  const std::optional<LaunchInsightSources> insight_sources =
+      sources.launch_insight ? sources.launch_insight() : std::nullopt;
   report.Append("* Commandline: ");
-  report.Append(sources.command_line());
+  const std::string command_line = sources.command_line();
+  report.Append(command_line);
   report.Append(kCrLf);
   report.Append("* Params:");
   report.Append(kCrLf);
 
   std::string params;
+  std::vector<std::string> param_values;  // for the launch insight only
   const int count = sources.param_count();
   for (int i = 0; i <= count; ++i) {
     std::string value = sources.param_str(i);
@@ -42,6 +46,7 @@ void RunReport(const TConfig& config, const std::string& output_prefix, const Re
     report.Append(kCrLf);
     params += value;
     params += kCrLf;
+    if (insight_sources) param_values.push_back(std::move(value));
   }
   if (config.SaveToFileParams) Save(sinks, output_prefix, kParamsFileSuffix, params);
 
@@ -53,16 +58,41 @@ void RunReport(const TConfig& config, const std::string& output_prefix, const Re
     if (config.SaveToFileEnvironment) Save(sinks, output_prefix, kEnvironmentFileSuffix, environment);
   }
 
+  // Launch insight: the context, then the changes, which need standard input read before them.
+  std::optional<LaunchInsightRun> insight;
+  platform::LargeBuffer early_input;
+  bool input_read = false;
+  if (insight_sources) {
+    insight.emplace(*insight_sources, output_prefix);
+    report.Append(insight->ContextSection(
+        [&](std::string_view suffix, std::string_view text) { Save(sinks, output_prefix, suffix, text); }));
+    if (insight->ShowsChanges()) {
+      early_input.TryReserve(sources.expected_stdin_size() + 4096);
+      sources.read_stdin_text(early_input);
+      input_read = true;
+      report.Append(insight->ChangesSection(command_line, param_values, early_input.View()));
+    }
+  }
+
   report.Append("* StdIn:");
   report.Append(kCrLf);
   // The standard-input text lives only inside the report: room for it is reserved up front
   // (line ends may add a little), and its side file is written from that part of the report.
   // The size is only a hint: input larger than memory fails when it is read, not here.
   const size_t stdin_start = report.size();
-  const size_t expected = sources.expected_stdin_size();
-  report.TryReserve(stdin_start + expected + expected / 16 + 4096);
-  sources.read_stdin_text(report);
+  if (input_read) {
+    report.Append(early_input.View());
+  } else {
+    const size_t expected = sources.expected_stdin_size();
+    report.TryReserve(stdin_start + expected + expected / 16 + 4096);
+    sources.read_stdin_text(report);
+  }
   if (config.SaveToFileStdInput) Save(sinks, output_prefix, kStdInFileSuffix, report.View().substr(stdin_start));
+  if (insight) {
+    if (auto record = insight->RecordText(command_line, param_values, report.View().substr(stdin_start))) {
+      Save(sinks, output_prefix, kRecordFileSuffix, *record);
+    }
+  }
 
   if (config.LogToScreen && sinks.show_text) sinks.show_text(storage, report.View());
   if (config.LogToFile) Save(sinks, output_prefix, kLogFileSuffix, report.View());

@@ -9,6 +9,7 @@
 
 #include "config/config.h"
 #include "platform/large_buffer.h"
+#include "report/launch_insight.h"
 
 /// Where the run reads the execution context. Passed in, so that tests can hand it fakes and
 /// watch the order of reads and writes; ProcessSources() gives the real ones.
@@ -19,6 +20,8 @@ struct ReportSources {
   std::function<std::string()> environment_text;
   std::function<size_t()> expected_stdin_size;                // a hint, 0 when unknown
   std::function<void(platform::LargeBuffer& text)> read_stdin_text;  // appends the line text
+  // The launch insight; empty, or giving nullopt, leaves the report as it is without it.
+  std::function<std::optional<LaunchInsightSources>()> launch_insight;
 };
 
 /// Where the run delivers. Any member may be empty: that sink is simply not there.

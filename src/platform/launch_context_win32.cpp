@@ -1,0 +1,10 @@
+#include "platform/launch_context.h"
+
+namespace platform {
+
+void CaptureLaunchContext() {}
+std::vector<std::string> LaunchContextLines() { return {}; }
+std::vector<std::string> LaunchEnvironmentEntries() { return {}; }
+std::string LaunchDirectory() { return {}; }
+
+}  // namespace platform
