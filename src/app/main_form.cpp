@@ -16,9 +16,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/copy_as_command.h"
 #include "app/frame_placement.h"
 #include "app/report_view.h"
 #include "config/config.h"
+#include "platform/launch_context.h"
 #include "report/output_sinks.h"
 #include "report/context_sources.h"
 #include "report/report_run.h"
@@ -95,6 +97,7 @@ TMainForm::TMainForm(ReportSources sources, std::string folder, QWidget* parent)
   connect(StartTimer, &QTimer::timeout, this, &TMainForm::StartTimerTimer);
 
   FormCreate();
+  AddCopyAsCommand(LogMemo, ConfigFileIn(folder_), platform::LaunchCommandForShell);
 }
 
 void TMainForm::FormCreate() {

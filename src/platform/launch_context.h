@@ -22,4 +22,9 @@ std::vector<std::string> LaunchEnvironmentEntries();
 /// The working directory at start; empty when it could not be read.
 std::string LaunchDirectory();
 
+/// A line that repeats this launch from a terminal: on POSIX systems for sh (working
+/// directory, exactly the environment received, the program and every parameter, each
+/// quoted); on Windows for cmd (working directory and the raw command line).
+std::string LaunchCommandForShell();
+
 }  // namespace platform

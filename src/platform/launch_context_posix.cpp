@@ -17,7 +17,9 @@
 #include <array>
 
 #include "platform/file_io.h"
+#include "platform/process_start.h"
 #include "text/command_line.h"
+#include "text/shell_quote.h"
 
 extern char** environ;
 
@@ -353,5 +355,9 @@ std::vector<std::string> LaunchContextLines() {
 std::vector<std::string> LaunchEnvironmentEntries() { return g_context.environment; }
 
 std::string LaunchDirectory() { return g_context.directory; }
+
+std::string LaunchCommandForShell() {
+  return text::PosixShellCommand(g_context.directory, g_context.environment, CapturedStart().params);
+}
 
 }  // namespace platform

@@ -6,5 +6,6 @@ void CaptureLaunchContext() {}
 std::vector<std::string> LaunchContextLines() { return {}; }
 std::vector<std::string> LaunchEnvironmentEntries() { return {}; }
 std::string LaunchDirectory() { return {}; }
+std::string LaunchCommandForShell() { return {}; }
 
 }  // namespace platform
