@@ -4,6 +4,7 @@
 
 #include "platform/environment.h"
 #include "platform/file_io.h"
+#include "platform/launch_context.h"
 #include "text/command_line.h"
 
 namespace platform {
@@ -33,6 +34,7 @@ bool HandlePresent(HANDLE handle) { return handle != nullptr && handle != INVALI
 // Windows hands over one raw line; argv is the C run-time's own reading of it, by rules that
 // are not ours, so it is not used.
 void CaptureProcessStart(int, const char* const*) {
+  CaptureLaunchContext();
   // A failing drive or file must never bring up a dialog of the system's.
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX | SEM_NOGPFAULTERRORBOX);
   HANDLE in = GetStdHandle(STD_INPUT_HANDLE);

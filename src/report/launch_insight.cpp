@@ -16,6 +16,13 @@ namespace {
 // must not hold the report up.
 constexpr size_t kMaxSkipped = 16;
 
+// The prefix is a folder and a time stamp; either separator ends the folder on either system,
+// since a stamp holds neither.
+size_t StampStart(const std::string& prefix) {
+  const size_t slash = prefix.find_last_of("/\\");
+  return slash == std::string::npos ? 0 : slash + 1;
+}
+
 std::string Section(std::string_view title, const std::vector<std::string>& lines) {
   std::string out(title);
   out += text::kCrLf;
@@ -40,7 +47,7 @@ const text::LaunchRecord& LaunchInsightRun::Now(const std::string& command_line,
                                                std::string_view stdin_text) {
   if (!now_) {
     now_.emplace();
-    now_->stamp = prefix_.substr(platform::DirectoryOf(prefix_).size());
+    now_->stamp = prefix_.substr(StampStart(prefix_));
     now_->command_line = command_line;
     now_->params = params;
     now_->environment = sources_.environment_entries ? sources_.environment_entries() : std::vector<std::string>{};
@@ -64,7 +71,7 @@ std::string LaunchInsightRun::ChangesSection(const std::string& command_line, co
   if (!sources_.config.ReportChanges) return {};
   const text::LaunchRecord& now = Now(command_line, params, stdin_text);
 
-  const std::string folder = platform::DirectoryOf(prefix_);
+  const std::string folder = prefix_.substr(0, StampStart(prefix_));
   const std::string own = prefix_.substr(folder.size()) + std::string(kRecordFileSuffix);
   std::vector<std::string> names = sources_.record_names ? sources_.record_names(folder) : std::vector<std::string>{};
   // Time stamps sort as text: the newest earlier record is the greatest name before ours.

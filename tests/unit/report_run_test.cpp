@@ -217,7 +217,9 @@ TEST(ReportRun, InsightSectionsAndFilesTakeTheirPlaces) {
     RunReport(c.config, "/opt/t/20261215_061503_042", sources, world.Sinks());
     EXPECT_EQ(world.events, c.events);
     EXPECT_EQ(world.shown, c.report);
-    if (c.insight.SaveToFileContext) EXPECT_EQ(world.files["_CTX.txt"], "Umask: 0022\r\n");
+    if (c.insight.SaveToFileContext) {
+      EXPECT_EQ(world.files["_CTX.txt"], "Umask: 0022\r\n");
+    }
     if (c.insight.SaveToFileRecord || c.insight.ReportChanges) {
       const auto record = text::ReadLaunchRecord(world.files["RUN.json"]);
       ASSERT_TRUE(record.has_value());
