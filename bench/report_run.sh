@@ -5,17 +5,14 @@
 # and peak resident memory, and the ratios.
 # Usage: bench/report_run.sh BUILD_DIR [RUNS] [MIB]
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 build="${1:?build dir}"; runs="${2:-5}"; mib="${3:-256}"
 work="$(mktemp -d /tmp/tarvel-bench-XXXXXX)"
 trap 'rm -rf "$work"' EXIT
 
 cp "$build/tarvel" "$work/tarvel"
 printf '[LogTo]\r\nScreen=0\r\nFile=1\r\nStdOut=1\r\n[SaveToFile]\r\nStdInput=1\r\n' > "$work/Tarvel.ini"
-# 79 bytes of text and LF: 80-byte lines.
-{ yes 'The quick brown fox jumps over the lazy dog; pack my box with five dozen liquor' \
-  | head -c $((mib << 20)) || true; } > "$work/input"
-
-source "$(dirname "${BASH_SOURCE[0]}")/median.sh"
+make_lines $((mib << 20)) "$work/input"
 
 # One measured run: prints "seconds peak_kib". Input from the file itself, or through a pipe.
 measure() { /usr/bin/time -f '%e %M' -o "$work/time" "$@" < "$work/input" > /dev/null; cat "$work/time"; }

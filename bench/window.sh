@@ -6,6 +6,7 @@
 # same run. Prints medians of time and peak resident memory, and their ratios.
 # Usage: bench/window.sh BUILD_DIR [RUNS]
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 build="${1:?build dir}"; runs="${2:-5}"
 timing="$build/bench/window_timing"
 work="$(mktemp -d /tmp/tarvel-wbench-XXXXXX)"
@@ -14,20 +15,11 @@ trap 'rm -rf "$work"' EXIT
 
 cp "$build/tarvel" "$work/tarvel"
 echo hello > "$work/tiny.txt"
-make_input() {  # MIB FILE: 80-byte lines
-  { yes 'The quick brown fox jumps over the lazy dog; pack my box with five dozen liquor' \
-      | head -c $(($1 << 20)) || true; } > "$2"
-}
-make_line() {  # BYTES FILE: one line without a break opportunity
-  { head -c "$1" /dev/zero | tr '\0' 'x'; echo; } > "$2"
-}
-make_input 10 "$work/10.txt"
-make_input 100 "$work/100.txt"
-make_input 1024 "$work/1024.txt"
-make_line 10000000 "$work/line10.txt"
-make_line 100000000 "$work/line100.txt"
-
-source "$(dirname "${BASH_SOURCE[0]}")/median.sh"
+make_lines $((10 << 20)) "$work/10.txt"
+make_lines $((100 << 20)) "$work/100.txt"
+make_lines $((1024 << 20)) "$work/1024.txt"
+make_long_line 10000000 "$work/line10.txt"
+make_long_line 100000000 "$work/line100.txt"
 
 # COLUMN(1 map, 2 painted, 4 copied) RUNS STDIN [--then KEYS | --exit] -- COMMAND...:
 # prints "median_ms median_peak_kib" (-1 ms when no run got there).

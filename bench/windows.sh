@@ -4,39 +4,32 @@
 # headless report run on 64 MiB of standard input against the Linux build, same machine, same
 # run. Prints medians. Usage: bench/windows.sh [RUNS] (default 5).
 set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 runs="${1:-5}"
-. "$root/bench/median.sh"
-"$root/scripts/build-windows.sh" >/dev/null
-cd "$root"
-cmake --preset release >/dev/null </dev/null
-cmake --build --preset release --target tarvel --parallel "${TARVEL_JOBS:-2}" >/dev/null </dev/null
-build="$root/build-windows"
-linux_tarvel="$root/build/tarvel"
+tarvel_setup windows
+tarvel_build windows
+tarvel_build release tarvel
+build="$tarvel_root/build-windows"
+linux_tarvel="$tarvel_root/build/tarvel"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/tarvel-bench-win.XXXXXX")"
-xvfb_pid=""
 pid=""
 cleanup() {
   [ -n "$pid" ] && kill "$pid" 2>/dev/null
   (wine_down) 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  tarvel_xvfb_stop
   rm -rf "$work"
 }
 trap cleanup EXIT
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 
-# 80-byte lines, as a log or a listing would bring.
-lines() { yes "$(printf '%079d' 0)" | head -c "$1" || true; }
-lines $((10 << 20)) >"$work/in10"
-lines $((64 << 20)) >"$work/in64"
+make_lines $((10 << 20)) "$work/in10"
+make_lines $((64 << 20)) "$work/in64"
 : >"$work/in0"
 
-. "$root/scripts/wine-env.sh" "$build"
-Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1024x768x24 3>"$work/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do grep -q '^[0-9]' "$work/display" 2>/dev/null && break; sleep 0.1; done
-display=":$(head -n 1 "$work/display")"
+. "$tarvel_root/scripts/wine-env.sh" "$build"
+tarvel_xvfb_start 1024x768x24 || { echo "windows.sh: Xvfb did not start" >&2; exit 1; }
+display="$tarvel_xvfb_display"
 wine_up
 
 app="$work/app"

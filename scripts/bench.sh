@@ -4,13 +4,12 @@
 # one pass over the same bytes; each a median over several runs.
 # Usage: scripts/bench.sh [RUNS]
 set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 runs="${1:-5}"
-"$root/scripts/setup.sh" bench </dev/null
-cd "$root"
-cmake --preset release >/dev/null </dev/null
-cmake --build --preset release --target tarvel window_timing view_timing >/dev/null </dev/null
+tarvel_setup bench
+tarvel_build release tarvel window_timing view_timing
+build="$tarvel_root/build"
 echo "machine: $(nproc) cores, $(free -g | awk '/Mem:/ {print $2}') GiB, $(uname -r)"
-"$root/bench/report_run.sh" "$root/build" "$runs" 256
-"$root/bench/stdin_mixes.sh" "$root/build" "$runs" 64
-GUI_SESSION_LIMIT=3000 "$root/scripts/gui_session.sh" --bare "$root/bench/window.sh" "$root/build" "$runs"
+"$tarvel_root/bench/report_run.sh" "$build" "$runs" 256
+"$tarvel_root/bench/stdin_mixes.sh" "$build" "$runs" 64
+GUI_SESSION_LIMIT=3000 "$tarvel_root/scripts/gui_session.sh" --bare "$tarvel_root/bench/window.sh" "$build" "$runs"

@@ -3,14 +3,13 @@
 # (default 60). Corpora grow in build-fuzz/corpus/, crashing inputs land in build-fuzz/crashes/.
 # Exits non-zero when any target finds a crash or a sanitizer report.
 set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 seconds="${1:-60}"
-build="$root/build-fuzz"
+build="$tarvel_root/build-fuzz"
 targets=(settings stdin_lines command_line launch_record)
 
-cd "$root"
-cmake --preset fuzz >/dev/null </dev/null
-cmake --build --preset fuzz -j2 </dev/null
+tarvel_setup
+tarvel_build fuzz
 
 export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
@@ -25,7 +24,7 @@ for t in "${targets[@]}"; do
   echo "fuzzing $t for ${seconds}s"
   if "$build/tests/fuzz/${t}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=8192 \
        -print_final_stats=1 -artifact_prefix="$build/crashes/$t-" \
-       "$build/corpus/$t" "$root/tests/fuzz/seeds/$t" >"$log" 2>&1 </dev/null; then
+       "$build/corpus/$t" "$tarvel_root/tests/fuzz/seeds/$t" >"$log" 2>&1 </dev/null; then
     grep -E '^stat::number_of_executed_units|^Done' "$log" | tr '\n' ' '
     echo
   else

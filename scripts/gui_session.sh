@@ -5,6 +5,7 @@
 # seconds (default 300) so that nothing outlives a hung test.
 # Usage: gui_session.sh [--bare] [--screen WxHxD] command [argument...]
 set -u
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 wm=openbox
 screen=1280x1024x24
@@ -48,16 +49,9 @@ fail() {
   exit 1
 }
 
-# -displayfd: the server picks a free display number and writes it once it accepts clients.
-Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 "$screen" 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  grep -q '^[0-9]' "$work/display" 2>/dev/null && break
-  kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start"
-  sleep 0.1
-done
-grep -q '^[0-9]' "$work/display" || fail "Xvfb gave no display number"
-export DISPLAY=":$(head -n 1 "$work/display")"
+tarvel_xvfb_start "$screen" "$work/xvfb.log" || fail "Xvfb did not start"
+xvfb_pid=$tarvel_xvfb_pid
+export DISPLAY="$tarvel_xvfb_display"
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM XAUTHORITY
 
 if [ -n "$wm" ]; then

@@ -2,9 +2,7 @@
 # Sets everything up, builds Release into build/ and starts build/tarvel with the given
 # arguments; standard input and output pass straight through.
 set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-"$root/scripts/setup.sh" </dev/null >&2
-cd "$root"
-cmake --preset release >/dev/null </dev/null
-cmake --build --preset release --target tarvel >/dev/null </dev/null
-exec "$root/build/tarvel" "$@"
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+tarvel_setup >&2
+tarvel_build release tarvel
+exec "$tarvel_root/build/tarvel" "$@"

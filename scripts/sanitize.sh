@@ -2,14 +2,14 @@
 # Builds the whole test suite with AddressSanitizer and UndefinedBehaviorSanitizer in
 # build-asan/ (preset asan) and runs it; exits non-zero on any failure or sanitizer report.
 set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-cd "$root"
-cmake --preset asan </dev/null
-cmake --build --preset asan -j2 </dev/null
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+tarvel_setup
+tarvel_build asan
 
 # Leak reports stay on; only the few known leaks inside Qt's and fontconfig's own caches are
 # suppressed. Programs the tests start with an environment of their own get the defaults.
 export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1"
-export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
+export LSAN_OPTIONS="suppressions=$tarvel_root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+cd "$tarvel_root"
 ctest --preset asan </dev/null

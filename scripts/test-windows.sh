@@ -4,16 +4,16 @@
 # window in an X server of its own. Works as root on a machine without a display; exits
 # non-zero on any failure.
 set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-"$root/scripts/build-windows.sh"
-build="$root/build-windows"
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+"$tarvel_root/scripts/build-windows.sh"
+build="$tarvel_root/build-windows"
 
 (
-  . "$root/scripts/wine-env.sh" "$build"
+  . "$tarvel_root/scripts/wine-env.sh" "$build"
   trap wine_down EXIT
   wine_up
-  cd "$root"
-  env -u DISPLAY -u WAYLAND_DISPLAY ctest --preset windows --parallel "${TARVEL_JOBS:-2}" </dev/null
+  cd "$tarvel_root"
+  env -u DISPLAY -u WAYLAND_DISPLAY ctest --preset windows --parallel "$(tarvel_jobs)" </dev/null
 )
-"$root/tests/windows/wine_argv_test.sh" "$build" </dev/null
-"$root/tests/windows/window_wine_test.sh" "$build" </dev/null
+"$tarvel_root/tests/windows/wine_argv_test.sh" "$build" </dev/null
+"$tarvel_root/tests/windows/window_wine_test.sh" "$build" </dev/null

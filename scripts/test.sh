@@ -5,16 +5,15 @@
 # suite under Wine, then the Release build's suite, whose summary ends the output.
 # --quick: the Release build and its suite only.
 set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 quick=0
 [ "${1:-}" = "--quick" ] && quick=1
-"$root/scripts/setup.sh" </dev/null
-cd "$root"
+tarvel_setup
 if [ "$quick" -eq 0 ]; then
-  "$root/scripts/sanitize.sh" </dev/null
-  "$root/scripts/fuzz.sh" 20 </dev/null
-  "$root/scripts/test-windows.sh" </dev/null
+  "$tarvel_root/scripts/sanitize.sh" </dev/null
+  "$tarvel_root/scripts/fuzz.sh" 20 </dev/null
+  "$tarvel_root/scripts/test-windows.sh" </dev/null
 fi
-cmake --preset release </dev/null
-cmake --build --preset release </dev/null
+tarvel_build release
+cd "$tarvel_root"
 ctest --preset release </dev/null

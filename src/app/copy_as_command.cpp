@@ -8,8 +8,8 @@
 
 #include "config/insight_config.h"
 
-void AddCopyAsCommand(QWidget* view, const std::string& settings_file, std::function<std::string()> command) {
-  if (!LoadInsightConfigFrom(settings_file).Any()) return;
+void AddCopyAsCommand(QWidget* view, const InsightConfig& insight, std::function<std::string()> command) {
+  if (!insight.Any()) return;
   auto* action = new QAction(QObject::tr("Copy as co&mmand"), view);
   action->setObjectName("CopyAsCommand");
   action->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));

@@ -5,8 +5,9 @@
 #include <string>
 
 class QWidget;
+struct InsightConfig;
 
-/// When the settings file at settings_file switches any launch insight on, gives view a
+/// When insight switches any launch insight on, gives view a
 /// "Copy as command" action (its context menu, Ctrl+Shift+C) that puts command() on the
 /// clipboard: as text when it is UTF-8, otherwise as its bytes, unchanged.
-void AddCopyAsCommand(QWidget* view, const std::string& settings_file, std::function<std::string()> command);
+void AddCopyAsCommand(QWidget* view, const InsightConfig& insight, std::function<std::string()> command);

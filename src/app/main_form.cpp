@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -19,19 +20,10 @@
 #include "app/copy_as_command.h"
 #include "app/frame_placement.h"
 #include "app/report_view.h"
-#include "config/config.h"
 #include "platform/launch_context.h"
-#include "report/output_sinks.h"
-#include "report/context_sources.h"
-#include "report/report_run.h"
 #include "tarvel_version.h"
 
 namespace {
-
-constexpr int kDefaultLeft = 200;
-constexpr int kDefaultTop = 100;
-constexpr int kDefaultWidth = 470;
-constexpr int kDefaultHeight = 470;
 
 // By the glyphs themselves: some monospace fonts (Noto Sans Mono) don't carry the fixed-pitch
 // flag that QFontInfo::fixedPitch() goes by.
@@ -53,10 +45,13 @@ QFont ReportFont() {
 
 }  // namespace
 
-TMainForm::TMainForm(ReportSources sources, std::string folder, QWidget* parent)
-    : QWidget(parent), sources_(std::move(sources)), folder_(std::move(folder)) {
+TMainForm::TMainForm(ReportSession& session, QWidget* parent) : QWidget(parent), session_(session) {
   setObjectName("MainForm");
   setWindowIcon(QIcon(":/tarvel.png"));
+  setWindowTitle(kCaption);
+  // The desktop's name for the program (WM_CLASS) comes from here; a display name would be
+  // appended to every window title.
+  QCoreApplication::setApplicationName(kApplicationTitle);
 
   // Wraps at its width, takes no tabs (Tab leaves it for the button), edits stay in it.
   LogMemo = new ReportView(this);
@@ -91,26 +86,20 @@ TMainForm::TMainForm(ReportSources sources, std::string folder, QWidget* parent)
   StartTimer->setSingleShot(true);
   StartTimer->setInterval(10);
 
-  connect(B_Exit, &QPushButton::clicked, this, &TMainForm::B_ExitClick);
+  connect(B_Exit, &QPushButton::clicked, this, &QWidget::close);
   // Alt+X comes from the button's accelerator; with Shift held it still means Exit.
   new QShortcut(QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_X), this, B_Exit, &QPushButton::click);
-  connect(StartTimer, &QTimer::timeout, this, &TMainForm::StartTimerTimer);
+  connect(StartTimer, &QTimer::timeout, this, [this] { session_.Start(*this); });
 
-  FormCreate();
-  AddCopyAsCommand(LogMemo, ConfigFileIn(folder_), platform::LaunchCommandForShell);
+  // The placement itself waits for the first showing, when the frame can be learnt.
+  const TWindowBounds& requested = session_.RequestedBounds();
+  resize(std::max(1, requested.Width), std::max(1, requested.Height));
+  AddCopyAsCommand(LogMemo, session_.Settings().Insight, platform::LaunchCommandForShell);
 }
 
-void TMainForm::FormCreate() {
-  FOutputPrefix = ComputeOutputPrefix(folder_);
-  LoadConfigFrom(ConfigFileIn(folder_), Config);
-  requested_ = ReadWindowPos(ConfigFileIn(folder_), {kDefaultLeft, kDefaultTop, kDefaultWidth, kDefaultHeight});
-  // The placement itself waits for the first showing, when the frame can be learnt.
-  resize(std::max(1, requested_.Width), std::max(1, requested_.Height));
-  setWindowTitle(kCaption);
-  // The desktop's name for the program (WM_CLASS) comes from here; a display name would be
-  // appended to every window title.
-  QCoreApplication::setApplicationName(kApplicationTitle);
-  StartTimer->start();
+TMainForm::~TMainForm() {
+  session_.Detach();
+  SetBusy(false);
 }
 
 void TMainForm::showEvent(QShowEvent* event) {
@@ -119,13 +108,15 @@ void TMainForm::showEvent(QShowEvent* event) {
   shown_before_ = true;
   // The native window exists now but is not mapped yet.
   PlaceAtFirstShow();
+  StartTimer->start();
 }
 
 void TMainForm::PlaceAtFirstShow() {
   // Centred on the primary screen, keeping the size the settings gave. A stored size larger
   // than the screen's available area is cut to it, so that the title bar and Exit stay in
   // reach; the stored values are left as they are until the window is closed.
-  QSize outer(std::max(1, requested_.Width), std::max(1, requested_.Height));
+  const TWindowBounds& requested = session_.RequestedBounds();
+  QSize outer(std::max(1, requested.Width), std::max(1, requested.Height));
   QPoint top_left;
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect area = screen->geometry();
@@ -139,53 +130,22 @@ void TMainForm::PlaceAtFirstShow() {
   PlaceByOuterBounds(this, QRect(top_left, outer));
 }
 
-void TMainForm::StartTimerTimer() {
-  StartTimer->stop();
-  DoTheWork();
-}
-
-void TMainForm::DoTheWork() {
-  // The run goes on a thread of its own, so that the window stays painted and can be closed
-  // while standard input flows; what it shows, and the cursor, it hands to this thread and
-  // waits for. Ending the program while it reads leaves the files not yet written unwritten.
-  ReportSinks sinks = ProcessSinks();
-  sinks.show_text = [this](std::shared_ptr<const void> keeper, std::string_view report) {
-    OnWindowThread([this, &keeper, report] { LogMemo->SetReport(std::move(keeper), report); });
-  };
-  sinks.set_busy = [this](bool on) { OnWindowThread([this, on] { SetBusy(on); }); };
-  // exit() rather than quit(): quit() would close the window and so store its placement.
-  sinks.terminate = [] {
-    QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
-  };
-  run_ = std::thread([this, sinks = std::move(sinks)] {
-    try {
-      RunReport(Config, FOutputPrefix, sources_, sinks);
-    } catch (...) {
-      // The report simply stays incomplete.
-    }
-    run_finished_ = true;
-  });
-}
-
-bool TMainForm::ReportRunning() const { return run_.joinable() && !run_finished_; }
-
-TMainForm::~TMainForm() {
-  if (run_.joinable()) run_.join();
-  SetBusy(false);
-}
-
-void TMainForm::OnWindowThread(const std::function<void()>& work) {
-  // The work runs in the window thread's event loop, so that is where a failure is caught.
+void TMainForm::Post(std::function<void()> task) {
+  // Queued to this object: a task still waiting when the window is destroyed goes with it.
   QMetaObject::invokeMethod(
       this,
-      [&work] {
+      [task = std::move(task)] {
         try {
-          work();
+          task();
         } catch (...) {
           // The view keeps what it had; the run goes on with its files.
         }
       },
-      Qt::BlockingQueuedConnection);
+      Qt::QueuedConnection);
+}
+
+void TMainForm::ShowReport(std::shared_ptr<const void> keeper, std::string_view report) {
+  LogMemo->SetReport(std::move(keeper), report);
 }
 
 void TMainForm::SetBusy(bool on) {
@@ -198,21 +158,16 @@ void TMainForm::SetBusy(bool on) {
   }
 }
 
-void TMainForm::B_ExitClick() { close(); }
+// exit() rather than quit(): quit() would close the window and so store its placement.
+void TMainForm::End() { QCoreApplication::exit(0); }
 
-void TMainForm::FormClose() {
-  try {
-    if (Config.SaveWindowPos) {
-      const QRect outer = OuterBounds(this);
-      WriteWindowPos(ConfigFileIn(folder_), {outer.x(), outer.y(), outer.width(), outer.height()});
-    }
-  } catch (...) {
-    // Placement not stored; closing goes on.
-  }
+TWindowBounds TMainForm::OuterBounds() const {
+  const QRect outer = ::OuterBounds(this);
+  return {outer.x(), outer.y(), outer.width(), outer.height()};
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
-  FormClose();
+  session_.Closing(*this);
   event->accept();
 }
 

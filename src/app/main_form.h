@@ -1,42 +1,31 @@
-// The main window: the report view, the Exit button, and the start of the report run.
+// The main window: the report view and the Exit button, laid out and connected; the report
+// itself comes from the session it shows.
 #pragma once
-
-#include <atomic>
-#include <functional>
-#include <string>
-#include <thread>
 
 #include <QWidget>
 
-#include "config/window_pos.h"
-#include "platform/process_start.h"
-#include "report/context_sources.h"
-#include "report/report_run.h"
+#include "app/report_session.h"
 
 class QFrame;
 class QPushButton;
 class QTimer;
 class ReportView;
 
-/// Builds its form and runs FormCreate on construction; the report run starts on the first
-/// tick of StartTimer once shown. Components carry their names as object names. The report
-/// comes from sources; settings and output files live in folder (with its trailing separator).
-class TMainForm : public QWidget {
+/// Built at construction, sized as the session's settings ask, placed at its first showing;
+/// StartTimer's single tick after that starts the session's run. Closing it stores its
+/// placement through the session. Components carry their names as object names.
+class TMainForm : public QWidget, public ReportShell {
   Q_OBJECT
 
  public:
-  explicit TMainForm(ReportSources sources = ProcessSources(),
-                     std::string folder = platform::ExecutableDirectory(), QWidget* parent = nullptr);
+  explicit TMainForm(ReportSession& session, QWidget* parent = nullptr);
   ~TMainForm() override;
 
-  /// True while the report run has not yet delivered everything (reading standard input, say).
-  bool ReportRunning() const;
-
- public slots:
-  void FormCreate();
-  void StartTimerTimer();
-  void B_ExitClick();
-  void DoTheWork();
+  void Post(std::function<void()> task) override;
+  void ShowReport(std::shared_ptr<const void> keeper, std::string_view report) override;
+  void SetBusy(bool on) override;
+  void End() override;
+  TWindowBounds OuterBounds() const override;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -44,21 +33,13 @@ class TMainForm : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void FormClose();
   void PlaceAtFirstShow();
-  void SetBusy(bool on);
-  void OnWindowThread(const std::function<void()>& work);
 
+  ReportSession& session_;
   QFrame* Panel1 = nullptr;
   QPushButton* B_Exit = nullptr;
   ReportView* LogMemo = nullptr;
   QTimer* StartTimer = nullptr;
-  std::string FOutputPrefix;
-  TWindowBounds requested_;  // outer bounds from the settings file or the defaults
   bool shown_before_ = false;
   bool busy_ = false;
-  ReportSources sources_;
-  std::string folder_;
-  std::thread run_;
-  std::atomic<bool> run_finished_ = false;
 };

@@ -1,7 +1,8 @@
-// Program start: the window when a display answers, the headless report otherwise.
+// Program start: the window when a display answers, the headless report otherwise; both are
+// the same report session, and both end through it.
 #include <cstdlib>
+#include <optional>
 #include <string>
-#include <unistd.h>
 
 #include <QApplication>
 
@@ -9,7 +10,9 @@
 #include "app/headless.h"
 #include "app/main_form.h"
 #include "app/qt_environment.h"
+#include "app/report_session.h"
 #include "platform/process_start.h"
+#include "report/context_sources.h"
 
 namespace {
 
@@ -18,15 +21,38 @@ namespace {
 char* qt_argv[2] = {nullptr, nullptr};
 int qt_argc = 1;
 
-bool g_ending_normally = false;
+// The session while Qt runs; none once the window is gone.
+ReportSession* g_windowed_session = nullptr;
 
 // The program writes nothing to standard error, Qt's notes included.
 void DropQtMessage(QtMsgType, const QMessageLogContext&, const QString&) {}
 
-// Qt ends the process with exit(1) when the display server goes away; the program's exit
-// code stays 0 whatever happens to the display.
-void KeepExitCodeZero() {
-  if (!g_ending_normally) _exit(0);
+// Qt ends the process with exit(1) when the display server goes away (also while it starts).
+// Nothing of the report needs the display: it is delivered without the window, and the exit
+// code stays 0.
+void CarryOnWithoutDisplay() {
+  ReportSession* session = g_windowed_session;
+  if (session == nullptr) return;
+  g_windowed_session = nullptr;
+  RunHeadless(*session);  // only when no run had started yet
+  session->FinishWithoutWindow();
+}
+
+void ShowWindow(ReportSession& session, const std::string& qt_platform, const char* program) {
+  PrepareQtEnvironment(qt_platform);
+  static std::string program_name = program != nullptr ? program : "tarvel";
+  qt_argv[0] = program_name.data();
+  struct Windowed {
+    explicit Windowed(ReportSession& s) { g_windowed_session = &s; }
+    ~Windowed() { g_windowed_session = nullptr; }
+  } windowed(session);
+  std::atexit(CarryOnWithoutDisplay);
+  QApplication application(qt_argc, qt_argv);
+  TMainForm MainForm(session);
+  // Once more, so that it runs before what Qt itself left to be done at exit.
+  std::atexit(CarryOnWithoutDisplay);
+  MainForm.show();
+  QApplication::exec();
 }
 
 }  // namespace
@@ -36,22 +62,19 @@ int main(int argc, char** argv) {
   // First of all: even looking for a display may make Qt speak.
   qInstallMessageHandler(DropQtMessage);
   try {
-    const std::optional<std::string> qt_platform = ChooseQtPlatform();
-    if (!qt_platform) return RunHeadless();
-    PrepareQtEnvironment(*qt_platform);
-
-    static std::string program_name = argc > 0 && argv[0] ? argv[0] : "tarvel";
-    qt_argv[0] = program_name.data();
-    std::atexit(KeepExitCodeZero);
-    QApplication application(qt_argc, qt_argv);
-    TMainForm MainForm;
-    MainForm.show();
-    QApplication::exec();
-    // Ended while the run still waits for its input: nothing more is delivered, nothing waited for.
-    if (MainForm.ReportRunning()) _exit(0);
+    ReportSession session(ProcessSources(), platform::ExecutableDirectory());
+    try {
+      const std::optional<std::string> qt_platform = ChooseQtPlatform();
+      if (qt_platform) {
+        ShowWindow(session, *qt_platform, argc > 0 ? argv[0] : nullptr);
+      } else {
+        RunHeadless(session);
+      }
+    } catch (...) {
+      // Whatever was reported so far stands; the program still ends quietly.
+    }
+    return session.Finish();
   } catch (...) {
-    // Whatever was reported so far stands; the program still ends quietly.
+    return 0;
   }
-  g_ending_normally = true;
-  return 0;
 }

@@ -1,8 +1,7 @@
 #include "app/report_view.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -25,15 +24,14 @@
 #include <QWheelEvent>
 
 #include "app/report_view_accessible.h"
-#include "app/shown_text.h"
 #include "text/utf8_sequence.h"
+#include "view/shown_text.h"
+
+using view::Pos;
+using view::Row;
 
 namespace {
 
-// Laying out a paragraph without break opportunities costs time growing faster than its
-// length (here 11 ms at 16 KiB, 130 ms at 64 KiB); longer lines wrap at a fixed number of
-// bytes instead, each row laid out alone, so no line can hold up a paint.
-constexpr size_t kHugeLine = size_t{16} << 10;
 // Lines are found in steps of this many bytes between events once the first screen is shown.
 constexpr size_t kIndexStep = size_t{32} << 20;
 constexpr size_t kFirstIndexStep = size_t{1} << 20;
@@ -44,13 +42,17 @@ constexpr size_t kMaxSegments = 512;
 constexpr size_t kMaxSegmentUnits = size_t{1} << 20;
 
 // Nothing may leave through Qt's event dispatch. Out of memory, what was asked is left undone
-// and the view stays as it was.
+// and the view stays as it was; any other exception is a fault and ends the program loudly.
 template <typename Action>
 void Guarded(Action&& action) noexcept {
   try {
     action();
-  } catch (...) {
+  } catch (const std::bad_alloc&) {
   }
+}
+
+QString ToQString(const std::u16string& text) {
+  return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
 }
 
 }  // namespace
@@ -61,7 +63,7 @@ class ReportView::PrimarySelection : public QMimeData {
  public:
   explicit PrimarySelection(ReportView* view) : view_(view) {}
   QStringList formats() const override {
-    if (view_.isNull() || !view_->HasSelection()) return {};
+    if (view_.isNull() || !view_->Model().HasSelection()) return {};
     return {QStringLiteral("text/plain"), QStringLiteral("text/plain;charset=utf-8")};
   }
   bool hasFormat(const QString& format) const override { return formats().contains(format); }
@@ -94,7 +96,9 @@ struct ReportView::Segment {
   }
 };
 
-ReportView::ReportView(QWidget* parent) : QAbstractScrollArea(parent) {
+ReportView::ReportView(QWidget* parent)
+    : QAbstractScrollArea(parent),
+      rows_(model_, {[this](size_t line) { return ShortRows(line); }, [this](Pos pos) { return ShortRowOf(pos); }}) {
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_InputMethodEnabled);
   // Installing is idempotent: Qt keeps each factory once.
@@ -110,7 +114,10 @@ ReportView::ReportView(QWidget* parent) : QAbstractScrollArea(parent) {
   connect(index_timer_, &QTimer::timeout, this, &ReportView::IndexStep);
   connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
     if (syncing_) return;
-    Guarded([&] { SetTop(value >= verticalScrollBar()->maximum() ? LastTop() : RowOfValue(value)); });
+    Guarded([&] {
+      SetTop(value >= verticalScrollBar()->maximum() ? rows_.LastTop(static_cast<size_t>(VisibleRows()))
+                                                     : rows_.RowOfValue(value));
+    });
   });
   SetReport(std::string_view());
 }
@@ -124,21 +131,18 @@ void ReportView::SetReport(std::string_view bytes) {
 }
 
 void ReportView::SetReport(std::shared_ptr<const void> owner, std::string_view bytes) {
-  lines_.Reset(bytes, kHugeLine);
-  owner_ = std::move(owner);
-  lines_.IndexSome(kFirstIndexStep);
-  cursor_ = anchor_ = {};
+  model_.SetReport(std::move(owner), bytes, kFirstIndexStep);
   top_ = {};
   goal_x_ = -1;
   Relayout();
-  if (!lines_.Complete()) index_timer_->start();
+  if (!model_.Complete()) index_timer_->start();
 }
 
 void ReportView::IndexStep() {
   bool done = true;  // also when indexing failed: the lines found so far are what there is
   Guarded([&] {
-    done = lines_.IndexSome(kIndexStep);
-    FindHugeLines();
+    done = model_.IndexSome(kIndexStep);
+    rows_.Refresh();
     SyncScrollBars();
     viewport()->update();
   });
@@ -146,11 +150,10 @@ void ReportView::IndexStep() {
 }
 
 void ReportView::FinishIndexing() {
-  if (lines_.Complete()) return;
-  while (!lines_.IndexSome(size_t{1} << 30)) {
-  }
+  if (model_.Complete()) return;
+  model_.FinishIndexing();
   index_timer_->stop();
-  FindHugeLines();
+  rows_.Refresh();
   SyncScrollBars();
 }
 
@@ -159,8 +162,8 @@ void ReportView::Relayout() {
   row_height_ = std::max(1, metrics.lineSpacing());
   char_width_ = std::max(1, metrics.horizontalAdvance(QLatin1Char('x')));
   ClearSegments();
-  FindHugeLines();
-  if (top_.line < lines_.LineCount()) top_.row = std::min(top_.row, RowCount(top_.line) - 1);
+  rows_.SetRowBytes(static_cast<size_t>(std::max(0, (viewport()->width() - 2 * kMargin) / char_width_)));
+  if (top_.line < model_.LineCount()) top_.row = std::min(top_.row, rows_.RowCount(top_.line) - 1);
   SyncScrollBars();
   viewport()->update();
 }
@@ -172,23 +175,6 @@ void ReportView::ClearSegments() const {
 
 // --- layout -------------------------------------------------------------------------------------
 
-bool ReportView::Huge(size_t line) const { return lines_.Line(line).size() > kHugeLine; }
-
-size_t ReportView::RowBytes() const {
-  const int width = viewport()->width() - 2 * kMargin;
-  // At least one character of the longest UTF-8 form, so rows always move on.
-  return std::max<size_t>(4, static_cast<size_t>(std::max(0, width / char_width_)));
-}
-
-size_t ReportView::RowStart(std::string_view bytes, size_t row) const {
-  size_t pos = row * RowBytes();
-  if (pos >= bytes.size()) return bytes.size();
-  // Back to the start of the character, which the UTF-8 form shows within three bytes.
-  for (int back = 0; back < 3 && pos > 0 && (static_cast<unsigned char>(bytes[pos]) & 0xC0) == 0x80; ++back)
-    --pos;
-  return pos;
-}
-
 ReportView::Segment& ReportView::SegmentAt(size_t line, size_t segment) const {
   const std::pair key{line, segment};
   if (auto found = segments_.find(key); found != segments_.end()) return *found->second;
@@ -196,16 +182,16 @@ ReportView::Segment& ReportView::SegmentAt(size_t line, size_t segment) const {
   auto& slot = segments_[key];
   slot = std::make_unique<Segment>();
   Segment& s = *slot;
-  const std::string_view bytes = lines_.Line(line);
-  const bool huge = bytes.size() > kHugeLine;
-  s.first_byte = huge ? RowStart(bytes, segment) : 0;
-  s.end_byte = huge ? RowStart(bytes, segment + 1) : bytes.size();
-  ShownText shown = DecodeShown(bytes.substr(s.first_byte, s.end_byte - s.first_byte));
+  const std::string_view bytes = model_.Line(line);
+  const bool huge = rows_.Huge(line);
+  s.first_byte = huge ? rows_.RowStart(bytes, segment) : 0;
+  s.end_byte = huge ? rows_.RowStart(bytes, segment + 1) : bytes.size();
+  view::ShownText shown = view::DecodeShown(bytes.substr(s.first_byte, s.end_byte - s.first_byte));
   s.byte_of = std::move(shown.byte_of);
   QTextOption option;
   option.setWrapMode(huge ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
   option.setTextDirection(Qt::LayoutDirectionAuto);
-  s.layout.setText(shown.text);
+  s.layout.setText(ToQString(shown.text));
   s.layout.setFont(font());
   s.layout.setTextOption(option);
   s.layout.setCacheEnabled(true);
@@ -222,69 +208,23 @@ ReportView::Segment& ReportView::SegmentAt(size_t line, size_t segment) const {
   return s;
 }
 
-size_t ReportView::RowCount(size_t line) const {
-  const std::string_view bytes = lines_.Line(line);
-  if (bytes.size() > kHugeLine) return (bytes.size() + RowBytes() - 1) / RowBytes();
+size_t ReportView::ShortRows(size_t line) const {
   return static_cast<size_t>(std::max(1, SegmentAt(line, 0).layout.lineCount()));
 }
 
-bool ReportView::NextRow(Row& row) const {
-  if (row.row + 1 < RowCount(row.line)) {
-    ++row.row;
-    return true;
-  }
-  if (row.line + 1 >= lines_.LineCount()) return false;
-  row = {row.line + 1, 0};
-  return true;
-}
-
-bool ReportView::PreviousRow(Row& row) const {
-  if (row.row > 0) {
-    --row.row;
-    return true;
-  }
-  if (row.line == 0) return false;
-  row.line -= 1;
-  row.row = RowCount(row.line) - 1;
-  return true;
-}
-
-ReportView::Row ReportView::RowOf(Pos pos) const {
-  const std::string_view bytes = lines_.Line(pos.line);
-  if (bytes.size() > kHugeLine) {
-    const size_t rows = RowCount(pos.line);
-    size_t row = std::min(pos.byte / RowBytes(), rows - 1);
-    while (row > 0 && RowStart(bytes, row) > pos.byte) --row;
-    while (row + 1 < rows && RowStart(bytes, row + 1) <= pos.byte) ++row;
-    return {pos.line, row};
-  }
+size_t ReportView::ShortRowOf(Pos pos) const {
   const Segment& s = SegmentAt(pos.line, 0);
   const QTextLine text_line = s.layout.lineForTextPosition(s.UnitOf(pos.byte));
-  return {pos.line, text_line.isValid() ? static_cast<size_t>(text_line.lineNumber()) : 0};
+  return text_line.isValid() ? static_cast<size_t>(text_line.lineNumber()) : 0;
 }
 
 int ReportView::VisibleRows() const { return std::max(1, viewport()->height() / row_height_); }
 
-ReportView::Row ReportView::LastTop() const {
-  const size_t count = lines_.LineCount();
-  if (count == 0) return {};
-  Row row{count - 1, RowCount(count - 1) - 1};
-  for (int i = 1; i < VisibleRows() && PreviousRow(row); ++i) {
-  }
-  return row;
-}
-
-ReportView::Pos ReportView::End() const {
-  const size_t count = lines_.LineCount();
-  if (count == 0) return {};
-  return {count - 1, lines_.Line(count - 1).size()};
-}
-
 // --- positions ----------------------------------------------------------------------------------
 
-ReportView::Pos ReportView::PosInRow(Row row, qreal x) const {
-  if (row.line >= lines_.LineCount()) return End();
-  const bool huge = Huge(row.line);
+Pos ReportView::PosInRow(Row row, qreal x) const {
+  if (row.line >= model_.LineCount()) return model_.End();
+  const bool huge = rows_.Huge(row.line);
   const Segment& s = SegmentAt(row.line, huge ? row.row : 0);
   const QTextLine text_line = s.layout.lineAt(huge ? 0 : static_cast<int>(row.row));
   if (!text_line.isValid()) return {row.line, s.first_byte};
@@ -295,121 +235,85 @@ ReportView::Pos ReportView::PosInRow(Row row, qreal x) const {
   if (unit >= row_end && row_end < s.layout.text().size() && row_end > text_line.textStart())
     unit = row_end - 1;
   size_t byte = s.ByteOf(unit);
-  if (huge && byte >= s.end_byte && s.end_byte < lines_.Line(row.line).size()) {
-    byte = text::PreviousCharacter(lines_.Line(row.line), s.end_byte);
+  if (huge && byte >= s.end_byte && s.end_byte < model_.Line(row.line).size()) {
+    byte = text::PreviousCharacter(model_.Line(row.line), s.end_byte);
   }
   return {row.line, byte};
 }
 
-ReportView::Pos ReportView::PosAt(QPoint point) const {
+Pos ReportView::PosAt(QPoint point) const {
   Row row = top_;
   for (int y = point.y(); y >= row_height_; y -= row_height_) {
-    if (!NextRow(row)) return End();
+    if (!rows_.Next(row)) return model_.End();
   }
   if (point.y() < 0) {
     for (int y = point.y(); y < 0; y += row_height_) {
-      if (!PreviousRow(row)) return {};
+      if (!rows_.Previous(row)) return {};
     }
   }
   return PosInRow(row, point.x());
 }
 
 qreal ReportView::XOf(Pos pos) const {
-  const Row row = RowOf(pos);
-  const bool huge = Huge(pos.line);
+  const Row row = rows_.RowOf(pos);
+  const bool huge = rows_.Huge(pos.line);
   const Segment& s = SegmentAt(pos.line, huge ? row.row : 0);
   const QTextLine text_line = s.layout.lineAt(huge ? 0 : static_cast<int>(row.row));
   return text_line.isValid() ? text_line.cursorToX(s.UnitOf(pos.byte)) + kMargin : kMargin;
 }
 
+int ReportView::YOf(Row row) const {
+  if (row < top_) return -1;
+  const size_t limit = static_cast<size_t>(VisibleRows()) + 1;
+  const size_t rows = rows_.Distance(top_, row, limit);
+  Row reached = rows_.Moved(top_, static_cast<long long>(rows));
+  if (reached != row) return -1;
+  return static_cast<int>(rows) * row_height_;
+}
+
+QRect ReportView::CharacterRect(Pos pos) const {
+  if (pos.line >= model_.LineCount()) return {};
+  const int y = YOf(rows_.RowOf(pos));
+  if (y < 0) return {};
+  return QRect(static_cast<int>(XOf(pos)), y, char_width_, row_height_);
+}
+
 QRect ReportView::CursorRect() const {
-  const Row cursor_row = RowOf(cursor_);
-  Row row = top_;
-  int y = 0;
-  while (row < cursor_row && y < viewport()->height() && NextRow(row)) y += row_height_;
-  if (row != cursor_row) return {};
-  return QRect(static_cast<int>(XOf(cursor_)), y, 1, row_height_);
+  QRect rect = CharacterRect(model_.Cursor());
+  if (!rect.isNull()) rect.setWidth(1);
+  return rect;
 }
 
 // --- scrolling ----------------------------------------------------------------------------------
 
 void ReportView::SetTop(Row top) {
-  if (lines_.LineCount() == 0) top = {};
-  const Row last = LastTop();
-  if (last < top) top = last;
-  if (top.line < lines_.LineCount()) top.row = std::min(top.row, RowCount(top.line) - 1);
-  top_ = top;
+  top_ = rows_.ClampTop(top, static_cast<size_t>(VisibleRows()));
   SyncScrollBars();
   viewport()->update();
 }
 
-void ReportView::ScrollRows(long long delta) {
-  Row row = top_;
-  for (; delta > 0 && NextRow(row); --delta) {
-  }
-  for (; delta < 0 && PreviousRow(row); ++delta) {
-  }
-  SetTop(row);
-}
+void ReportView::ScrollRows(long long delta) { SetTop(rows_.Moved(top_, delta)); }
 
-void ReportView::FindHugeLines() {
-  huge_.clear();
-  long long extra = 0;
-  for (const text::LineIndex::LongLine& line : lines_.LongLines()) {
-    if (line.line >= lines_.LineCount()) break;
-    const size_t rows = (line.length + RowBytes() - 1) / RowBytes();
-    huge_.push_back({line.line, rows, extra});
-    extra += static_cast<long long>(rows) - 1;
-  }
-}
-
-long long ReportView::ValueOf(Row row) const {
-  auto after = std::upper_bound(huge_.begin(), huge_.end(), row.line,
-                                [](size_t line, const HugeLine& h) { return line < h.line; });
-  if (after == huge_.begin()) return static_cast<long long>(row.line);
-  const HugeLine& h = *(after - 1);
-  const long long start = static_cast<long long>(h.line) + h.extra_before;
-  if (h.line == row.line) return start + static_cast<long long>(row.row);
-  return static_cast<long long>(row.line) + h.extra_before + static_cast<long long>(h.rows) - 1;
-}
-
-ReportView::Row ReportView::RowOfValue(long long value) const {
-  auto after = std::upper_bound(huge_.begin(), huge_.end(), value, [](long long v, const HugeLine& h) {
-    return v < static_cast<long long>(h.line) + h.extra_before;
+void ReportView::ScrollTo(Pos pos) {
+  Guarded([&] {
+    const Row row = rows_.RowOf(pos);
+    SetTop(rows_.TopShowing(top_, row, static_cast<size_t>(VisibleRows())));
   });
-  if (after == huge_.begin()) return {static_cast<size_t>(value), 0};
-  const HugeLine& h = *(after - 1);
-  const long long start = static_cast<long long>(h.line) + h.extra_before;
-  if (value < start + static_cast<long long>(h.rows)) return {h.line, static_cast<size_t>(value - start)};
-  return {static_cast<size_t>(value - h.extra_before - static_cast<long long>(h.rows) + 1), 0};
 }
 
 void ReportView::SyncScrollBars() {
   syncing_ = true;
   QScrollBar* bar = verticalScrollBar();
   auto clamp = [](long long v) { return static_cast<int>(std::min<long long>(v, INT32_MAX)); };
-  const long long last = ValueOf(LastTop());
+  const long long last = rows_.ValueOf(rows_.LastTop(static_cast<size_t>(VisibleRows())));
   bar->setRange(0, clamp(last));
   bar->setPageStep(VisibleRows());
-  bar->setValue(clamp(std::min(ValueOf(top_), last)));
+  bar->setValue(clamp(std::min(rows_.ValueOf(top_), last)));
   syncing_ = false;
 }
 
 void ReportView::EnsureCursorVisible() {
-  const Row cursor_row = RowOf(cursor_);
-  if (cursor_row < top_) {
-    SetTop(cursor_row);
-    return;
-  }
-  Row row = top_;
-  for (int i = 1; i < VisibleRows(); ++i) {
-    if (row == cursor_row || !NextRow(row)) return;
-  }
-  if (!(row < cursor_row)) return;
-  Row top = cursor_row;
-  for (int i = 1; i < VisibleRows() && PreviousRow(top); ++i) {
-  }
-  SetTop(top);
+  SetTop(rows_.TopShowing(top_, rows_.RowOf(model_.Cursor()), static_cast<size_t>(VisibleRows())));
 }
 
 void ReportView::wheelEvent(QWheelEvent* event) {
@@ -434,17 +338,18 @@ void ReportView::paintEvent(QPaintEvent*) {
   Guarded([&] {
     QPainter painter(viewport());
     const int height = viewport()->height();
-    const auto [from, to] = Selection();
+    const auto [from, to] = model_.Selection();
+    const Pos cursor = model_.Cursor();
     QTextCharFormat selected;
     selected.setBackground(palette().brush(QPalette::Highlight));
     selected.setForeground(palette().brush(QPalette::HighlightedText));
     painter.setPen(palette().color(QPalette::Text));
     const bool show_cursor = hasFocus();
-    if (lines_.LineCount() == 0) return;
+    if (model_.LineCount() == 0) return;
     Row row = top_;
     int y = 0;
     while (y < height) {
-      const bool huge = Huge(row.line);
+      const bool huge = rows_.Huge(row.line);
       const Segment& s = SegmentAt(row.line, huge ? row.row : 0);
       const qreal segment_top = huge ? y : y - static_cast<qreal>(row.row) * row_height_;
       QList<QTextLayout::FormatRange> selections;
@@ -458,16 +363,16 @@ void ReportView::paintEvent(QPaintEvent*) {
       painter.save();
       painter.setClipRect(clip);
       s.layout.draw(&painter, QPointF(kMargin, segment_top), selections, clip);
-      if (show_cursor && cursor_.line == row.line && s.first_byte <= cursor_.byte &&
-          (cursor_.byte < s.end_byte || s.end_byte == lines_.Line(row.line).size())) {
-        s.layout.drawCursor(&painter, QPointF(kMargin, segment_top), s.UnitOf(cursor_.byte), 1);
+      if (show_cursor && cursor.line == row.line && s.first_byte <= cursor.byte &&
+          (cursor.byte < s.end_byte || s.end_byte == model_.Line(row.line).size())) {
+        s.layout.drawCursor(&painter, QPointF(kMargin, segment_top), s.UnitOf(cursor.byte), 1);
       }
       painter.restore();
       y += static_cast<int>(rows_here) * row_height_;
       if (huge) {
-        if (!NextRow(row)) break;
+        if (!rows_.Next(row)) break;
       } else {
-        if (row.line + 1 >= lines_.LineCount()) break;
+        if (row.line + 1 >= model_.LineCount()) break;
         row = {row.line + 1, 0};
       }
     }
@@ -491,20 +396,15 @@ void ReportView::changeEvent(QEvent* event) {
 
 // --- selection and clipboard --------------------------------------------------------------------
 
-std::pair<ReportView::Pos, ReportView::Pos> ReportView::Selection() const {
-  return anchor_ < cursor_ ? std::pair{anchor_, cursor_} : std::pair{cursor_, anchor_};
-}
-
 void ReportView::OfferSelection() {
   QClipboard* clipboard = QGuiApplication::clipboard();
-  if (HasSelection() && clipboard->supportsSelection()) {
+  if (model_.HasSelection() && clipboard->supportsSelection()) {
     clipboard->setMimeData(new PrimarySelection(this), QClipboard::Selection);
   }
 }
 
 void ReportView::MoveCursor(Pos pos, bool extend) {
-  cursor_ = pos;
-  if (!extend) anchor_ = pos;
+  model_.SetCursor(pos, extend);
   if (extend && !dragging_) OfferSelection();
   EnsureCursorVisible();
   viewport()->update();
@@ -517,41 +417,33 @@ void ReportView::MoveCursor(Pos pos, bool extend) {
   }
 }
 
+void ReportView::Select(Pos anchor, Pos cursor) {
+  Guarded([&] {
+    model_.SetCursor(anchor, false);
+    MoveCursor(cursor, true);
+  });
+}
+
 void ReportView::SelectAll() {
   Guarded([&] {
     FinishIndexing();
-    anchor_ = {};
-    cursor_ = End();
+    model_.SelectAll();
     OfferSelection();
     viewport()->update();
   });
 }
 
-QByteArray ReportView::SelectedUtf8() {
-  const auto [from, to] = Selection();
+QByteArray ReportView::SelectedUtf8() const {
   QByteArray out;
-  if (from == to) return out;
-  // Unedited, the selection is one run of the report's bytes: room for it all up front.
-  if (!lines_.Edited()) {
-    const char* start = lines_.Line(from.line).data() + from.byte;
-    const char* end = lines_.Line(to.line).data() + to.byte;
-    out.reserve(static_cast<qsizetype>(end - start));
-  }
-  for (size_t line = from.line; line <= to.line; ++line) {
-    std::string_view bytes = lines_.Line(line);
-    const size_t start = line == from.line ? from.byte : 0;
-    const size_t end = line == to.line ? to.byte : bytes.size();
-    AppendShownUtf8(bytes.substr(start, end - start), out);
-    if (line != to.line) out.append('\n');
-  }
+  model_.AppendSelected(out);
   return out;
 }
 
-QString ReportView::SelectedText() { return QString::fromUtf8(SelectedUtf8()); }
+QString ReportView::SelectedText() const { return QString::fromUtf8(SelectedUtf8()); }
 
 void ReportView::Copy() {
   Guarded([&] {
-    if (!HasSelection()) return;
+    if (!model_.HasSelection()) return;
     // Handed over as UTF-8, the clipboard's own form here: no second, wider copy of a large
     // selection is made.
     auto* mime = new QMimeData;
@@ -571,68 +463,30 @@ void ReportView::Paste() {
 
 QString ReportView::Text() {
   FinishIndexing();
-  QByteArray out;
-  const size_t count = lines_.LineCount();
-  for (size_t line = 0; line < count; ++line) {
-    AppendShownUtf8(lines_.Line(line), out);
-    if (line + 1 < count) out.append('\n');
-  }
-  return QString::fromUtf8(out);
+  return QString::fromStdString(model_.ShownLines(0, model_.LineCount()));
 }
 
 size_t ReportView::LineCount() {
   FinishIndexing();
-  return lines_.LineCount();
+  return model_.LineCount();
 }
 
 // --- editing ------------------------------------------------------------------------------------
 
 void ReportView::Edited() {
+  index_timer_->stop();
   ClearSegments();
-  FindHugeLines();
+  rows_.Refresh();
   goal_x_ = -1;
   SetTop(top_);
   EnsureCursorVisible();
   viewport()->update();
 }
 
-void ReportView::DeleteRange(Pos from, Pos to) {
-  if (from == to) return;
-  std::string joined(lines_.Line(from.line).substr(0, from.byte));
-  joined += lines_.Line(to.line).substr(to.byte);
-  lines_.Replace(from.line, to.line - from.line + 1, {std::move(joined)});
-  cursor_ = anchor_ = from;
-}
-
-void ReportView::DeleteSelection() {
-  const auto [from, to] = Selection();
-  DeleteRange(from, to);
-}
-
 void ReportView::InsertText(const QString& typed) {
   Guarded([&] {
-    FinishIndexing();
-    DeleteSelection();
-    QByteArray utf8 = typed.toUtf8();
-    utf8.replace("\r\n", "\n");
-    utf8.replace('\r', '\n');
-    const std::string_view line = lines_.Line(cursor_.line);
-    const std::string tail(line.substr(cursor_.byte));
-    std::vector<std::string> parts;
-    std::string current(line.substr(0, cursor_.byte));
-    for (char c : utf8) {
-      if (c == '\n') {
-        parts.push_back(std::move(current));
-        current.clear();
-      } else {
-        current += c;
-      }
-    }
-    const Pos after{cursor_.line + parts.size(), current.size()};
-    current += tail;
-    parts.push_back(std::move(current));
-    lines_.Replace(cursor_.line, 1, std::move(parts));
-    cursor_ = anchor_ = after;
+    const QByteArray utf8 = typed.toUtf8();
+    model_.InsertText(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
     Edited();
   });
 }
@@ -662,10 +516,9 @@ void ReportView::keyPressEvent(QKeyEvent* event) {
     if (event->matches(QKeySequence::Copy)) return Copy();
     if (event->matches(QKeySequence::Paste)) return Paste();
     if (event->matches(QKeySequence::Cut)) {
-      if (HasSelection()) {
+      if (model_.HasSelection()) {
         Copy();
-        FinishIndexing();
-        DeleteSelection();
+        model_.DeleteSelection();
         Edited();
       }
       return;
@@ -676,34 +529,22 @@ void ReportView::keyPressEvent(QKeyEvent* event) {
     }
     const qreal keep_x = goal_x_;
     goal_x_ = -1;
-    auto vertical = [&](long long rows) {
-      const qreal x = keep_x >= 0 ? keep_x : XOf(cursor_);
-      Row row = RowOf(cursor_);
-      bool moved = false;
-      for (; rows > 0 && NextRow(row); --rows) moved = true;
-      for (; rows < 0 && PreviousRow(row); ++rows) moved = true;
-      if (!moved) {
-        MoveCursor(rows > 0 ? End() : Pos{}, shift);
+    auto vertical = [&](long long delta) {
+      const qreal x = keep_x >= 0 ? keep_x : XOf(model_.Cursor());
+      const Row from = rows_.RowOf(model_.Cursor());
+      const Row row = rows_.Moved(from, delta);
+      if (row == from) {
+        MoveCursor(delta > 0 ? model_.End() : Pos{}, shift);
       } else {
         MoveCursor(PosInRow(row, x), shift);
       }
       goal_x_ = x;
     };
-    const std::string_view line = lines_.Line(cursor_.line);
     switch (event->key()) {
       case Qt::Key_Left:
-        if (!shift && HasSelection()) return MoveCursor(Selection().first, false);
-        if (cursor_.byte > 0)
-          return MoveCursor({cursor_.line, text::PreviousCharacter(line, cursor_.byte)}, shift);
-        if (cursor_.line > 0)
-          return MoveCursor({cursor_.line - 1, lines_.Line(cursor_.line - 1).size()}, shift);
-        return MoveCursor(cursor_, shift);
+        return MoveCursor(model_.KeyLeft(shift), shift);
       case Qt::Key_Right:
-        if (!shift && HasSelection()) return MoveCursor(Selection().second, false);
-        if (cursor_.byte < line.size())
-          return MoveCursor({cursor_.line, text::NextCharacter(line, cursor_.byte)}, shift);
-        if (cursor_.line + 1 < lines_.LineCount()) return MoveCursor({cursor_.line + 1, 0}, shift);
-        return MoveCursor(cursor_, shift);
+        return MoveCursor(model_.KeyRight(shift), shift);
       case Qt::Key_Up:
         if (control) return ScrollRows(-1);
         return vertical(-1);
@@ -719,34 +560,18 @@ void ReportView::keyPressEvent(QKeyEvent* event) {
         return vertical(VisibleRows());
       case Qt::Key_Home:
         if (control) return MoveCursor({}, shift);
-        return MoveCursor(PosInRow(RowOf(cursor_), -1e9), shift);
+        return MoveCursor(PosInRow(rows_.RowOf(model_.Cursor()), -1e9), shift);
       case Qt::Key_End:
         if (control) {
           FinishIndexing();
-          return MoveCursor(End(), shift);
+          return MoveCursor(model_.End(), shift);
         }
-        return MoveCursor(PosInRow(RowOf(cursor_), 1e9), shift);
+        return MoveCursor(PosInRow(rows_.RowOf(model_.Cursor()), 1e9), shift);
       case Qt::Key_Backspace:
-        FinishIndexing();
-        if (!HasSelection()) {
-          if (cursor_.byte > 0) {
-            anchor_ = {cursor_.line, text::PreviousCharacter(line, cursor_.byte)};
-          } else if (cursor_.line > 0) {
-            anchor_ = {cursor_.line - 1, lines_.Line(cursor_.line - 1).size()};
-          }
-        }
-        DeleteSelection();
+        model_.Backspace();
         return Edited();
       case Qt::Key_Delete:
-        FinishIndexing();
-        if (!HasSelection()) {
-          if (cursor_.byte < line.size()) {
-            anchor_ = {cursor_.line, text::NextCharacter(line, cursor_.byte)};
-          } else if (cursor_.line + 1 < lines_.LineCount()) {
-            anchor_ = {cursor_.line + 1, 0};
-          }
-        }
-        DeleteSelection();
+        model_.DeleteForward();
         return Edited();
       case Qt::Key_Return:
       case Qt::Key_Enter:
@@ -825,21 +650,9 @@ void ReportView::mouseReleaseEvent(QMouseEvent* event) {
 void ReportView::mouseDoubleClickEvent(QMouseEvent* event) {
   Guarded([&] {
     if (event->button() != Qt::LeftButton) return;
-    // A word: the run of letters and digits around the click, by characters as shown.
-    const Pos at = PosAt(event->position().toPoint());
-    const std::string_view line = lines_.Line(at.line);
-    auto word_byte = [&](size_t pos) {
-      const unsigned char c = static_cast<unsigned char>(line[pos]);
-      return c >= 0x80 || std::isalnum(c) || c == '_';
-    };
-    size_t start = at.byte;
-    size_t end = at.byte;
-    while (start > 0 && at.byte - start < 4096 && word_byte(start - 1)) --start;
-    while (end < line.size() && end - at.byte < 4096 && word_byte(end)) ++end;
-    start = start > 0 ? text::NextCharacter(line, text::PreviousCharacter(line, start)) : 0;
-    if (start > at.byte) start = at.byte;
-    anchor_ = {at.line, start};
-    MoveCursor({at.line, end < line.size() ? end : line.size()}, true);
+    const auto [start, end] = model_.WordAt(PosAt(event->position().toPoint()));
+    model_.SetCursor(start, false);
+    MoveCursor(end, true);
   });
 }
 
@@ -848,7 +661,7 @@ void ReportView::timerEvent(QTimerEvent* event) {
     if (event->timerId() != drag_timer_.timerId()) return QAbstractScrollArea::timerEvent(event);
     const QPoint point = viewport()->mapFromGlobal(QCursor::pos());
     ScrollRows(point.y() < 0 ? -1 : 1);
-    cursor_ = PosAt(point);
+    model_.SetCursor(PosAt(point), true);
     viewport()->update();
   });
 }
@@ -858,7 +671,7 @@ void ReportView::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
     QAction* copy = menu.addAction(tr("&Copy"), this, &ReportView::Copy);
     copy->setShortcut(QKeySequence::Copy);
-    copy->setEnabled(HasSelection());
+    copy->setEnabled(model_.HasSelection());
     QAction* paste = menu.addAction(tr("&Paste"), this, &ReportView::Paste);
     paste->setShortcut(QKeySequence::Paste);
     const QMimeData* clipboard = QGuiApplication::clipboard()->mimeData();

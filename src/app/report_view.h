@@ -7,22 +7,23 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
 #include <QByteArray>
 #include <QString>
 
-#include "text/report_lines.h"
+#include "view/report_model.h"
+#include "view/row_layout.h"
 
-class QTextLayout;
 class QTimer;
 
 /// A multi-line text view that keeps the report's bytes as they are and decodes and lays out
 /// only the lines it paints, each line its own paragraph (one line's bidirectional controls
 /// never reach another). Editable in place; edits stay in the view. Word wrap at the widget's
 /// width; a line too long to lay out as a paragraph wraps at a fixed number of bytes instead.
+/// The text, cursor and selection are a view::ReportModel, the rows a view::RowLayout; this
+/// class paints them and turns events into their commands.
 class ReportView : public QAbstractScrollArea {
   Q_OBJECT
 
@@ -38,21 +39,37 @@ class ReportView : public QAbstractScrollArea {
   /// The whole text as shown, lines joined by "\n". Meant for small reports.
   QString Text();
   /// The selection as shown and as Copy puts it on the clipboard, lines joined by "\n".
-  QString SelectedText();
+  QString SelectedText() const;
   /// The same in UTF-8, the clipboard's own form.
-  QByteArray SelectedUtf8();
+  QByteArray SelectedUtf8() const;
   /// Every line, the empty one after a final break included.
   size_t LineCount();
   /// True once every line of the report has been found (done in steps after SetReport).
-  bool Indexed() const { return lines_.Complete(); }
+  bool Indexed() const { return model_.Complete(); }
   /// Rows on screen that line n (n < LineCount()) takes at the view's width.
-  size_t RowsOf(size_t line) const { return RowCount(line); }
+  size_t RowsOf(size_t line) const { return rows_.RowCount(line); }
 
   void SelectAll();
   void Copy();
   void Paste();
   /// Types text at the cursor in place of the selection, as the keyboard and Paste do.
   void InsertText(const QString& text);
+
+  // Read-only, for assistive technology and tests: the text, and where it is on screen.
+  const view::ReportModel& Model() const { return model_; }
+  /// The row at the top of the view.
+  view::Row Top() const { return top_; }
+  /// Whole rows the view has room for (at least 1).
+  int VisibleRows() const;
+  /// The place nearest to point (viewport coordinates).
+  view::Pos PosAt(QPoint point) const;
+  /// Where the character at pos is painted (viewport coordinates); empty when not on screen.
+  QRect CharacterRect(view::Pos pos) const;
+
+  /// Selects from anchor to cursor (kept within the text) and shows the cursor.
+  void Select(view::Pos anchor, view::Pos cursor);
+  /// Scrolls as little as shows pos, if it is not on screen.
+  void ScrollTo(view::Pos pos);
 
  protected:
   bool event(QEvent* event) override;
@@ -73,69 +90,34 @@ class ReportView : public QAbstractScrollArea {
   QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
  private:
-  friend class ReportViewAccessible;
-
-  /// A place in the text: a line and a byte offset in it, at a character's start.
-  struct Pos {
-    size_t line = 0;
-    size_t byte = 0;
-    bool operator==(const Pos& o) const { return line == o.line && byte == o.byte; }
-    bool operator<(const Pos& o) const { return line != o.line ? line < o.line : byte < o.byte; }
-  };
-  /// A row on screen: a line and the row within its wrapped layout.
-  struct Row {
-    size_t line = 0;
-    size_t row = 0;
-    bool operator==(const Row& o) const { return line == o.line && row == o.row; }
-    bool operator<(const Row& o) const { return line != o.line ? line < o.line : row < o.row; }
-  };
   /// A laid-out piece of a line: the whole line, or one row of a very long one.
   struct Segment;
   class PrimarySelection;
 
-  void Reset();
   void IndexStep();
   void FinishIndexing();
   void Relayout();
 
-  bool Huge(size_t line) const;
-  size_t RowBytes() const;
-  size_t RowStart(std::string_view bytes, size_t row) const;
   Segment& SegmentAt(size_t line, size_t segment) const;
   void ClearSegments() const;
-  size_t RowCount(size_t line) const;
-  bool NextRow(Row& row) const;
-  bool PreviousRow(Row& row) const;
-  Row RowOf(Pos pos) const;
-  int VisibleRows() const;
-  Row LastTop() const;
-  Pos End() const;
-
-  Pos PosAt(QPoint point) const;
-  Pos PosInRow(Row row, qreal x) const;
-  qreal XOf(Pos pos) const;
+  size_t ShortRows(size_t line) const;
+  size_t ShortRowOf(view::Pos pos) const;
+  view::Pos PosInRow(view::Row row, qreal x) const;
+  qreal XOf(view::Pos pos) const;
+  int YOf(view::Row row) const;
   QRect CursorRect() const;
 
-  void FindHugeLines();
-  long long ValueOf(Row row) const;
-  Row RowOfValue(long long value) const;
   void ScrollRows(long long delta);
-  void SetTop(Row top);
+  void SetTop(view::Row top);
   void SyncScrollBars();
   void EnsureCursorVisible();
-  void MoveCursor(Pos pos, bool extend);
-  bool HasSelection() const { return anchor_ != cursor_; }
-  std::pair<Pos, Pos> Selection() const;
+  void MoveCursor(view::Pos pos, bool extend);
   void OfferSelection();
-  void DeleteRange(Pos from, Pos to);
-  void DeleteSelection();
   void Edited();
 
-  std::shared_ptr<const void> owner_;
-  text::ReportLines lines_;
-  Pos cursor_;
-  Pos anchor_;
-  Row top_;
+  view::ReportModel model_;
+  view::RowLayout rows_;
+  view::Row top_;
   qreal goal_x_ = -1;   // kept while moving up and down
   int wheel_rest_ = 0;  // eighths of a degree not yet scrolled
   bool dragging_ = false;
@@ -146,12 +128,4 @@ class ReportView : public QAbstractScrollArea {
   QBasicTimer drag_timer_;
   mutable std::map<std::pair<size_t, size_t>, std::unique_ptr<Segment>> segments_;
   mutable size_t segment_units_ = 0;  // UTF-16 units in segments_
-  // The lines that wrap by bytes, each with its rows and the rows of those before it beyond
-  // one a line: the vertical scroll bar counts a line as one step, a row of these as one too.
-  struct HugeLine {
-    size_t line;
-    size_t rows;
-    long long extra_before;
-  };
-  std::vector<HugeLine> huge_;
 };

@@ -6,7 +6,9 @@
 #include <QAccessibleWidget>
 
 #include "app/report_view.h"
-#include "app/shown_text.h"
+#include "view/shown_text.h"
+
+using view::Pos;
 
 namespace {
 
@@ -14,10 +16,11 @@ namespace {
 // reader gets the lines on screen, so that no request decodes a GiB.
 constexpr size_t kWholeTextLimit = size_t{1} << 20;
 
-int Units(std::string_view bytes) { return static_cast<int>(DecodeShown(bytes).text.size()); }
+int Units(std::string_view bytes) { return static_cast<int>(view::ShownUnits(bytes)); }
 
 }  // namespace
 
+// Reads the view through its public read-only side; changes go through its public commands.
 class ReportViewAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
  public:
   explicit ReportViewAccessible(ReportView* view) : QAccessibleWidget(view, QAccessible::EditableText) {}
@@ -44,41 +47,28 @@ class ReportViewAccessible : public QAccessibleWidget, public QAccessibleTextInt
 
   void selection(int index, int* start, int* end) const override {
     *start = *end = 0;
-    if (index != 0 || !View()->HasSelection()) return;
-    const auto [from, to] = View()->Selection();
+    if (index != 0 || !Model().HasSelection()) return;
+    const auto [from, to] = Model().Selection();
     *start = OffsetOf(from);
     *end = OffsetOf(to);
   }
-  int selectionCount() const override { return View()->HasSelection() ? 1 : 0; }
+  int selectionCount() const override { return Model().HasSelection() ? 1 : 0; }
   void addSelection(int start, int end) override { setSelection(0, start, end); }
-  void removeSelection(int) override { View()->MoveCursor(View()->cursor_, false); }
-  void setSelection(int, int start, int end) override {
-    View()->MoveCursor(PosOf(start), false);
-    View()->MoveCursor(PosOf(end), true);
-  }
-  int cursorPosition() const override { return OffsetOf(View()->cursor_); }
-  void setCursorPosition(int position) override { View()->MoveCursor(PosOf(position), false); }
+  void removeSelection(int) override { View()->Select(Model().Cursor(), Model().Cursor()); }
+  void setSelection(int, int start, int end) override { View()->Select(PosOf(start), PosOf(end)); }
+  int cursorPosition() const override { return OffsetOf(Model().Cursor()); }
+  void setCursorPosition(int position) override { View()->Select(PosOf(position), PosOf(position)); }
   QString text(int start, int end) const override { return Offered().mid(start, end - start); }
   int characterCount() const override { return static_cast<int>(Offered().size()); }
   QRect characterRect(int offset) const override {
-    ReportView* view = View();
-    const ReportView::Pos pos = PosOf(offset);
-    ReportView::Row row = view->top_;
-    const ReportView::Row target = view->RowOf(pos);
-    int y = 0;
-    while (row < target && y < view->viewport()->height() && view->NextRow(row)) y += view->row_height_;
-    if (!(row == target)) return {};
-    const QRect local(static_cast<int>(view->XOf(pos)), y, view->char_width_, view->row_height_);
-    return QRect(view->viewport()->mapToGlobal(local.topLeft()), local.size());
+    const QRect local = View()->CharacterRect(PosOf(offset));
+    if (local.isNull()) return {};
+    return QRect(View()->viewport()->mapToGlobal(local.topLeft()), local.size());
   }
   int offsetAtPoint(const QPoint& point) const override {
     return OffsetOf(View()->PosAt(View()->viewport()->mapFromGlobal(point)));
   }
-  void scrollToSubstring(int start, int) override {
-    ReportView* view = View();
-    const ReportView::Row row = view->RowOf(PosOf(start));
-    if (row < view->top_ || view->LastTop() < row) view->SetTop(row);
-  }
+  void scrollToSubstring(int start, int) override { View()->ScrollTo(PosOf(start)); }
   QString attributes(int offset, int* start, int* end) const override {
     *start = *end = offset;
     return {};
@@ -86,47 +76,44 @@ class ReportViewAccessible : public QAccessibleWidget, public QAccessibleTextInt
 
  private:
   ReportView* View() const { return static_cast<ReportView*>(object()); }
+  const view::ReportModel& Model() const { return View()->Model(); }
 
   // The lines offered: all of a small report, else those on screen.
   std::pair<size_t, size_t> Lines() const {
-    ReportView* view = View();
-    const text::ReportLines& lines = view->lines_;
-    if (lines.Complete() && lines.OriginalSize() <= kWholeTextLimit) return {0, lines.LineCount()};
-    const size_t first = view->top_.line;
-    return {first, std::min(lines.LineCount(), first + static_cast<size_t>(view->VisibleRows()) + 1)};
+    const view::ReportModel& model = Model();
+    if (model.Complete() && model.Lines().OriginalSize() <= kWholeTextLimit) return {0, model.LineCount()};
+    const size_t first = View()->Top().line;
+    return {first, std::min(model.LineCount(), first + static_cast<size_t>(View()->VisibleRows()) + 1)};
   }
 
   QString Offered() const {
     const auto [first, end] = Lines();
-    QByteArray out;
-    for (size_t line = first; line < end; ++line) {
-      AppendShownUtf8(View()->lines_.Line(line), out);
-      if (line + 1 < end) out.append('\n');
-    }
-    return QString::fromUtf8(out);
+    return QString::fromStdString(Model().ShownLines(first, end));
   }
 
-  int OffsetOf(ReportView::Pos pos) const {
+  int OffsetOf(Pos pos) const {
     const auto [first, end] = Lines();
     if (pos.line < first) return 0;
     int offset = 0;
     for (size_t line = first; line < end; ++line) {
-      const std::string_view bytes = View()->lines_.Line(line);
+      const std::string_view bytes = Model().Line(line);
       if (line == pos.line) return offset + Units(bytes.substr(0, pos.byte));
       offset += Units(bytes) + 1;
     }
     return std::max(0, offset - 1);
   }
 
-  ReportView::Pos PosOf(int offset) const {
+  Pos PosOf(int offset) const {
     const auto [first, end] = Lines();
     for (size_t line = first; line < end; ++line) {
-      const std::string_view bytes = View()->lines_.Line(line);
-      const ShownText shown = DecodeShown(bytes);
-      if (offset <= shown.text.size()) return {line, shown.byte_of[static_cast<size_t>(std::max(0, offset))]};
+      const std::string_view bytes = Model().Line(line);
+      const view::ShownText shown = view::DecodeShown(bytes);
+      if (offset <= static_cast<int>(shown.text.size())) {
+        return {line, shown.byte_of[static_cast<size_t>(std::max(0, offset))]};
+      }
       offset -= static_cast<int>(shown.text.size()) + 1;
     }
-    return end > 0 ? ReportView::Pos{end - 1, View()->lines_.Line(end - 1).size()} : ReportView::Pos{};
+    return end > 0 ? Pos{end - 1, Model().Line(end - 1).size()} : Pos{};
   }
 };
 

@@ -4,10 +4,7 @@
 
 #include "config/read_integer.h"
 #include "platform/file_io.h"
-#include "platform/process_start.h"
 #include "text/profile_encoding.h"
-
-TConfig Config;
 
 namespace {
 
@@ -34,17 +31,20 @@ constexpr Switch kSwitches[] = {
 
 std::string ConfigFileIn(const std::string& directory) { return directory + "Tarvel.ini"; }
 
-std::string GetConfigFileName() { return ConfigFileIn(platform::ExecutableDirectory()); }
+TConfig ConfigFromText(std::string_view file_bytes) {
+  const std::string content = text::ProfileTextOf(file_bytes);
+  TConfig config;
+  for (const Switch& item : kSwitches) {
+    config.*item.field = ReadProfileBool(content, item.section, item.key, item.default_value);
+  }
+  config.Insight = LoadInsightConfigFromText(content);
+  return config;
+}
 
 bool LoadConfigFrom(const std::string& path, TConfig& config) {
   std::string content;
   // Whatever can't be read reads as empty: every switch takes its default.
   const platform::FileRead read = platform::ReadWholeFile(path, content);
-  content = text::ProfileTextOf(content);
-  for (const Switch& item : kSwitches) {
-    config.*item.field = ReadProfileBool(content, item.section, item.key, item.default_value);
-  }
+  config = ConfigFromText(content);
   return read != platform::FileRead::kFailed;
 }
-
-bool LoadConfig() { return LoadConfigFrom(GetConfigFileName(), Config); }

@@ -1,7 +1,10 @@
-// The settings: where the settings file lives and the switches loaded from it at start.
+// The settings: where the settings file lives and the switches read from it.
 #pragma once
 
 #include <string>
+#include <string_view>
+
+#include "config/insight_config.h"
 
 struct TConfig {
   bool AutoExit = false;
@@ -12,23 +15,19 @@ struct TConfig {
   bool SaveToFileParams = false;
   bool SaveToFileEnvironment = false;
   bool SaveToFileStdInput = false;
+  InsightConfig Insight;  // the launch insight's switches, read with the others
 
   bool operator==(const TConfig&) const = default;
 };
 
-/// The process-wide settings: all false until LoadConfig fills them, read-only afterwards.
-extern TConfig Config;
-
 /// The settings file in directory (given with its trailing separator).
 std::string ConfigFileIn(const std::string& directory);
 
-/// The executable directory followed by "Tarvel.ini", computed anew for every use.
-std::string GetConfigFileName();
+/// The eight switches from a settings file's bytes (UTF-8, ANSI or UTF-16 with its mark), each
+/// taking its default when missing or not a number; empty bytes give every default.
+TConfig ConfigFromText(std::string_view file_bytes);
 
 /// Reads the eight switches from the settings file at path into config, each taking its
 /// default when missing or not a number. False when a file is there but could not be read
 /// (every switch then has its default); no file, or a folder or FIFO at path, is no failure.
 bool LoadConfigFrom(const std::string& path, TConfig& config);
-
-/// LoadConfigFrom(GetConfigFileName(), Config).
-bool LoadConfig();

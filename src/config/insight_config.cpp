@@ -1,8 +1,6 @@
 #include "config/insight_config.h"
 
 #include "config/read_integer.h"
-#include "platform/file_io.h"
-#include "text/profile_encoding.h"
 
 InsightConfig LoadInsightConfigFromText(std::string_view profile_text) {
   InsightConfig config;
@@ -11,10 +9,4 @@ InsightConfig LoadInsightConfigFromText(std::string_view profile_text) {
   config.SaveToFileContext = ReadProfileBool(profile_text, "SaveToFile", "Context", false);
   config.SaveToFileRecord = ReadProfileBool(profile_text, "SaveToFile", "Record", false);
   return config;
-}
-
-InsightConfig LoadInsightConfigFrom(const std::string& path) {
-  std::string content;
-  platform::ReadWholeFile(path, content);
-  return LoadInsightConfigFromText(text::ProfileTextOf(content));
 }

@@ -1,7 +1,6 @@
 // The launch-insight switches: all off unless the settings file turns them on.
 #pragma once
 
-#include <string>
 #include <string_view>
 
 struct InsightConfig {
@@ -17,6 +16,3 @@ struct InsightConfig {
 /// The four switches from a settings file's text (as decoded for the profile rules); each is
 /// off when missing or not a number.
 InsightConfig LoadInsightConfigFromText(std::string_view profile_text);
-
-/// The four switches from the settings file at path; all off when it can't be read.
-InsightConfig LoadInsightConfigFrom(const std::string& path);

@@ -5,7 +5,6 @@
 
 #include "config/read_integer.h"
 #include "platform/file_io.h"
-#include "text/profile.h"
 #include "text/profile_encoding.h"
 
 namespace {
@@ -18,7 +17,11 @@ TWindowBounds ReadWindowPos(const std::string& path, const TWindowBounds& defaul
   std::string content;
   // Missing, unreadable or not a file alike: empty content leaves every dimension at its default.
   platform::ReadWholeFile(path, content);
-  content = text::ProfileTextOf(content);
+  return WindowPosFromText(content, defaults);
+}
+
+TWindowBounds WindowPosFromText(std::string_view file_bytes, const TWindowBounds& defaults) {
+  const std::string content = text::ProfileTextOf(file_bytes);
   TWindowBounds bounds;
   bounds.Top = ReadProfileInteger(content, kSection, "Top", defaults.Top);
   bounds.Left = ReadProfileInteger(content, kSection, "Left", defaults.Left);
@@ -33,13 +36,13 @@ bool WriteWindowPos(const std::string& path, const TWindowBounds& bounds) {
     // Only a file that isn't there starts empty; one we couldn't read must not be clobbered.
     const platform::FileRead read = platform::ReadWholeFile(path, content);
     if (read != platform::FileRead::kRead && read != platform::FileRead::kMissing) return false;
-    // A UTF-16 file is changed as text and stays UTF-16; nothing mixes two encodings.
-    std::string profile = text::ProfileTextOf(content);
-    profile = text::SetProfileValue(profile, kSection, "Top", std::to_string(bounds.Top));
-    profile = text::SetProfileValue(profile, kSection, "Left", std::to_string(bounds.Left));
-    profile = text::SetProfileValue(profile, kSection, "Height", std::to_string(bounds.Height));
-    profile = text::SetProfileValue(profile, kSection, "Width", std::to_string(bounds.Width));
-    return platform::ReplaceWholeFile(path, text::ProfileBytesLike(content, profile));
+    // A UTF-16 file is changed as text and stays UTF-16; nothing mixes two encodings, and no
+    // byte between the four values is encoded anew.
+    content = text::SetProfileValueInFile(content, kSection, "Top", std::to_string(bounds.Top));
+    content = text::SetProfileValueInFile(content, kSection, "Left", std::to_string(bounds.Left));
+    content = text::SetProfileValueInFile(content, kSection, "Height", std::to_string(bounds.Height));
+    content = text::SetProfileValueInFile(content, kSection, "Width", std::to_string(bounds.Width));
+    return platform::ReplaceWholeFile(path, content);
   } catch (const std::bad_alloc&) {
     return false;
   }

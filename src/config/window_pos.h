@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 /// A window's outer bounds in screen pixels.
 struct TWindowBounds {
@@ -16,6 +17,9 @@ struct TWindowBounds {
 /// The stored placement in the settings file at path: each of Top, Left, Height and Width
 /// read as an integer, falling back to its member of defaults when missing or not a number.
 TWindowBounds ReadWindowPos(const std::string& path, const TWindowBounds& defaults);
+
+/// As ReadWindowPos, from a settings file's bytes already read.
+TWindowBounds WindowPosFromText(std::string_view file_bytes, const TWindowBounds& defaults);
 
 /// Stores bounds as Top, Left, Height and Width in one whole-file replacement that keeps every
 /// other byte of the file. False, with the old file intact, when it can't (a settings file

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "config/config.h"
 #include "platform/directory_list.h"
 #include "platform/file_io.h"
 #include "platform/launch_context.h"
@@ -35,8 +34,8 @@ std::string Section(std::string_view title, const std::vector<std::string>& line
 
 }  // namespace
 
-LaunchInsightRun::LaunchInsightRun(const LaunchInsightSources& sources, std::string output_prefix)
-    : sources_(sources), prefix_(std::move(output_prefix)) {}
+LaunchInsightRun::LaunchInsightRun(const InsightConfig& config, LaunchInsightSources sources, std::string output_prefix)
+    : config_(config), sources_(std::move(sources)), prefix_(std::move(output_prefix)) {}
 
 const std::vector<std::string>& LaunchInsightRun::Context() {
   if (!context_) context_ = sources_.context_lines ? sources_.context_lines() : std::vector<std::string>{};
@@ -59,7 +58,7 @@ const text::LaunchRecord& LaunchInsightRun::Now(const std::string& command_line,
 
 std::string LaunchInsightRun::ContextSection(
     const std::function<void(std::string_view suffix, std::string_view text)>& save) {
-  const InsightConfig& config = sources_.config;
+  const InsightConfig& config = config_;
   if (!config.ReportContext && !config.SaveToFileContext) return {};
   const std::string section = Section("* Context:", Context());
   if (config.SaveToFileContext) save(kContextFileSuffix, std::string_view(section).substr(section.find('\n') + 1));
@@ -68,7 +67,7 @@ std::string LaunchInsightRun::ContextSection(
 
 std::string LaunchInsightRun::ChangesSection(const std::string& command_line, const std::vector<std::string>& params,
                                              std::string_view stdin_text) {
-  if (!sources_.config.ReportChanges) return {};
+  if (!config_.ReportChanges) return {};
   const text::LaunchRecord& now = Now(command_line, params, stdin_text);
 
   const std::string folder = prefix_.substr(0, StampStart(prefix_));
@@ -92,14 +91,12 @@ std::string LaunchInsightRun::ChangesSection(const std::string& command_line, co
 std::optional<std::string> LaunchInsightRun::RecordText(const std::string& command_line,
                                                         const std::vector<std::string>& params,
                                                         std::string_view stdin_text) {
-  if (!sources_.config.SaveToFileRecord && !sources_.config.ReportChanges) return std::nullopt;
+  if (!config_.SaveToFileRecord && !config_.ReportChanges) return std::nullopt;
   return text::WriteLaunchRecord(Now(command_line, params, stdin_text));
 }
 
-std::optional<LaunchInsightSources> ProcessLaunchInsight() {
+LaunchInsightSources ProcessLaunchInsight() {
   LaunchInsightSources sources;
-  sources.config = LoadInsightConfigFrom(GetConfigFileName());
-  if (!sources.config.Any()) return std::nullopt;
   sources.context_lines = platform::LaunchContextLines;
   sources.environment_entries = platform::LaunchEnvironmentEntries;
   sources.record_names = [](const std::string& folder) {

@@ -14,7 +14,6 @@
 /// What the insight reads, passed in so that tests can hand it fakes; ProcessLaunchInsight()
 /// gives the real ones.
 struct LaunchInsightSources {
-  InsightConfig config;
   std::function<std::vector<std::string>()> context_lines;        // "Name: value"
   std::function<std::vector<std::string>()> environment_entries;  // as received, in order
   std::function<std::vector<std::string>(const std::string& folder)> record_names;  // *_RUN.json there
@@ -28,10 +27,10 @@ inline constexpr std::string_view kRecordFileSuffix = "_RUN.json";
 /// with every switch off is the run without insight.
 class LaunchInsightRun {
  public:
-  LaunchInsightRun(const LaunchInsightSources& sources, std::string output_prefix);
+  LaunchInsightRun(const InsightConfig& config, LaunchInsightSources sources, std::string output_prefix);
 
   /// Whether the changes section is shown: it needs standard input read before it.
-  bool ShowsChanges() const { return sources_.config.ReportChanges; }
+  bool ShowsChanges() const { return config_.ReportChanges; }
 
   /// The context section ("* Context:" and its lines, CR LF) when shown, else empty; the
   /// context file's text goes to save when that is switched on.
@@ -52,12 +51,12 @@ class LaunchInsightRun {
   const text::LaunchRecord& Now(const std::string& command_line, const std::vector<std::string>& params,
                                 std::string_view stdin_text);
 
+  InsightConfig config_;
   LaunchInsightSources sources_;
   std::string prefix_;
   std::optional<std::vector<std::string>> context_;
   std::optional<text::LaunchRecord> now_;
 };
 
-/// The real sources, with the switches read from the settings file; nullopt when every
-/// switch is off, so the run skips the insight entirely.
-std::optional<LaunchInsightSources> ProcessLaunchInsight();
+/// The real sources: the context captured at start and the files beside the executable.
+LaunchInsightSources ProcessLaunchInsight();

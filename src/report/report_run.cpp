@@ -25,8 +25,7 @@ void RunReport(const TConfig& config, const std::string& output_prefix, const Re
   // appended once it is shown.
   auto storage = std::make_shared<platform::LargeBuffer>();
   platform::LargeBuffer& report = *storage;
-  const std::optional<LaunchInsightSources> insight_sources =
-      sources.launch_insight ? sources.launch_insight() : std::nullopt;
+  const bool insight_on = config.Insight.Any() && sources.launch_insight;
   report.Append("* Commandline: ");
   const std::string command_line = sources.command_line();
   report.Append(command_line);
@@ -46,7 +45,7 @@ void RunReport(const TConfig& config, const std::string& output_prefix, const Re
     report.Append(kCrLf);
     params += value;
     params += kCrLf;
-    if (insight_sources) param_values.push_back(std::move(value));
+    if (insight_on) param_values.push_back(std::move(value));
   }
   if (config.SaveToFileParams) Save(sinks, output_prefix, kParamsFileSuffix, params);
 
@@ -62,8 +61,8 @@ void RunReport(const TConfig& config, const std::string& output_prefix, const Re
   std::optional<LaunchInsightRun> insight;
   platform::LargeBuffer early_input;
   bool input_read = false;
-  if (insight_sources) {
-    insight.emplace(*insight_sources, output_prefix);
+  if (insight_on) {
+    insight.emplace(config.Insight, sources.launch_insight(), output_prefix);
     report.Append(insight->ContextSection(
         [&](std::string_view suffix, std::string_view text) { Save(sinks, output_prefix, suffix, text); }));
     if (insight->ShowsChanges()) {

@@ -20,8 +20,8 @@ struct ReportSources {
   std::function<std::string()> environment_text;
   std::function<size_t()> expected_stdin_size;                // a hint, 0 when unknown
   std::function<void(platform::LargeBuffer& text)> read_stdin_text;  // appends the line text
-  // The launch insight; empty, or giving nullopt, leaves the report as it is without it.
-  std::function<std::optional<LaunchInsightSources>()> launch_insight;
+  // What the launch insight reads, asked for only when config.Insight switches it on.
+  std::function<LaunchInsightSources()> launch_insight;
 };
 
 /// Where the run delivers. Any member may be empty: that sink is simply not there.

@@ -12,6 +12,7 @@
 #include "config/read_integer.h"
 #include "text/profile.h"
 #include "text/profile_encoding.h"
+#include "text/utf8_sequence.h"
 
 namespace {
 
@@ -43,6 +44,18 @@ std::string StorableValue(std::string_view raw) {
   size_t first = 0;
   while (first < value.size() && IsBlankOrQuote(value[first])) ++first;
   return value.substr(first);
+}
+
+// bytes with every byte that starts no well-formed UTF-8 sequence made U+FFFD: what a UTF-16
+// file can hold.
+std::string WellFormed(std::string_view bytes) {
+  std::string out;
+  for (size_t pos = 0; pos < bytes.size();) {
+    const size_t length = text::Utf8SequenceLength(bytes, pos);
+    out += length == 0 ? std::string_view("\xEF\xBF\xBD") : bytes.substr(pos, length);
+    pos += length == 0 ? 1 : length;
+  }
+  return out;
 }
 
 int ReadAsInteger(const std::optional<std::string>& value, int default_value) {
@@ -124,15 +137,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
 
-  // The same bytes as a UTF-16 file, either byte order: what is decoded encodes back to a file
-  // that decodes to the same text, and encodes again to the same bytes.
+  // The same bytes as a UTF-16 file, either byte order: unchanged text gives the file back
+  // byte for byte (lone surrogates and an odd last byte included); a value stored reads back
+  // as the text rules say, and what follows the changed stretch, the odd byte among it, stays.
+  const std::string utf16_value = WellFormed(value);
   for (const bool little : {true, false}) {
     std::string file = little ? "\xFF\xFE" : "\xFE\xFF";
     file += content;
     const std::string decoded = text::ProfileTextOf(file);
-    const std::string again = text::ProfileBytesLike(file, decoded);
-    Check(text::ProfileTextOf(again) == decoded, "UTF-16 text does not survive a round trip");
-    Check(text::ProfileBytesLike(file, text::ProfileTextOf(again)) == again, "re-encoding is not stable");
+    Check(text::ProfileBytesLike(file, decoded) == file, "UTF-16 file changed without a change");
+    const std::string in_file = text::SetProfileValueInFile(file, target.section, target.key, utf16_value);
+    Check(text::ProfileTextOf(in_file) == text::SetProfileValue(decoded, target.section, target.key, utf16_value),
+          "UTF-16 store reads back differently");
+    Check(in_file.substr(0, 2) == file.substr(0, 2), "byte-order mark changed");
+    Check(in_file.size() % 2 == file.size() % 2, "odd last byte lost or gained");
+    if (file.size() % 2 == 1) Check(in_file.back() == file.back(), "odd last byte changed");
   }
   return 0;
 }

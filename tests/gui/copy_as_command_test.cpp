@@ -1,15 +1,15 @@
 // "Copy as command" on the report view, offscreen: present only when the launch insight is
-// switched on, in the view's menu and on Ctrl+Shift+C, putting the command on the clipboard.
+// switched on in the settings, in the view's menu and on Ctrl+Shift+C, putting the command on
+// the clipboard.
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include "app/copy_as_command.h"
 #include "app/report_view.h"
-#include "platform/file_io.h"
+#include "config/config.h"
 
 class CopyAsCommandTest : public QObject {
   Q_OBJECT
@@ -22,16 +22,14 @@ class CopyAsCommandTest : public QObject {
     QTest::newRow("insight keys off") << QByteArray("[Report]\r\nContext=0\r\n") << false;
     QTest::newRow("context on") << QByteArray("[Report]\r\nContext=1\r\n") << true;
     QTest::newRow("record file on") << QByteArray("[SaveToFile]\r\nRecord=1\r\n") << true;
+    QTest::newRow("only the usual keys") << QByteArray("[SaveToFile]\r\nParams=1\r\n") << false;
   }
 
   void PresentOnlyWhenSwitchedOn() {
     QFETCH(QByteArray, ini);
     QFETCH(bool, present);
-    QTemporaryDir dir;
-    const std::string settings = dir.path().toStdString() + "/Tarvel.ini";
-    if (!ini.isEmpty()) platform::WriteWholeFile(settings, ini.toStdString());
     ReportView view;
-    AddCopyAsCommand(&view, settings, [] { return std::string("cmd"); });
+    AddCopyAsCommand(&view, ConfigFromText(ini.toStdString()).Insight, [] { return std::string("cmd"); });
     QCOMPARE(view.actions().size(), present ? 1 : 0);
   }
 
@@ -45,12 +43,9 @@ class CopyAsCommandTest : public QObject {
   void ShortcutPutsTheCommandOnTheClipboard() {
     QFETCH(QByteArray, command);
     QFETCH(bool, as_text);
-    QTemporaryDir dir;
-    const std::string settings = dir.path().toStdString() + "/Tarvel.ini";
-    platform::WriteWholeFile(settings, "[Report]\r\nChanges=1\r\n");
     ReportView view;
     const std::string line = command.toStdString();
-    AddCopyAsCommand(&view, settings, [line] { return line; });
+    AddCopyAsCommand(&view, {.ReportChanges = true}, [line] { return line; });
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     view.setFocus();

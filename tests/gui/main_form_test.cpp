@@ -4,7 +4,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
+#include <mutex>
 #include <string>
+#include <sys/inotify.h>
+#include <unistd.h>
+#include <vector>
 
 #include <QApplication>
 #include <QDir>
@@ -22,6 +27,7 @@
 #include <QtTest>
 
 #include "app/main_form.h"
+#include "app/report_session.h"
 #include "app/report_view.h"
 #include "config/config.h"
 #include "config/window_pos.h"
@@ -63,6 +69,89 @@ ReportSources FakeSources(const QByteArray& input = {}) {
   return sources;
 }
 
+// A start whose standard input holds "held" and ends only once release is set.
+ReportSources HeldSources(std::shared_future<void> release) {
+  ReportSources sources = FakeSources();
+  sources.read_stdin_text = [release](platform::LargeBuffer& text) {
+    release.wait();
+    text.Append("held\r\n");
+  };
+  return sources;
+}
+
+// The names of the files in the form's folder that end with suffix.
+QStringList FilesEndingWith(const char* suffix) {
+  return QDir(QString::fromStdString(g_folder)).entryList({QString("*") + suffix}, QDir::Files);
+}
+
+// A window stand-in that only records: what the session posts waits until the test runs it.
+class RecordingShell : public ReportShell {
+ public:
+  void Post(std::function<void()> task) override {
+    std::lock_guard lock(mutex_);
+    tasks_.push_back(std::move(task));
+  }
+  void ShowReport(std::shared_ptr<const void>, std::string_view report) override {
+    calls.push_back("show");
+    shown = report;
+  }
+  void SetBusy(bool on) override { calls.push_back(on ? "busy" : "idle"); }
+  void End() override { calls.push_back("end"); }
+  TWindowBounds OuterBounds() const override { return {11, 12, 313, 314}; }
+
+  size_t Posted() {
+    std::lock_guard lock(mutex_);
+    return tasks_.size();
+  }
+  // Runs every task posted so far, in order, here.
+  void RunPosted() {
+    std::vector<std::function<void()>> tasks;
+    {
+      std::lock_guard lock(mutex_);
+      tasks.swap(tasks_);
+    }
+    for (auto& task : tasks) task();
+  }
+
+  std::vector<std::string> calls;
+  std::string shown;
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::function<void()>> tasks_;
+};
+
+// How often the settings file was opened since the last call, learnt from the file system.
+class OpenCounter {
+ public:
+  OpenCounter() : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (fd_ >= 0 && inotify_add_watch(fd_, g_folder.c_str(), IN_OPEN) < 0) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~OpenCounter() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool Watching() const { return fd_ >= 0; }
+  int SettingsOpens() {
+    int opens = 0;
+    alignas(inotify_event) char buffer[4096];
+    ssize_t got;
+    while ((got = read(fd_, buffer, sizeof buffer)) > 0) {
+      for (char* at = buffer; at < buffer + got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(at);
+        if (event->len > 0 && std::string(event->name) == "Tarvel.ini") ++opens;
+        at += sizeof(inotify_event) + event->len;
+      }
+    }
+    return opens;
+  }
+
+ private:
+  int fd_;
+};
+
 template <typename T>
 T* Part(const TMainForm& form, const char* name) {
   return form.findChild<T*>(name);
@@ -71,11 +160,23 @@ T* Part(const TMainForm& form, const char* name) {
 ReportView* Memo(const TMainForm& form) { return Part<ReportView>(form, "LogMemo"); }
 QPushButton* ExitButton(const TMainForm& form) { return Part<QPushButton>(form, "B_Exit"); }
 
-// Shows the form and waits until its start timer has run the report.
-bool ShowAndRun(TMainForm& form) {
+// A form over a session of its own, as the program start makes them.
+struct SessionForm {
+  explicit SessionForm(const QByteArray& input = {}) : session(FakeSources(input), g_folder), form(session) {}
+  ReportSession session;
+  TMainForm form;
+};
+
+// Shows the form and waits until its start timer has run the report and the window has taken
+// what the run handed over.
+bool ShowAndRun(SessionForm& started) {
+  TMainForm& form = started.form;
   form.show();
   if (!QTest::qWaitForWindowActive(&form)) return false;
-  return QTest::qWaitFor([&] { return !Part<QTimer>(form, "StartTimer")->isActive() && !form.ReportRunning(); });
+  if (!QTest::qWaitFor([&] { return !Part<QTimer>(form, "StartTimer")->isActive() && !started.session.Running(); }))
+    return false;
+  QCoreApplication::sendPostedEvents();
+  return true;
 }
 
 QRect ToRect(const TWindowBounds& b) { return QRect(b.Left, b.Top, b.Width, b.Height); }
@@ -104,11 +205,15 @@ class MainFormTest : public QObject {
   void viewText_data();
   void viewText();
   void editStaysInView();
+  void settingsReadOnce();
+  void handOffByValues();
+  void detachedRunDeliversTheRest();
 };
 
 void MainFormTest::init() {
   std::remove(SettingsPath().c_str());
-  Config = TConfig{};
+  const QDir folder(QString::fromStdString(g_folder));
+  for (const QString& name : folder.entryList({"*.txt"}, QDir::Files)) QFile::remove(folder.filePath(name));
 }
 
 void MainFormTest::cleanup() {
@@ -125,8 +230,9 @@ void MainFormTest::layout_data() {
 
 void MainFormTest::layout() {
   QFETCH(QSize, size);
-  TMainForm form(FakeSources(), g_folder);
-  QVERIFY(ShowAndRun(form));
+  SessionForm started;
+  TMainForm& form = started.form;
+  QVERIFY(ShowAndRun(started));
   if (size.isValid()) {
     form.resize(size);
     QTRY_COMPARE(form.size(), size);
@@ -141,8 +247,9 @@ void MainFormTest::layout() {
 }
 
 void MainFormTest::viewSettings() {
-  TMainForm form(FakeSources(), g_folder);
-  QVERIFY(ShowAndRun(form));
+  SessionForm started;
+  TMainForm& form = started.form;
+  QVERIFY(ShowAndRun(started));
   QCOMPARE(form.windowTitle(), QString("Tarvel - Lumedra - V0.2 - Copyright (c) 2026 Lumedra"));
   QCOMPARE(QCoreApplication::applicationName(), QString("Tarvel V0.2"));
   QCOMPARE(QString(kApplicationTitle), QString("Tarvel V0.2"));
@@ -163,8 +270,9 @@ void MainFormTest::viewSettings() {
 }
 
 void MainFormTest::focusAndTabOrder() {
-  TMainForm form(FakeSources(), g_folder);
-  QVERIFY(ShowAndRun(form));
+  SessionForm started;
+  TMainForm& form = started.form;
+  QVERIFY(ShowAndRun(started));
   QCOMPARE(QApplication::focusWidget(), ExitButton(form));
   QTest::keyClick(form.windowHandle(), Qt::Key_Tab);
   QCOMPARE(QApplication::focusWidget(), Memo(form));
@@ -205,8 +313,9 @@ void MainFormTest::keys() {
 
   // An empty view, so that what a key types is all there is.
   WriteSettings("[General]\nSaveWindowPos=1\n[LogTo]\nScreen=0\n");
-  TMainForm form(FakeSources(), g_folder);
-  QVERIFY(ShowAndRun(form));
+  SessionForm started;
+  TMainForm& form = started.form;
+  QVERIFY(ShowAndRun(started));
   auto* target = form.findChild<QWidget*>(focus);
   QVERIFY(target);
   target->setFocus(Qt::OtherFocusReason);
@@ -247,24 +356,27 @@ void MainFormTest::placement() {
 
   WriteSettings("[General]\nSaveWindowPos=1\n" + stored.toStdString());
   {
-    TMainForm form(FakeSources(), g_folder);
-    QVERIFY(ShowAndRun(form));
+    SessionForm started;
+    TMainForm& form = started.form;
+    QVERIFY(ShowAndRun(started));
     QCOMPARE(form.frameGeometry(), expected);
     QVERIFY(form.close());
   }
   QCOMPARE(ToRect(StoredBounds()), expected);
 
   // What was stored brings back the same window.
-  TMainForm again(FakeSources(), g_folder);
-  QVERIFY(ShowAndRun(again));
+  SessionForm started_again;
+  TMainForm& again = started_again.form;
+  QVERIFY(ShowAndRun(started_again));
   QCOMPARE(again.frameGeometry(), expected);
 }
 
 void MainFormTest::closingWithoutSaveWindowPos() {
   const std::string ini = "[General]\r\nSaveWindowPos=0\r\n[WindowPos]\r\nWidth=300\r\n";
   WriteSettings(ini);
-  TMainForm form(FakeSources(), g_folder);
-  QVERIFY(ShowAndRun(form));
+  SessionForm started;
+  TMainForm& form = started.form;
+  QVERIFY(ShowAndRun(started));
   form.move(form.pos() + QPoint(10, 10));
   QVERIFY(form.close());
   QCOMPARE(ReadSettings(), ini);
@@ -273,7 +385,8 @@ void MainFormTest::closingWithoutSaveWindowPos() {
 void MainFormTest::autoExitStoresNothing() {
   const std::string ini = "[General]\nAutoExit=1\nSaveWindowPos=1\n";
   WriteSettings(ini);
-  TMainForm form(FakeSources(), g_folder);
+  SessionForm started;
+  TMainForm& form = started.form;
   form.show();
   QTimer guard;
   guard.setSingleShot(true);
@@ -303,8 +416,9 @@ void MainFormTest::reportInView() {
   QFETCH(QString, shown);
 
   WriteSettings(settings.toStdString());
-  TMainForm form(FakeSources(input), g_folder);
-  QVERIFY(ShowAndRun(form));
+  SessionForm started(input);
+  TMainForm& form = started.form;
+  QVERIFY(ShowAndRun(started));
   const QString text = Memo(form)->Text();
   if (shown.isEmpty()) {
     QCOMPARE(text, QString());
@@ -373,8 +487,9 @@ void MainFormTest::editStaysInView() {
     }
     return contents;
   };
-  TMainForm form(FakeSources(QByteArray("line one\nline \0two\xff\n", 19)), g_folder);
-  QVERIFY(ShowAndRun(form));
+  SessionForm started(QByteArray("line one\nline \0two\xff\n", 19));
+  TMainForm& form = started.form;
+  QVERIFY(ShowAndRun(started));
   const auto before = files();
   QVERIFY(std::any_of(before.keyBegin(), before.keyEnd(),
                       [](const QString& n) { return n.endsWith("_LOG.txt"); }));
@@ -394,6 +509,68 @@ void MainFormTest::editStaysInView() {
 
   QVERIFY(form.close());
   QCOMPARE(files(), before);
+}
+
+// One read of the settings file gives both the switches and the placement; nothing opens it
+// again until the window closes and stores where it was.
+void MainFormTest::settingsReadOnce() {
+  WriteSettings("[General]\nSaveWindowPos=1\n[LogTo]\nScreen=0\n[WindowPos]\nHeight=300\nWidth=400\n");
+  OpenCounter counter;
+  QVERIFY(counter.Watching());
+  {
+    SessionForm started;
+    QVERIFY(ShowAndRun(started));
+    QCOMPARE(started.form.frameGeometry().size(), QSize(400, 300));
+    QCOMPARE(Memo(started.form)->Text(), QString());
+    QCOMPARE(counter.SettingsOpens(), 1);
+    QVERIFY(started.form.close());
+  }
+  QCOMPARE(ToRect(StoredBounds()).size(), QSize(400, 300));
+}
+
+// The run hands the window values to pick up on the window's thread and never waits for it:
+// it has ended, files written, before the window took anything.
+void MainFormTest::handOffByValues() {
+  WriteSettings("[General]\nAutoExit=1\nSaveWindowPos=1\n[LogTo]\nFile=1\n");
+  ReportSession session(FakeSources("typed\n"), g_folder);
+  RecordingShell shell;
+  session.Start(shell);
+  QTRY_VERIFY(!session.Running());
+  QCOMPARE(shell.calls, std::vector<std::string>{});
+  QCOMPARE(FilesEndingWith("_LOG.txt").size(), 1);
+
+  shell.RunPosted();
+  const std::vector<std::string> expected = {"busy", "show", "idle", "end"};
+  QCOMPARE(shell.calls, expected);
+  QVERIFY2(shell.shown.ends_with("* StdIn:\r\ntyped\r\n"), shell.shown.c_str());
+
+  // Only the first start runs.
+  session.Start(shell);
+  QCOMPARE(shell.Posted(), size_t{0});
+  QVERIFY(!session.Running());
+
+  session.Closing(shell);
+  QCOMPARE(StoredBounds(), (TWindowBounds{11, 12, 313, 314}));
+}
+
+// A shell that goes away while the run waits for input takes nothing more; the run still
+// delivers its files.
+void MainFormTest::detachedRunDeliversTheRest() {
+  WriteSettings("[LogTo]\nFile=1\n[SaveToFile]\nStdInput=1\n");
+  std::promise<void> release;
+  ReportSession session(HeldSources(release.get_future().share()), g_folder);
+  RecordingShell shell;
+  session.Start(shell);
+  QTRY_COMPARE(shell.Posted(), size_t{1});
+  QVERIFY(session.Running());
+  session.Detach();
+  release.set_value();
+  QTRY_VERIFY(!session.Running());
+  QCOMPARE(shell.Posted(), size_t{1});
+  QCOMPARE(FilesEndingWith("_SIN.txt").size(), 1);
+  QCOMPARE(FilesEndingWith("_LOG.txt").size(), 1);
+  shell.RunPosted();
+  QCOMPARE(shell.calls, std::vector<std::string>{"busy"});
 }
 
 int main(int argc, char** argv) {

@@ -607,10 +607,10 @@ case "$case_name" in
 
   x-server-gone)
     # An X server of its own, to kill under the window.
-    Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1280x1024x24 3>"$work/display" >/dev/null 2>&1 &
-    own_x=$!
-    wait_until 10 grep -q '^[0-9]' "$work/display" || fail "Xvfb gave no display number"
-    own_display="$(head -n 1 "$work/display")"
+    . "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib.sh"
+    tarvel_xvfb_start 1280x1024x24 || fail "Xvfb did not start"
+    own_x=$tarvel_xvfb_pid
+    own_display="${tarvel_xvfb_display#:}"
     export DISPLAY=":$own_display"
     unset WAYLAND_DISPLAY QT_QPA_PLATFORM XAUTHORITY
     wm=""

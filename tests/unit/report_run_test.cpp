@@ -160,7 +160,6 @@ TEST(ReportRun, MissingSinksAreSkipped) {
 // input's file. Switches that are off leave the run as above.
 struct InsightCase {
   const char* name;
-  InsightConfig insight;
   TConfig config;
   Events events;
   std::string report;
@@ -174,35 +173,33 @@ TEST(ReportRun, InsightSectionsAndFilesTakeTheirPlaces) {
   const std::string changes = "* Changes:\r\nCompared with: none (no earlier launch record)\r\n";
   const std::string input = "* StdIn:\r\nx\r\ny\r\n";
   const InsightCase cases[] = {
-      {"all off", {}, {.LogToScreen = true},
-       Concat({{"busy", "insight"}, kReads, {"environment", "stdin size", "stdin", "show", "idle"}}), head + input},
-      {"context in the report", {.ReportContext = true}, {.LogToScreen = true},
-       Concat({{"busy", "insight"}, kReads, {"environment", "context", "stdin size", "stdin", "show", "idle"}}),
+      {"all off: the insight is not even asked", {.LogToScreen = true},
+       Concat({{"busy"}, kReads, {"environment", "stdin size", "stdin", "show", "idle"}}), head + input},
+      {"context in the report", {.LogToScreen = true, .Insight = {.ReportContext = true}},
+       Concat({{"busy"}, kReads, {"environment", "insight", "context", "stdin size", "stdin", "show", "idle"}}),
        head + context + input},
-      {"context file only", {.SaveToFileContext = true}, {.LogToScreen = true},
-       Concat({{"busy", "insight"}, kReads,
-               {"environment", "context", "save _CTX.txt", "stdin size", "stdin", "show", "idle"}}),
+      {"context file only", {.LogToScreen = true, .Insight = {.SaveToFileContext = true}},
+       Concat({{"busy"}, kReads,
+               {"environment", "insight", "context", "save _CTX.txt", "stdin size", "stdin", "show", "idle"}}),
        head + input},
       {"changes read the input first and leave a record",
-       {.ReportContext = true, .ReportChanges = true}, {.LogToScreen = true, .SaveToFileStdInput = true},
-       Concat({{"busy", "insight"}, kReads,
-               {"environment", "context", "stdin size", "stdin", "records", "save _SIN.txt", "save RUN.json",
-                "show", "idle"}}),
+       {.LogToScreen = true, .SaveToFileStdInput = true, .Insight = {.ReportContext = true, .ReportChanges = true}},
+       Concat({{"busy"}, kReads,
+               {"environment", "insight", "context", "stdin size", "stdin", "records", "save _SIN.txt",
+                "save RUN.json", "show", "idle"}}),
        head + context + changes + input},
-      {"record file only", {.SaveToFileRecord = true}, {.LogToScreen = true},
-       Concat({{"busy", "insight"}, kReads,
-               {"environment", "stdin size", "stdin", "context", "save RUN.json", "show", "idle"}}),
+      {"record file only", {.LogToScreen = true, .Insight = {.SaveToFileRecord = true}},
+       Concat({{"busy"}, kReads,
+               {"environment", "insight", "stdin size", "stdin", "context", "save RUN.json", "show", "idle"}}),
        head + input},
   };
   for (const InsightCase& c : cases) {
     SCOPED_TRACE(c.name);
     World world;
     ReportSources sources = world.Sources();
-    sources.launch_insight = [&world, &c]() -> std::optional<LaunchInsightSources> {
+    sources.launch_insight = [&world] {
       world.events.push_back("insight");
-      if (!c.insight.Any()) return std::nullopt;
       LaunchInsightSources insight;
-      insight.config = c.insight;
       insight.context_lines = [&world] {
         world.events.push_back("context");
         return std::vector<std::string>{"Umask: 0022"};
@@ -217,10 +214,11 @@ TEST(ReportRun, InsightSectionsAndFilesTakeTheirPlaces) {
     RunReport(c.config, "/opt/t/20261215_061503_042", sources, world.Sinks());
     EXPECT_EQ(world.events, c.events);
     EXPECT_EQ(world.shown, c.report);
-    if (c.insight.SaveToFileContext) {
+    const InsightConfig& on = c.config.Insight;
+    if (on.SaveToFileContext) {
       EXPECT_EQ(world.files["_CTX.txt"], "Umask: 0022\r\n");
     }
-    if (c.insight.SaveToFileRecord || c.insight.ReportChanges) {
+    if (on.SaveToFileRecord || on.ReportChanges) {
       const auto record = text::ReadLaunchRecord(world.files["RUN.json"]);
       ASSERT_TRUE(record.has_value());
       EXPECT_EQ(record->stamp, "20261215_061503_042");

@@ -2,8 +2,8 @@
 # The Win32 window under Wine, driven from outside in an X server of its own: no window manager
 # (Wine draws the frame itself, so the X window's bounds are the window's outer bounds), a
 # 1024 x 768 screen. Checks the centred 470 x 470 first showing with the exact caption, every
-# way of closing and the placement each one stores, the stored size at the next start, a
-# maximised and a minimised start, and AutoExit.
+# way of closing and the placement each one stores, closing while standard input never ends,
+# the stored size at the next start, a maximised and a minimised start, and AutoExit.
 # Usage: window_wine_test.sh BUILD_DIR [screenshot PNG]: with screenshot, only takes the README's
 # picture of a start with two arguments, a short environment and two input lines.
 set -uo pipefail
@@ -27,10 +27,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1024x768x24 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do grep -q '^[0-9]' "$work/display" 2>/dev/null && break; sleep 0.1; done
-export DISPLAY=":$(head -n 1 "$work/display")"
+. "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib.sh"
+tarvel_xvfb_start 1024x768x24 "$work/xvfb.log"
+xvfb_pid=$tarvel_xvfb_pid
+export DISPLAY="$tarvel_xvfb_display"
 unset WAYLAND_DISPLAY
 wine_up
 
@@ -57,8 +57,9 @@ find_window() {
   done
 }
 
+# start [INPUT]: standard input from INPUT, /dev/null unless given.
 start() {
-  (cd "$app" && exec "$WINE64" "$app/tarvel.exe" </dev/null >/dev/null 2>&1) &
+  (cd "$app" && exec "$WINE64" "$app/tarvel.exe" <"${1:-/dev/null}" >/dev/null 2>&1) &
   pid=$!
   win="$(find_window)"
   # The report run starts 10 ms after the window shows; let it end before keys arrive.
@@ -79,6 +80,27 @@ ended() {
   kill "$pid" 2>/dev/null
   wait "$pid" 2>/dev/null
   pid=""
+  return 1
+}
+
+# Waits up to $1 s for the started program to end, and checks it ended with exit code 0;
+# why says what went wrong.
+ended_within() {
+  local rc
+  why=""
+  for _ in $(seq $(($1 * 10))); do
+    if ! kill -0 "$pid" 2>/dev/null; then
+      wait "$pid" 2>/dev/null
+      rc=$?
+      pid=""
+      [ "$rc" -eq 0 ] || why="exit code $rc"
+      [ -z "$why" ]
+      return
+    fi
+    sleep 0.1
+  done
+  why="still running after $1 s"
+  ended
   return 1
 }
 
@@ -129,6 +151,30 @@ for way in enter space x alt+x tab-then-alt+x click alt+F4 close-button; do
   expected="$(printf '[General]\r\nSaveWindowPos=1\r\n'; stored 277 149 470 470)"
   [ "$(cat "$app/Tarvel.ini")" = "$expected" ] || fail "$way: stored $(od -c "$app/Tarvel.ini" | head -5)"
 done
+
+# Standard input that never ends: the window is live while the run waits for it, and each way
+# of closing ends the program at once with exit code 0, the placement stored, and none of the
+# files that come after the input written.
+mkfifo "$work/endless"
+exec 7<>"$work/endless"
+for way in alt+x click alt+F4 close-button; do
+  settings '[General]\r\nSaveWindowPos=1\r\n[LogTo]\r\nFile=1\r\n[SaveToFile]\r\nStdInput=1\r\nParams=1\r\n'
+  rm -f "$app"/*.txt
+  start "$work/endless"
+  if [ -z "$win" ]; then fail "endless input, $way: no window"; ended; continue; fi
+  read -r x y w h <<<"$(bounds "$win")"
+  case "$way" in
+    alt+x) xdotool key alt+x ;;
+    click) xdotool mousemove $((x + 4 + 8 + 37)) $((y + h - 4 - 41 + 8 + 12)) click 1 ;;
+    alt+F4) xdotool key alt+F4 ;;
+    close-button) xdotool mousemove $((x + w - 4 - 10)) $((y + 4 + 9)) click 1 ;;
+  esac
+  ended_within 2 || fail "endless input, $way: $why"
+  grep -q 'Width=470' "$app/Tarvel.ini" || fail "endless input, $way: stored $(tr '\r\n' '  ' <"$app/Tarvel.ini")"
+  ls "$app"/*_PAR.txt >/dev/null 2>&1 || fail "endless input, $way: the parameters' file, written before the input, is missing"
+  if ls "$app"/*_SIN.txt "$app"/*_LOG.txt >/dev/null 2>&1; then fail "endless input, $way: files after the input were written"; fi
+done
+exec 7>&-
 
 # Escape on the button does nothing.
 settings ''

@@ -1,10 +1,9 @@
 #include "app/win32/main_form_win32.h"
 
+#include <memory>
+#include <utility>
+
 #include "app/win32/report_view_text_win32.h"
-#include "config/config.h"
-#include "report/context_sources.h"
-#include "report/output_sinks.h"
-#include "report/report_run.h"
 #include "tarvel_version.h"
 
 namespace {
@@ -14,15 +13,15 @@ constexpr wchar_t kPanelClass[] = L"TPanel";
 
 // Sizes of the form at 96 pixels per inch.
 constexpr int kPanelHeight = 41;
-constexpr int kDefaultLeft = 200;
-constexpr int kDefaultTop = 100;
-constexpr int kDefaultWidth = 470;
-constexpr int kDefaultHeight = 470;
 
 constexpr int kExitId = 100;  // not IDOK or IDCANCEL: the dialog handling sends those itself
 constexpr int kMemoId = 101;
 constexpr UINT_PTR kStartTimerId = 1;
 constexpr UINT kStartTimerInterval = 10;
+// A task posted by Post: lParam owns a std::function<void()>.
+constexpr UINT kPostedTask = WM_APP + 1;
+
+HCURSOR Cursor(bool busy) { return LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(busy ? IDC_WAIT : IDC_ARROW)); }
 
 // The bottom bar: face colour with a raised edge; the button's notices go on to the form.
 LRESULT CALLBACK PanelProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -46,6 +45,7 @@ LRESULT CALLBACK PanelProc(HWND window, UINT message, WPARAM wparam, LPARAM lpar
 }  // namespace
 
 TMainForm::~TMainForm() {
+  session_.Detach();
   if (handle_ != nullptr) DestroyWindow(handle_);
   if (memo_font_ != nullptr) DeleteObject(memo_font_);
 }
@@ -71,9 +71,12 @@ bool TMainForm::Create(HINSTANCE instance) {
   if (RegisterClassExW(&form) == 0 || RegisterClassExW(&panel) == 0) return false;
 
   // WS_EX_CONTROLPARENT: Tab and the mnemonics reach the button inside the panel.
+  const TWindowBounds& defaults = kDefaultWindowBounds;
   handle_ = CreateWindowExW(WS_EX_CONTROLPARENT, kFormClass, L"Tarvel", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
-                            kDefaultLeft, kDefaultTop, kDefaultWidth, kDefaultHeight, nullptr, nullptr, instance, this);
+                            defaults.Left, defaults.Top, defaults.Width, defaults.Height, nullptr, nullptr,
+                            instance, this);
   if (handle_ == nullptr) return false;
+  post_target_ = handle_;
 
   HFONT gui_font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
   // Created first, so first in the tab order: the panel, then the memo.
@@ -81,7 +84,7 @@ bool TMainForm::Create(HINSTANCE instance) {
                            kPanelHeight, handle_, nullptr, instance, nullptr);
   B_Exit = CreateWindowExW(0, L"BUTTON", L"E&xit", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 8, 8, 75, 25,
                            Panel1, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kExitId)), instance, nullptr);
-  // No ES_AUTOHSCROLL: lines wrap at the view's width, as the form asks.
+  // WS_HSCROLL makes a multi-line edit control keep each line whole: it scrolls sideways.
   LogMemo = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"",
                             WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE |
                                 ES_AUTOVSCROLL | ES_WANTRETURN | ES_NOHIDESEL,
@@ -101,19 +104,11 @@ bool TMainForm::Create(HINSTANCE instance) {
   SendMessageW(LogMemo, EM_SETLIMITTEXT, 0, 0);
   focus_ = B_Exit;
   Layout();
-  FormCreate();
-  return true;
-}
-
-void TMainForm::FormCreate() {
-  FOutputPrefix = ComputeOutputPrefix();
-  LoadConfig();
-  const TWindowBounds bounds = ReadWindowPos(GetConfigFileName(), {kDefaultLeft, kDefaultTop, kDefaultWidth, kDefaultHeight});
-  // Applied as read, without a check against the screen or a minimum size.
-  SetWindowPos(handle_, nullptr, bounds.Left, bounds.Top, bounds.Width, bounds.Height,
-               SWP_NOZORDER | SWP_NOACTIVATE);
+  // The stored bounds, applied as read, without a check against the screen or a minimum size.
+  const TWindowBounds& bounds = session_.RequestedBounds();
+  SetWindowPos(handle_, nullptr, bounds.Left, bounds.Top, bounds.Width, bounds.Height, SWP_NOZORDER | SWP_NOACTIVATE);
   SetWindowTextA(handle_, kCaption);
-  StartTimer = SetTimer(handle_, kStartTimerId, kStartTimerInterval, nullptr);
+  return true;
 }
 
 void TMainForm::Show(int show_command) {
@@ -134,6 +129,7 @@ void TMainForm::Show(int show_command) {
   }
   ShowWindow(handle_, show_command);
   UpdateWindow(handle_);
+  StartTimer = SetTimer(handle_, kStartTimerId, kStartTimerInterval, nullptr);
 }
 
 void TMainForm::Run() {
@@ -156,28 +152,29 @@ TWindowBounds TMainForm::OuterBounds() const {
   return {outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top};
 }
 
-void TMainForm::StartTimerTimer() {
-  KillTimer(handle_, StartTimer);
-  StartTimer = 0;
-  DoTheWork();
-}
-
 void TMainForm::B_ExitClick() { SendMessageW(handle_, WM_CLOSE, 0, 0); }
 
-void TMainForm::DoTheWork() {
-  ReportSinks sinks = ProcessSinks();
-  sinks.show_text = [this](std::shared_ptr<const void>, std::string_view report) { SetWindowTextW(LogMemo, ReportViewText(report).c_str()); };
-  sinks.set_busy = [](bool busy) {
-    SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(busy ? IDC_WAIT : IDC_ARROW)));
-  };
-  // Ends the message loop; the window is never closed, so FormClose does not run.
-  sinks.terminate = [] { PostQuitMessage(0); };
-  RunReport(Config, FOutputPrefix, ProcessSources(), sinks);
+void TMainForm::Post(std::function<void()> task) {
+  auto owned = std::make_unique<std::function<void()>>(std::move(task));
+  // A window already destroyed takes no message: the task is dropped here.
+  if (PostMessageW(post_target_, kPostedTask, 0, reinterpret_cast<LPARAM>(owned.get()))) owned.release();
 }
 
-void TMainForm::FormClose() {
-  if (Config.SaveWindowPos) WriteWindowPos(GetConfigFileName(), OuterBounds());
+void TMainForm::ShowReport(std::shared_ptr<const void>, std::string_view report) {
+  SetWindowTextW(LogMemo, ReportViewText(report).c_str());
 }
+
+void TMainForm::SetBusy(bool on) {
+  busy_ = on;
+  // WM_SETCURSOR keeps it so while the pointer moves over the window.
+  POINT pointer;
+  if (!GetCursorPos(&pointer)) return;
+  HWND under = WindowFromPoint(pointer);
+  if (under != nullptr && (under == handle_ || IsChild(handle_, under))) SetCursor(Cursor(on));
+}
+
+// Ends the message loop; the window is never closed, so nothing is stored.
+void TMainForm::End() { PostQuitMessage(0); }
 
 void TMainForm::Layout() {
   RECT client;
@@ -206,8 +203,27 @@ LRESULT TMainForm::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       if (Panel1 != nullptr) Layout();
       return 0;
     case WM_TIMER:
-      if (wparam == kStartTimerId && StartTimer != 0) StartTimerTimer();
+      if (wparam == kStartTimerId && StartTimer != 0) {
+        KillTimer(handle_, StartTimer);
+        StartTimer = 0;
+        session_.Start(*this);
+      }
       return 0;
+    case kPostedTask: {
+      std::unique_ptr<std::function<void()>> task(reinterpret_cast<std::function<void()>*>(lparam));
+      try {
+        (*task)();
+      } catch (...) {
+        // The view keeps what it had; the run goes on with its files.
+      }
+      return 0;
+    }
+    case WM_SETCURSOR:
+      if (busy_ && LOWORD(lparam) == HTCLIENT) {
+        SetCursor(Cursor(true));
+        return TRUE;
+      }
+      return DefWindowProcW(handle_, message, wparam, lparam);
     case WM_COMMAND:
       if (LOWORD(wparam) == kExitId && HIWORD(wparam) == BN_CLICKED) {
         B_ExitClick();
@@ -225,10 +241,11 @@ LRESULT TMainForm::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       }
       return 0;
     case WM_CLOSE:
-      FormClose();
+      session_.Closing(*this);
       DestroyWindow(handle_);
       return 0;
     case WM_DESTROY:
+      session_.Detach();
       handle_ = nullptr;
       PostQuitMessage(0);
       return 0;

@@ -1,25 +1,26 @@
-// The main window in plain Win32: the report view, the Exit button, and the start of the
-// report run. The same form as the Qt one, built from the system's own controls.
+// The main window in plain Win32: the report view and the Exit button, laid out and connected;
+// the report itself comes from the session it shows. The same form as the Qt one, built from
+// the system's own controls.
 #pragma once
 
-#include <string>
 #include <windows.h>
 
-#include "config/window_pos.h"
+#include "app/report_session.h"
 
-class TMainForm {
+class TMainForm : public ReportShell {
  public:
-  TMainForm() = default;
+  explicit TMainForm(ReportSession& session) : session_(session) {}
   TMainForm(const TMainForm&) = delete;
   TMainForm& operator=(const TMainForm&) = delete;
   ~TMainForm();
 
-  /// Creates the window and its controls, hidden, and runs FormCreate. False when no window
-  /// can be created (no display): nothing has run then.
+  /// Creates the window and its controls, hidden, sized as the session's settings ask. False
+  /// when no window can be created (no display): nothing has run then.
   bool Create(HINSTANCE instance);
 
   /// The first showing: centred on the primary screen, keeping its size, then shown as the
-  /// launcher asked (maximised, minimised without activation, or normally).
+  /// launcher asked (maximised, minimised without activation, or normally). StartTimer's
+  /// single tick after that starts the session's run.
   void Show(int show_command);
 
   /// The message loop: runs until the window is closed or the run asks the program to end.
@@ -27,27 +28,28 @@ class TMainForm {
   void Run();
 
   HWND Handle() const { return handle_; }
-  /// The window's outer bounds, frame included, as the settings file stores them.
-  TWindowBounds OuterBounds() const;
+
+  void Post(std::function<void()> task) override;
+  void ShowReport(std::shared_ptr<const void> keeper, std::string_view report) override;
+  void SetBusy(bool on) override;
+  void End() override;
+  TWindowBounds OuterBounds() const override;
 
   HWND Panel1 = nullptr;
   HWND B_Exit = nullptr;
   HWND LogMemo = nullptr;
   UINT_PTR StartTimer = 0;
 
-  void FormCreate();
-  void StartTimerTimer();
-  void B_ExitClick();
-  void DoTheWork();
-  void FormClose();
-
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam);
   void Layout();
+  void B_ExitClick();
 
-  std::string FOutputPrefix;
+  ReportSession& session_;
   HWND handle_ = nullptr;
-  HWND focus_ = nullptr;  // the control that had the focus when the window was last left
+  HWND post_target_ = nullptr;  // set once at creation: Post reads it from the run's thread
+  HWND focus_ = nullptr;        // the control that had the focus when the window was last left
   HFONT memo_font_ = nullptr;
+  bool busy_ = false;
 };

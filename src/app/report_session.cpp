@@ -1,0 +1,129 @@
+#include "app/report_session.h"
+
+#include <cstdlib>
+#include <new>
+#include <utility>
+
+#include "platform/file_io.h"
+#include "report/output_sinks.h"
+
+ReportSession::ReportSession(ReportSources sources, std::string folder)
+    : sources_(std::move(sources)), folder_(std::move(folder)), output_prefix_(ComputeOutputPrefix(folder_)) {
+  // One read serves both the switches and the placement; missing or unreadable reads as empty.
+  std::string bytes;
+  platform::ReadWholeFile(ConfigFileIn(folder_), bytes);
+  settings_ = ConfigFromText(bytes);
+  requested_ = WindowPosFromText(bytes, kDefaultWindowBounds);
+}
+
+ReportSession::~ReportSession() {
+  if (run_.joinable()) run_.join();
+}
+
+template <typename Delivery>
+bool ReportSession::Guarded(const Delivery& delivery) {
+  std::lock_guard lock(delivery_mutex_);
+  if (ending_) return false;
+  return delivery();
+}
+
+void ReportSession::ToShell(std::function<void(ReportShell&)> work) {
+  std::lock_guard lock(shell_mutex_);
+  if (shell_ == nullptr) return;
+  ReportShell* shell = shell_;
+  // The task runs on the window's thread, where the shell lives; a window that has gone
+  // drops it unrun.
+  shell->Post([shell, work = std::move(work)] { work(*shell); });
+}
+
+ReportSinks ReportSession::Sinks(const std::function<void(std::string_view)>& show_instead) {
+  const ReportSinks process = ProcessSinks();
+  ReportSinks sinks;
+  sinks.save_to_file = [this, save = process.save_to_file](const std::string& name, std::string_view text) {
+    return Guarded([&] { return save(name, text); });
+  };
+  sinks.write_stdout = [this, write = process.write_stdout](std::string_view text) {
+    Guarded([&] {
+      write(text);
+      return true;
+    });
+  };
+  if (show_instead) {
+    sinks.show_text = [show_instead](std::shared_ptr<const void>, std::string_view report) { show_instead(report); };
+    return sinks;
+  }
+  // Values only: the report's bytes travel with their keeper, nothing is waited for.
+  sinks.show_text = [this](std::shared_ptr<const void> keeper, std::string_view report) {
+    ToShell([keeper = std::move(keeper), report](ReportShell& shell) { shell.ShowReport(keeper, report); });
+  };
+  sinks.set_busy = [this](bool on) { ToShell([on](ReportShell& shell) { shell.SetBusy(on); }); };
+  sinks.terminate = [this] { ToShell([](ReportShell& shell) { shell.End(); }); };
+  return sinks;
+}
+
+void ReportSession::Start(ReportShell& shell) {
+  if (started_) return;
+  started_ = true;
+  {
+    std::lock_guard lock(shell_mutex_);
+    shell_ = &shell;
+  }
+  try {
+    run_ = std::thread([this, sinks = Sinks({})] {
+      try {
+        RunReport(settings_, output_prefix_, sources_, sinks);
+      } catch (...) {
+        // The report simply stays incomplete.
+      }
+      finished_ = true;
+    });
+  } catch (...) {
+    // No thread to be had: no report, the window stays.
+    finished_ = true;
+  }
+}
+
+void ReportSession::RunWithoutWindow(const std::function<void(std::string_view report)>& show_instead) {
+  if (started_) return;
+  started_ = true;
+  try {
+    RunReport(settings_, output_prefix_, sources_, Sinks(show_instead));
+  } catch (...) {
+    // Whatever was delivered so far stands.
+  }
+  finished_ = true;
+}
+
+void ReportSession::Closing(const ReportShell& shell) {
+  if (!settings_.SaveWindowPos) return;
+  try {
+    WriteWindowPos(ConfigFileIn(folder_), shell.OuterBounds());
+  } catch (...) {
+    // Placement not stored; closing goes on.
+  }
+}
+
+void ReportSession::Detach() {
+  std::lock_guard lock(shell_mutex_);
+  shell_ = nullptr;
+}
+
+bool ReportSession::Running() const { return started_ && !finished_; }
+
+int ReportSession::Finish() {
+  Detach();
+  {
+    // Waits for a delivery under way; none begins after this.
+    std::lock_guard lock(delivery_mutex_);
+    ending_ = true;
+  }
+  if (Running()) std::_Exit(0);
+  if (run_.joinable()) run_.join();
+  return 0;
+}
+
+void ReportSession::FinishWithoutWindow() {
+  Detach();
+  if (run_.joinable()) run_.join();
+  std::_Exit(0);
+}

@@ -1,0 +1,103 @@
+// One report from start to end, the same for every shell (the Qt window, the Win32 window, no
+// window at all): the settings read once, the output prefix, the run on a thread of its own,
+// the hand-off of what it delivers to the window's thread, the placement stored at close, and
+// the rule for ending while the run still waits for its input.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "config/config.h"
+#include "config/window_pos.h"
+#include "report/report_run.h"
+
+/// What a window offers the session. Post may be called from any thread; the session calls the
+/// others on the window's thread only, from tasks it posted or from the window's own handlers.
+class ReportShell {
+ public:
+  /// Queues task to run later on the window's thread and returns at once. A task still queued
+  /// when the window goes is dropped.
+  virtual void Post(std::function<void()> task) = 0;
+  /// Replaces the view with report, which stays valid and unchanged while keeper is held.
+  virtual void ShowReport(std::shared_ptr<const void> keeper, std::string_view report) = 0;
+  /// The hourglass on and off.
+  virtual void SetBusy(bool on) = 0;
+  /// Ends the window's event loop without closing the window, so nothing is stored.
+  virtual void End() = 0;
+  /// The window's outer bounds now, frame included, as the settings file stores them.
+  virtual TWindowBounds OuterBounds() const = 0;
+
+ protected:
+  ~ReportShell() = default;
+};
+
+/// Outer bounds of a window whose placement was never stored.
+inline constexpr TWindowBounds kDefaultWindowBounds{.Left = 200, .Top = 100, .Width = 470, .Height = 470};
+
+class ReportSession {
+ public:
+  /// Reads the settings file in folder (given with its trailing separator) once, and fixes the
+  /// output prefix from the time of now. The report comes from sources.
+  ReportSession(ReportSources sources, std::string folder);
+  /// Waits for a run that is still going.
+  ~ReportSession();
+  ReportSession(const ReportSession&) = delete;
+  ReportSession& operator=(const ReportSession&) = delete;
+
+  /// The switches as read at construction; never changed.
+  const TConfig& Settings() const { return settings_; }
+  /// The outer bounds the settings file asks for, or kDefaultWindowBounds, as stored.
+  const TWindowBounds& RequestedBounds() const { return requested_; }
+
+  /// Starts the report run on a thread of its own; what it shows, the hourglass and AutoExit's
+  /// end reach shell through its Post. Only the first call starts a run.
+  void Start(ReportShell& shell);
+
+  /// Runs the report on this thread without a window: the report that a window would show goes
+  /// to show_instead. Only when no run was started.
+  void RunWithoutWindow(const std::function<void(std::string_view report)>& show_instead);
+
+  /// The window's user is closing it: its outer bounds are stored when the settings ask.
+  void Closing(const ReportShell& shell);
+
+  /// The shell is going away: nothing more reaches it (tasks it still holds are its to drop);
+  /// the run goes on with the files and standard output.
+  void Detach();
+
+  /// True while the run has not delivered everything yet (reading standard input, say).
+  bool Running() const;
+
+  /// The program's end, with exit code 0. When the run has delivered everything, it is waited
+  /// for and 0 returned. Otherwise a delivery already begun (a file, standard output) completes,
+  /// none begins after it, and the process ends right here.
+  int Finish();
+
+  /// The window is lost while the program goes on (its display went away): the run delivers
+  /// everything else as it would have, then the process ends with exit code 0.
+  [[noreturn]] void FinishWithoutWindow();
+
+ private:
+  ReportSinks Sinks(const std::function<void(std::string_view)>& show_instead);
+  void ToShell(std::function<void(ReportShell&)> work);
+  template <typename Delivery>
+  bool Guarded(const Delivery& delivery);
+
+  ReportSources sources_;
+  std::string folder_;
+  std::string output_prefix_;
+  TConfig settings_;
+  TWindowBounds requested_;
+
+  std::mutex shell_mutex_;  // guards shell_ against Detach while a task is being posted
+  ReportShell* shell_ = nullptr;
+  std::mutex delivery_mutex_;  // held for the whole of a file or standard-output delivery
+  bool ending_ = false;        // under delivery_mutex_: no delivery begins any more
+  bool started_ = false;
+  std::atomic<bool> finished_ = false;
+  std::thread run_;
+};
