@@ -309,7 +309,10 @@ std::vector<std::string> LaunchContextLines() {
   std::string line = "User: uid " + user(c.uid) + ", euid " + user(c.euid) + ", gid " + group(c.gid) + ", egid " +
                      group(c.egid) + ", groups ";
   if (c.groups.empty()) line += "none";
-  for (size_t i = 0; i < c.groups.size(); ++i) line += (i > 0 ? " " : "") + group(c.groups[i]);
+  for (size_t i = 0; i < c.groups.size(); ++i) {
+    if (i > 0) line += ' ';
+    line += group(c.groups[i]);
+  }
   lines.push_back(line);
 
   lines.push_back("Umask: " + Octal4(c.umask));

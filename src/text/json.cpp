@@ -194,9 +194,9 @@ class Parser {
       if (!String(key)) return false;
       SkipSpace();
       if (!Take(':')) return false;
-      JsonValue member;
-      if (!Value(member, depth + 1)) return false;
-      v.members.emplace_back(std::move(key), std::move(member));
+      v.items.emplace_back();
+      if (!Value(v.items.back(), depth + 1)) return false;
+      v.keys.push_back(std::move(key));
       SkipSpace();
       if (Take('}')) return true;
       if (!Take(',')) return false;
@@ -245,8 +245,8 @@ void AppendJsonBytes(std::string& out, std::string_view bytes) {
 
 const JsonValue* JsonValue::Find(std::string_view key) const {
   if (kind != Kind::kObject) return nullptr;
-  for (const auto& [name, value] : members) {
-    if (name == key) return &value;
+  for (size_t i = 0; i < keys.size(); ++i) {
+    if (keys[i] == key) return &items[i];
   }
   return nullptr;
 }
@@ -255,7 +255,7 @@ std::optional<JsonValue> ParseJson(std::string_view text) { return Parser(text).
 
 std::optional<std::string> JsonBytes(const JsonValue& value) {
   if (value.kind == JsonValue::Kind::kString) return value.text;
-  if (value.kind != JsonValue::Kind::kObject || value.members.size() != 1) return std::nullopt;
+  if (value.kind != JsonValue::Kind::kObject || value.keys.size() != 1) return std::nullopt;
   const JsonValue* encoded = value.Find("base64");
   if (encoded == nullptr || encoded->kind != JsonValue::Kind::kString) return std::nullopt;
   return DecodeBase64(encoded->text);

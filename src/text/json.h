@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace text {
@@ -17,14 +16,15 @@ void AppendJsonBytes(std::string& out, std::string_view bytes);
 /// Appends text, which must be valid UTF-8 (names, digits), as a JSON string.
 void AppendJsonString(std::string& out, std::string_view text);
 
-/// One parsed JSON value. Numbers keep their text; object members keep their order.
+/// One parsed JSON value. Numbers keep their text; object members keep their order, their
+/// names in keys and their values at the same places in items.
 struct JsonValue {
   enum class Kind { kNull, kBool, kNumber, kString, kArray, kObject };
   Kind kind = Kind::kNull;
   bool boolean = false;
   std::string text;  // a string's bytes, or a number's spelling
-  std::vector<JsonValue> items;
-  std::vector<std::pair<std::string, JsonValue>> members;
+  std::vector<JsonValue> items;     // an array's values, or an object's
+  std::vector<std::string> keys;    // an object's member names
 
   /// The first member named key of an object; nullptr when absent or not an object.
   const JsonValue* Find(std::string_view key) const;

@@ -43,7 +43,7 @@ TEST(LaunchChanges, NamesOnlyWhatDiffers) {
       {"command line and a changed parameter",
        [](LaunchRecord& r) {
          r.command_line = "tarvel a c";
-         r.params[2] = "c";
+         r.params.back() = std::string(1, 'c');
        },
        {"Commandline: tarvel a b -> tarvel a c", "~Param 2: b -> c", "StdIn: same"}},
       {"parameter added", [](LaunchRecord& r) { r.params.push_back("d"); }, {"+Param 3: d", "StdIn: same"}},
