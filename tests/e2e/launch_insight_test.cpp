@@ -102,6 +102,13 @@ TEST(LaunchInsightEndToEnd, ContextSaysHowTheLauncherSetUpTheStart) {
   const StartCase cases[] = {
       {"working directory elsewhere", [](const std::string& d) { (void)chdir((d + "elsewhere").c_str()); },
        {"Directory: " + program.dir + "elsewhere"}},
+      {"working directory deleted before the start",
+       [](const std::string& d) {
+         mkdir((d + "gone").c_str(), 0755);
+         (void)chdir((d + "gone").c_str());
+         rmdir((d + "gone").c_str());
+       },
+       {"Directory: cannot be read (it was deleted), was " + program.dir + "gone (deleted)"}},
       {"umask 027", [](const std::string&) { umask(027); }, {"Umask: 0027"}},
       {"SIGPIPE ignored", [](const std::string&) { signal(SIGPIPE, SIG_IGN); }, {"Signals ignored: PIPE"}},
       {"SIGUSR1 blocked",
