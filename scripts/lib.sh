@@ -87,8 +87,8 @@ tarvel_xvfb_start() {
   done
   if ! grep -q '^[0-9]' "$numbers" 2>/dev/null; then
     rm -f "$numbers"
-    kill -9 "$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
+    kill -9 "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
     return 1
   fi
   tarvel_xvfb_display=":$(head -n 1 "$numbers")"
@@ -101,11 +101,11 @@ tarvel_xvfb_stop() {
   [ -n "${tarvel_xvfb_pid:-}" ] || return 0
   local pid="$tarvel_xvfb_pid" _
   tarvel_xvfb_pid=""
-  kill "$pid" 2>/dev/null
+  # Safe under set -e: a server already gone is no failure.
+  kill "$pid" 2>/dev/null || true
   for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  kill -9 "$pid" 2>/dev/null
-  wait "$pid" 2>/dev/null
-  return 0
+  kill -9 "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
 }
 
 # tarvel_build_name BUILD_DIR NAME: a name the build gives the program (kCaption, the window's

@@ -186,7 +186,11 @@ void SetOuterGeometry(QWidget* window, const QRect& outer, const QMargins& frame
   // A moved top-level is positioned by its client area (static gravity); with the frame known,
   // the frame lands exactly on the outer bounds.
   QRect inner = outer.marginsRemoved(frame);
-  inner.setSize(inner.size().expandedTo(QSize(1, 1)));
+  // Never below the window's least size; a window raised to it grows about the same centre.
+  const QSize least = window->minimumSize().expandedTo(QSize(1, 1));
+  const QSize raised = inner.size().expandedTo(least);
+  inner.translate((inner.width() - raised.width()) / 2, (inner.height() - raised.height()) / 2);
+  inner.setSize(raised);
   window->setGeometry(inner);
 }
 

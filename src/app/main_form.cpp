@@ -16,6 +16,7 @@
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "app/copy_as_command.h"
 #include "app/frame_placement.h"
@@ -91,10 +92,16 @@ TMainForm::TMainForm(ReportSession& session, QWidget* parent) : QWidget(parent),
   new QShortcut(QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_X), this, B_Exit, &QPushButton::click);
   connect(StartTimer, &QTimer::timeout, this, [this] { session_.Start(*this); });
 
+  // Never so small that Exit is cut.
+  setMinimumSize(minimumSizeHint().expandedTo(QSize(8 + 75 + 8, 41)));
   // The placement itself waits for the first showing, when the frame can be learnt.
-  const TWindowBounds& requested = session_.RequestedBounds();
-  resize(std::max(1, requested.Width), std::max(1, requested.Height));
+  resize(RequestedSize());
   AddCopyAsCommand(LogMemo, session_.Settings().Insight, platform::LaunchCommandForShell);
+}
+
+QSize TMainForm::RequestedSize() const {
+  const TWindowBounds& requested = session_.RequestedBounds();
+  return QSize(requested.Width, requested.Height).expandedTo(minimumSize());
 }
 
 TMainForm::~TMainForm() {
@@ -112,11 +119,13 @@ void TMainForm::showEvent(QShowEvent* event) {
 }
 
 void TMainForm::PlaceAtFirstShow() {
-  // Centred on the primary screen, keeping the size the settings gave. A stored size larger
-  // than the screen's available area is cut to it, so that the title bar and Exit stay in
-  // reach; the stored values are left as they are until the window is closed.
-  const TWindowBounds& requested = session_.RequestedBounds();
-  QSize outer(std::max(1, requested.Width), std::max(1, requested.Height));
+  // Centred on the primary screen, keeping the size the settings gave. A stored size below
+  // the window's least size is raised to it first, and one larger than the screen's available
+  // area is cut to it, so that the title bar and Exit stay in reach; the stored values are
+  // left as they are until the window is closed. (Where the frame is learnt only while placing,
+  // the placement raises a window to its least size about the same centre.)
+  const QMargins frame = windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins();
+  QSize outer = RequestedSize().expandedTo(minimumSize().grownBy(frame));
   QPoint top_left;
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect area = screen->geometry();

@@ -34,6 +34,7 @@ class TMainForm : public QWidget, public ReportShell {
 
  private:
   void PlaceAtFirstShow();
+  QSize RequestedSize() const;
 
   ReportSession& session_;
   QFrame* Panel1 = nullptr;

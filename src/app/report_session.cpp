@@ -69,14 +69,7 @@ void ReportSession::Start(ReportShell& shell) {
     shell_ = &shell;
   }
   try {
-    run_ = std::thread([this, sinks = Sinks({})] {
-      try {
-        RunReport(settings_, output_prefix_, sources_, sinks);
-      } catch (...) {
-        // The report simply stays incomplete.
-      }
-      finished_ = true;
-    });
+    run_ = std::thread([this, sinks = Sinks({})] { Run(sinks); });
   } catch (...) {
     // No thread to be had: no report, the window stays.
     finished_ = true;
@@ -87,9 +80,17 @@ void ReportSession::RunWithoutWindow(const std::function<void(std::string_view r
   if (started_) return;
   started_ = true;
   try {
-    RunReport(settings_, output_prefix_, sources_, Sinks(show_instead));
+    Run(Sinks(show_instead));
   } catch (...) {
-    // Whatever was delivered so far stands.
+    finished_ = true;
+  }
+}
+
+void ReportSession::Run(const ReportSinks& sinks) {
+  try {
+    RunReport(settings_, output_prefix_, sources_, sinks);
+  } catch (...) {
+    // Whatever was delivered so far stands; the report simply stays incomplete.
   }
   finished_ = true;
 }

@@ -83,6 +83,7 @@ class ReportSession {
 
  private:
   ReportSinks Sinks(const std::function<void(std::string_view)>& show_instead);
+  void Run(const ReportSinks& sinks);
   void ToShell(std::function<void(ReportShell&)> work);
   template <typename Delivery>
   bool Guarded(const Delivery& delivery);

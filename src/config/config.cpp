@@ -2,9 +2,11 @@
 
 #include <string_view>
 
-#include "config/read_integer.h"
 #include "platform/file_io.h"
 #include "text/profile_encoding.h"
+#include "text/read_integer.h"
+
+using text::ReadProfileBool;
 
 namespace {
 

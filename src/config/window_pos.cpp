@@ -3,9 +3,12 @@
 #include <new>
 #include <string_view>
 
-#include "config/read_integer.h"
 #include "platform/file_io.h"
+#include "platform/settings_store.h"
 #include "text/profile_encoding.h"
+#include "text/read_integer.h"
+
+using text::ReadProfileInteger;
 
 namespace {
 
@@ -42,7 +45,7 @@ bool WriteWindowPos(const std::string& path, const TWindowBounds& bounds) {
     content = text::SetProfileValueInFile(content, kSection, "Left", std::to_string(bounds.Left));
     content = text::SetProfileValueInFile(content, kSection, "Height", std::to_string(bounds.Height));
     content = text::SetProfileValueInFile(content, kSection, "Width", std::to_string(bounds.Width));
-    return platform::ReplaceWholeFile(path, content);
+    return platform::StoreSettingsFile(path, content);
   } catch (const std::bad_alloc&) {
     return false;
   }

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "platform/fd_posix.h"
+#include "platform/owned_fd_posix.h"
 
 namespace platform {
 
@@ -129,33 +130,24 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes) {
 
 FileRead ReadWholeFile(const std::string& path, std::string& bytes) try {
   bytes.clear();
-  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? FileRead::kMissing : FileRead::kFailed;
+  const OwnedFd fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!fd) return errno == ENOENT || errno == ENOTDIR ? FileRead::kMissing : FileRead::kFailed;
   struct stat info {};
-  if (fstat(fd, &info) != 0) {
-    close(fd);
-    return FileRead::kFailed;
-  }
-  if (!S_ISREG(info.st_mode)) {
-    close(fd);
-    return FileRead::kNotAFile;
-  }
+  if (fstat(fd.get(), &info) != 0) return FileRead::kFailed;
+  if (!S_ISREG(info.st_mode)) return FileRead::kNotAFile;
   if (info.st_size > 0) bytes.reserve(static_cast<size_t>(info.st_size));
   char block[65536];
   for (;;) {
-    ssize_t n = read(fd, block, sizeof block);
+    const ssize_t n = read(fd.get(), block, sizeof block);
     if (n > 0) {
       bytes.append(block, static_cast<size_t>(n));
     } else if (n == 0) {
-      break;
+      return FileRead::kRead;
     } else if (errno != EINTR) {
-      close(fd);
       bytes.clear();
       return FileRead::kFailed;
     }
   }
-  close(fd);
-  return FileRead::kRead;
 } catch (const std::bad_alloc&) {
   bytes.clear();
   bytes.shrink_to_fit();

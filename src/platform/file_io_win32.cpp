@@ -3,6 +3,7 @@
 #include <new>
 #include <windows.h>
 
+#include "platform/owned_handle_win32.h"
 #include "platform/win32_handles.h"
 #include "text/extract_file_path.h"
 
@@ -57,29 +58,23 @@ FileRead ReadWholeFile(const std::string& path, std::string& bytes) try {
   const DWORD attributes = GetFileAttributesA(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return Missing(GetLastError()) ? FileRead::kMissing : FileRead::kFailed;
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) return FileRead::kNotAFile;
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return Missing(GetLastError()) ? FileRead::kMissing : FileRead::kFailed;
+  const OwnedHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return Missing(GetLastError()) ? FileRead::kMissing : FileRead::kFailed;
   // A device name (NUL, COM1, a pipe) is never read.
-  if (GetFileType(file) != FILE_TYPE_DISK) {
-    CloseHandle(file);
-    return FileRead::kNotAFile;
-  }
+  if (GetFileType(file.get()) != FILE_TYPE_DISK) return FileRead::kNotAFile;
   LARGE_INTEGER size {};
-  if (GetFileSizeEx(file, &size) && size.QuadPart > 0) bytes.reserve(static_cast<size_t>(size.QuadPart));
+  if (GetFileSizeEx(file.get(), &size) && size.QuadPart > 0) bytes.reserve(static_cast<size_t>(size.QuadPart));
   char block[65536];
   for (;;) {
     DWORD n = 0;
-    if (!ReadFile(file, block, sizeof block, &n, nullptr)) {
-      CloseHandle(file);
+    if (!ReadFile(file.get(), block, sizeof block, &n, nullptr)) {
       bytes.clear();
       return FileRead::kFailed;
     }
-    if (n == 0) break;
+    if (n == 0) return FileRead::kRead;
     bytes.append(block, n);
   }
-  CloseHandle(file);
-  return FileRead::kRead;
 } catch (const std::bad_alloc&) {
   bytes.clear();
   bytes.shrink_to_fit();

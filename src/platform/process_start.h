@@ -12,6 +12,7 @@ struct ProcessStart {
   std::string environment_text;     // every entry as received, each followed by CR LF
   bool stdin_usable = false;        // open at start, and not a terminal
   bool stdout_usable = false;       // open at start
+  std::string executable_folder;    // where the program's own files live; empty: nowhere
 };
 
 /// Records what the launcher handed over: arguments, executable path, environment and the
@@ -22,8 +23,9 @@ void CaptureProcessStart(int argc, const char* const* argv);
 /// The values recorded by CaptureProcessStart (empty before it).
 const ProcessStart& CapturedStart();
 
-/// Where settings and output files live: the captured executable path up to and including its
-/// last separator.
+/// Where settings and output files live: the folder of the executable file, with its last
+/// separator. Empty when the program has no folder of its own (started from memory, or its
+/// file removed or replaced): it then has no settings file and writes no side files.
 std::string ExecutableDirectory();
 
 }  // namespace platform

@@ -1,4 +1,4 @@
-#include "platform/process_start.h"
+#include "platform/process_start_system.h"
 
 #include <cerrno>
 #include <csignal>
@@ -7,25 +7,25 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/environment.h"
 #include "platform/file_io.h"
-#include "platform/launch_context.h"
+#include "platform/owned_fd_posix.h"
 #include "text/command_line.h"
 
 namespace platform {
 namespace {
-
-ProcessStart g_start;
 
 bool DescriptorOpen(int fd) { return fcntl(fd, F_GETFD) != -1 || errno != EBADF; }
 
 // Holds a closed standard descriptor on the null device: whatever opens next (the display
 // connection, a side file) must not become "standard output" by taking its number.
 void PlugClosed(int fd) {
-  int null = open("/dev/null", O_RDWR | O_CLOEXEC);
-  if (null < 0 || null == fd) return;
-  dup2(null, fd);
-  close(null);
+  OwnedFd null(open("/dev/null", O_RDWR | O_CLOEXEC));
+  if (!null) return;
+  if (null.get() == fd) {
+    null.Release();  // it took the closed number itself: that is the plug
+    return;
+  }
+  dup2(null.get(), fd);
 }
 
 std::string ReadLink(const char* path) {
@@ -85,33 +85,30 @@ std::string ExecutablePathFromArgv0(const std::string& argv0, const char* path_v
 
 }  // namespace
 
-void CaptureProcessStart(int argc, const char* const* argv) {
-  CaptureLaunchContext();
+StandardHandles TakeStandardHandles() {
   // Before anything can open a descriptor.
   const bool stdin_open = DescriptorOpen(STDIN_FILENO);
   const bool stdout_open = DescriptorOpen(STDOUT_FILENO);
   for (int fd = 0; fd <= 2; ++fd) {
     if (!DescriptorOpen(fd)) PlugClosed(fd);
   }
-  g_start.stdin_usable = stdin_open && isatty(STDIN_FILENO) == 0;
-  g_start.stdout_usable = stdout_open;
-  g_start.environment_text = EnvironmentText();
-
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
-
-  std::vector<std::string> args;
-  for (int i = 0; i < argc && argv != nullptr && argv[i] != nullptr; ++i) args.emplace_back(argv[i]);
-  g_start.raw_command_line = text::BuildCommandLine(args);
-  std::string executable = ReadLink("/proc/self/exe");
-  if (executable.empty() && !args.empty()) executable = ExecutablePathFromArgv0(args[0], std::getenv("PATH"));
-  g_start.params = std::move(args);
-  if (g_start.params.empty()) g_start.params.emplace_back();
-  g_start.params[0] = std::move(executable);
+  return {stdin_open && isatty(STDIN_FILENO) == 0, stdout_open};
 }
 
-const ProcessStart& CapturedStart() { return g_start; }
+CommandLine TakeCommandLine(int argc, const char* const* argv) {
+  CommandLine line;
+  for (int i = 0; i < argc && argv != nullptr && argv[i] != nullptr; ++i) line.params.emplace_back(argv[i]);
+  line.raw = text::BuildCommandLine(line.params);
+  return line;
+}
 
-std::string ExecutableDirectory() { return g_start.params.empty() ? std::string() : DirectoryOf(g_start.params[0]); }
+ExecutableFile FindExecutableFile(const std::string& name_given) {
+  std::string path = ReadLink("/proc/self/exe");
+  if (path.empty()) path = ExecutablePathFromArgv0(name_given, std::getenv("PATH"));
+  std::string folder = DirectoryOf(path);
+  return {std::move(path), std::move(folder)};
+}
 
 }  // namespace platform

@@ -1,16 +1,12 @@
-#include "platform/process_start.h"
+#include "platform/process_start_system.h"
 
 #include <windows.h>
 
-#include "platform/environment.h"
 #include "platform/file_io.h"
-#include "platform/launch_context.h"
 #include "text/command_line.h"
 
 namespace platform {
 namespace {
-
-ProcessStart g_start;
 
 std::string ExecutablePath() {
   // GetModuleFileNameA cuts the name silently at the buffer's end: grow until it fits.
@@ -31,28 +27,30 @@ bool HandlePresent(HANDLE handle) { return handle != nullptr && handle != INVALI
 
 }  // namespace
 
-// Windows hands over one raw line; argv is the C run-time's own reading of it, by rules that
-// are not ours, so it is not used.
-void CaptureProcessStart(int, const char* const*) {
-  CaptureLaunchContext();
+StandardHandles TakeStandardHandles() {
   // A failing drive or file must never bring up a dialog of the system's.
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX | SEM_NOGPFAULTERRORBOX);
   HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
   DWORD console_mode = 0;
   // A console is a person at a keyboard, not input handed over: it counts as none.
-  g_start.stdin_usable = HandlePresent(in) && !GetConsoleMode(in, &console_mode);
-  g_start.stdout_usable = HandlePresent(GetStdHandle(STD_OUTPUT_HANDLE));
-  g_start.environment_text = EnvironmentText();
-
-  const char* line = GetCommandLineA();
-  g_start.raw_command_line = line != nullptr ? line : "";
-  g_start.params = text::SplitCommandLine(g_start.raw_command_line);
-  if (g_start.params.empty()) g_start.params.emplace_back();
-  g_start.params[0] = ExecutablePath();
+  return {HandlePresent(in) && !GetConsoleMode(in, &console_mode), HandlePresent(GetStdHandle(STD_OUTPUT_HANDLE))};
 }
 
-const ProcessStart& CapturedStart() { return g_start; }
+// Windows hands over one raw line; argv is the C run-time's own reading of it, by rules that
+// are not ours, so it is not used.
+CommandLine TakeCommandLine(int, const char* const*) {
+  CommandLine line;
+  const char* raw = GetCommandLineA();
+  line.raw = raw != nullptr ? raw : "";
+  line.params = text::SplitCommandLine(line.raw);
+  return line;
+}
 
-std::string ExecutableDirectory() { return g_start.params.empty() ? std::string() : DirectoryOf(g_start.params[0]); }
+// Parameter 0 as typed is not used: the module's own path is exact.
+ExecutableFile FindExecutableFile(const std::string&) {
+  std::string path = ExecutablePath();
+  std::string folder = DirectoryOf(path);
+  return {std::move(path), std::move(folder)};
+}
 
 }  // namespace platform

@@ -4,17 +4,13 @@
 #include <string>
 #include <string_view>
 
+#include "report/output_file_names.h"
 #include "report/report_run.h"
 
 /// folder (the executable directory unless given) followed by the time stamp of now; every
-/// output file name is this prefix followed by one of the suffixes below.
+/// output file name is this prefix followed by one of the suffixes of output_file_names.h.
 std::string ComputeOutputPrefix(const std::string& folder);
 std::string ComputeOutputPrefix();
-
-inline constexpr std::string_view kParamsFileSuffix = "_PAR.txt";
-inline constexpr std::string_view kEnvironmentFileSuffix = "_ENV.txt";
-inline constexpr std::string_view kStdInFileSuffix = "_SIN.txt";
-inline constexpr std::string_view kLogFileSuffix = "_LOG.txt";
 
 /// Puts a file holding exactly text under file_name, replacing whatever had that name. False
 /// when it can't be created or not all of text was stored; callers may ignore it.

@@ -1,6 +1,6 @@
 #include "report/report_run.h"
 
-#include "report/output_sinks.h"
+#include "report/output_file_names.h"
 #include "text/line_end.h"
 
 namespace {

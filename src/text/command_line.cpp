@@ -66,19 +66,4 @@ std::vector<std::string> SplitCommandLine(std::string_view line) {
   return tokens;
 }
 
-int CommandLineParamCount(std::string_view line) {
-  return static_cast<int>(SplitCommandLine(line).size()) - 1;
-}
-
-std::string CommandLineParamStr(std::string_view line, int i) {
-  if (i < 0) return {};
-  size_t pos = 0;
-  std::string token = NextToken(line, pos);
-  for (int k = 1; k <= i; ++k) {
-    token = NextToken(line, pos);
-    if (token.empty()) return {};
-  }
-  return token;
-}
-
 }  // namespace text

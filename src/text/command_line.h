@@ -1,4 +1,4 @@
-// Raw command lines: built from an argument vector, and split back into parameters.
+// Raw command lines: built from an argument vector, and split into parameters.
 #pragma once
 
 #include <string>
@@ -14,11 +14,5 @@ std::string BuildCommandLine(const std::vector<std::string>& args);
 /// Splits a raw command line into its tokens, token 0 (the program name) included. Stops
 /// after the first empty token after token 0, which is not included.
 std::vector<std::string> SplitCommandLine(std::string_view line);
-
-/// Number of parameters after the program name: tokens up to the first empty one.
-int CommandLineParamCount(std::string_view line);
-
-/// Token i of the line (i >= 1), re-split from the start; empty beyond the last one.
-std::string CommandLineParamStr(std::string_view line, int i);
 
 }  // namespace text

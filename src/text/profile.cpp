@@ -10,7 +10,8 @@ namespace {
 constexpr size_t kMaxValueBytes = 2047;
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+// Ctrl-Z counts as a blank too: DOS editors ended files with it.
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\x1A'; }
 
 std::string_view Trim(std::string_view text) {
   while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
@@ -20,7 +21,9 @@ std::string_view Trim(std::string_view text) {
 
 char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
+// A name in the file counts up to its first NUL, as the system compares names as C strings.
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  a = a.substr(0, a.find('\0'));
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
     if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
@@ -81,7 +84,8 @@ class LineScanner {
   size_t next_lf_;
 };
 
-enum class LineKind { kOther, kSection, kKey };
+// kBareKey: a line without "=", a key without a value that hides later keys of its name.
+enum class LineKind { kOther, kSection, kKey, kBareKey };
 
 struct ParsedLine {
   LineKind kind = LineKind::kOther;
@@ -94,15 +98,19 @@ ParsedLine Parse(std::string_view content, const Line& line) {
   ParsedLine parsed;
   std::string_view text = Trim(content.substr(line.begin, line.end - line.begin));
   if (text.empty() || text.front() == ';') return parsed;
-  if (text.front() == '[') {
-    text.remove_prefix(1);
-    size_t close = Find(text, ']', 0);
+  // A header's name runs to the line's last "]"; without one the line is no header.
+  const size_t close = text.front() == '[' ? text.rfind(']') : std::string_view::npos;
+  if (close != std::string_view::npos) {
     parsed.kind = LineKind::kSection;
-    parsed.name = Trim(close == std::string_view::npos ? text : text.substr(0, close));
+    parsed.name = Trim(text.substr(1, close - 1));
     return parsed;
   }
   size_t equals = Find(text, '=', 0);
-  if (equals == std::string_view::npos) return parsed;
+  if (equals == std::string_view::npos) {
+    parsed.kind = LineKind::kBareKey;
+    parsed.name = text;
+    return parsed;
+  }
   parsed.kind = LineKind::kKey;
   parsed.name = Trim(text.substr(0, equals));
   parsed.value = Trim(text.substr(equals + 1));
@@ -114,18 +122,23 @@ size_t BodyStart(std::string_view content) {
   return content.substr(0, kUtf8Bom.size()) == kUtf8Bom ? kUtf8Bom.size() : 0;
 }
 
-std::string_view Unquote(std::string_view value) {
+// The value as the system's reader hands it over in a 2048-byte buffer: cut at its first NUL,
+// one pair of outer quotes removed, at most 2047 bytes. The closing quote is dropped as the
+// last byte that fits, so a quoted value of exactly 2047 bytes loses its own last byte instead.
+std::string_view ValueOf(std::string_view value) {
+  value = value.substr(0, value.find('\0'));
   if (value.size() >= 2 && value.front() == value.back() &&
       (value.front() == '"' || value.front() == '\'')) {
-    return value.substr(1, value.size() - 2);
+    std::string_view inner = value.substr(1);  // still ends with the closing quote
+    if (inner.size() > kMaxValueBytes + 1) return inner.substr(0, kMaxValueBytes);
+    inner = inner.substr(0, kMaxValueBytes);
+    return inner.substr(0, inner.size() - 1);
   }
-  return value;
+  return value.substr(0, kMaxValueBytes);
 }
 
 }  // namespace
 
-// The 2047-byte cut is made after unquoting, so it counts the bytes the caller gets back and
-// a long quoted value still loses its quotes.
 std::optional<std::string> FindProfileValue(std::string_view content, std::string_view section,
                                             std::string_view key) {
   LineScanner scanner(content, BodyStart(content));
@@ -137,10 +150,10 @@ std::optional<std::string> FindProfileValue(std::string_view content, std::strin
       // Only the first section of that name counts, so its end ends the search.
       if (in_section) return std::nullopt;
       in_section = EqualsIgnoringCase(parsed.name, section);
-    } else if (in_section && parsed.kind == LineKind::kKey &&
+    } else if (in_section && (parsed.kind == LineKind::kKey || parsed.kind == LineKind::kBareKey) &&
                EqualsIgnoringCase(parsed.name, key)) {
-      std::string_view value = Unquote(parsed.value);
-      return std::string(value.substr(0, kMaxValueBytes));
+      if (parsed.kind == LineKind::kBareKey) return std::nullopt;
+      return std::string(ValueOf(parsed.value));
     }
   }
   return std::nullopt;
@@ -172,6 +185,14 @@ std::string SetProfileValue(std::string_view content, std::string_view section,
         return result;
       }
       insert_after = line;
+    } else if (in_section && parsed.kind == LineKind::kBareKey && EqualsIgnoringCase(parsed.name, key)) {
+      // It would hide a key added after it: it becomes the key.
+      const size_t name_end = static_cast<size_t>(parsed.name.data() - content.data()) + parsed.name.size();
+      std::string result;
+      result.reserve(content.size() + value.size() + 1);
+      result.append(content.substr(0, name_end)).append("=").append(value);
+      result.append(content.substr(line.end));
+      return result;
     }
   }
 

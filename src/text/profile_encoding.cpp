@@ -77,6 +77,9 @@ std::string DecodeUtf16(std::string_view file_bytes, Utf16 order, std::vector<si
       }
     }
     if (c >= 0xD800 && c < 0xE000) c = kReplacement;
+    // Full-width forms read as their ASCII letters, as the system's conversion to its code
+    // page makes them: a full-width 1 is a 1.
+    if (c >= 0xFF01 && c <= 0xFF5E) c -= 0xFF01 - 0x21;
     AppendUtf8(text, c);
     if (starts) starts->resize(text.size(), at);
   }

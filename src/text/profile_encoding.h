@@ -8,7 +8,8 @@ namespace text {
 
 /// The text the profile rules read: a file that starts with a UTF-16 byte-order mark (either
 /// byte order) is decoded to UTF-8, as Windows reads a Unicode profile file into its 8-bit
-/// code page; any other file is taken byte for byte.
+/// code page (full-width forms become their ASCII letters, as the code page's best fit makes
+/// them); any other file is taken byte for byte.
 std::string ProfileTextOf(std::string_view file_bytes);
 
 /// text, as changed from ProfileTextOf(original), in the encoding of original: a UTF-16 file

@@ -25,13 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(tokens[i].find('\0') == std::string::npos, "token holds a NUL");
     if (i > 0) Check(!tokens[i].empty(), "empty parameter");
   }
-  const int count = text::CommandLineParamCount(line);
-  Check(count == static_cast<int>(tokens.size()) - 1, "ParamCount differs from the token count");
-  for (int i = 1; i <= count; ++i) {
-    Check(text::CommandLineParamStr(line, i) == tokens[static_cast<size_t>(i)], "ParamStr differs from its token");
-  }
-  Check(text::CommandLineParamStr(line, count + 1).empty(), "ParamStr beyond the last parameter");
-  Check(text::CommandLineParamStr(line, -1).empty(), "ParamStr of a negative index");
 
   // The input cut at NUL bytes is an argument vector, as the kernel hands one over; quotes
   // and empty arguments don't come back through a line, so they are left out.
@@ -48,6 +41,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (args.empty()) return 0;
   const std::string built = text::BuildCommandLine(args);
   Check(text::SplitCommandLine(built) == args, "built line splits into other arguments");
-  Check(text::CommandLineParamCount(built) == static_cast<int>(args.size()) - 1, "ParamCount of a built line");
   return 0;
 }

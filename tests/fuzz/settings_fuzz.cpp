@@ -9,10 +9,13 @@
 #include <string_view>
 
 #include "check.h"
-#include "config/read_integer.h"
+#include "text/read_integer.h"
 #include "text/profile.h"
 #include "text/profile_encoding.h"
 #include "text/utf8_sequence.h"
+
+using text::ParseSettingsInteger;
+using text::ReadInteger;
 
 namespace {
 
@@ -31,12 +34,14 @@ constexpr Setting kSettings[] = {
 constexpr size_t kSettingCount = sizeof kSettings / sizeof kSettings[0];
 constexpr size_t kMaxValueBytes = 2047;
 
-bool IsBlankOrQuote(char c) { return c == ' ' || c == '\t' || c == '"' || c == '\''; }
+bool IsBlankOrQuote(char c) {
+  return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\x1A' || c == '"' || c == '\'';
+}
 
 // The value bytes made into one that must survive a store and a lookup unchanged.
 std::string StorableValue(std::string_view raw) {
   std::string value;
-  for (char c : raw) {
+  for (char c : raw.substr(0, raw.find('\0'))) {
     if (c != '\r' && c != '\n') value += c;
   }
   if (value.size() > kMaxValueBytes) value.resize(kMaxValueBytes);
@@ -46,14 +51,24 @@ std::string StorableValue(std::string_view raw) {
   return value.substr(first);
 }
 
-// bytes with every byte that starts no well-formed UTF-8 sequence made U+FFFD: what a UTF-16
-// file can hold.
+// bytes as a UTF-16 file holds them and reads them back: every byte that starts no
+// well-formed UTF-8 sequence made U+FFFD, full-width forms (EF BC 81 to EF BD 9E) made ASCII.
 std::string WellFormed(std::string_view bytes) {
   std::string out;
   for (size_t pos = 0; pos < bytes.size();) {
     const size_t length = text::Utf8SequenceLength(bytes, pos);
-    out += length == 0 ? std::string_view("\xEF\xBF\xBD") : bytes.substr(pos, length);
-    pos += length == 0 ? 1 : length;
+    if (length == 0) {
+      out += "\xEF\xBF\xBD";
+      pos += 1;
+      continue;
+    }
+    const char32_t c = text::Utf8CodePoint(reinterpret_cast<const unsigned char*>(bytes.data()) + pos, length);
+    if (c >= 0xFF01 && c <= 0xFF5E) {
+      out += static_cast<char>(c - 0xFF01 + 0x21);
+    } else {
+      out += bytes.substr(pos, length);
+    }
+    pos += length;
   }
   return out;
 }

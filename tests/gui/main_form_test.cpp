@@ -347,6 +347,11 @@ void MainFormTest::placement_data() {
       << QByteArray("[WindowPos]\nHeight=471\nWidth=333\n") << QRect(233, 164, 333, 471);
   QTest::newRow("larger than the screen: cut to it, title bar in reach")
       << QByteArray("[WindowPos]\nHeight=5000\nWidth=4000\n") << QRect(0, 0, 800, 800);
+  // An empty expected rectangle: the least size the window takes, centred.
+  QTest::newRow("zero width, tiny height: raised to the least size first")
+      << QByteArray("[WindowPos]\nHeight=5\nWidth=0\n") << QRect();
+  QTest::newRow("negative size") << QByteArray("[WindowPos]\nHeight=-300\nWidth=-1\n") << QRect();
+  QTest::newRow("all bits set") << QByteArray("[WindowPos]\nHeight=$FFFFFFFF\nWidth=$FFFFFFFF\n") << QRect();
 }
 
 void MainFormTest::placement() {
@@ -359,7 +364,16 @@ void MainFormTest::placement() {
     SessionForm started;
     TMainForm& form = started.form;
     QVERIFY(ShowAndRun(started));
+    if (expected.isEmpty()) {
+      const QSize least_client = form.minimumSize().expandedTo(form.minimumSizeHint());
+      QVERIFY(least_client.width() > 0 && least_client.height() > 41);
+      const QSize least = least_client + (form.frameGeometry().size() - form.size());
+      expected = QRect(QPoint((800 - least.width()) / 2, (800 - least.height()) / 2), least);
+    }
     QCOMPARE(form.frameGeometry(), expected);
+    // Exit whole inside the window.
+    const QRect exit_button(ExitButton(form)->mapTo(&form, QPoint()), ExitButton(form)->size());
+    QVERIFY2(form.rect().contains(exit_button), qPrintable(QString("Exit at %1,%2").arg(exit_button.x()).arg(exit_button.y())));
     QVERIFY(form.close());
   }
   QCOMPARE(ToRect(StoredBounds()), expected);

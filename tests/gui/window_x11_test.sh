@@ -9,9 +9,9 @@ set -u
 
 # The cases, one list: tests/gui/CMakeLists.txt reads these three lines. Window cases run under
 # openbox, bare cases with no window manager, no-display cases outside any X session.
-window_cases="view-bidi view-long-lines placement end-alt-x end-alt-shift-x end-click end-x end-enter end-space end-wm-close end-window-menu keys-stay stored-size cycles maximised auto-exit qt-arguments closed-stdin closed-stdout closed-stderr startup-id qt-environment slow-stdin-wm-close slow-stdin-click slow-stdin-ends terminal-stdin read-only-settings oversized"
+window_cases="view-bidi view-long-lines placement end-alt-x end-alt-shift-x end-click end-x end-enter end-space end-wm-close end-window-menu keys-stay stored-size cycles maximised auto-exit qt-arguments closed-stdin closed-stdout closed-stderr startup-id qt-environment slow-stdin-wm-close slow-stdin-click slow-stdin-ends terminal-stdin read-only-settings oversized undersized slow-stdout-close"
 bare_cases="bare"
-no_display_cases="headless-no-display headless-refused qt-platform-no-display x-server-gone"
+no_display_cases="headless-no-display headless-refused qt-platform-no-display x-server-gone x-server-gone-slow-stdin"
 
 tarvel="$1"
 case_name="$2"
@@ -605,7 +605,7 @@ case "$case_name" in
     expect "stored bounds" "$(stored)" "$placed"
     ;;
 
-  x-server-gone)
+  x-server-gone | x-server-gone-slow-stdin)
     # An X server of its own, to kill under the window.
     . "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib.sh"
     tarvel_xvfb_start 1280x1024x24 || fail "Xvfb did not start"
@@ -614,10 +614,71 @@ case "$case_name" in
     export DISPLAY=":$own_display"
     unset WAYLAND_DISPLAY QT_QPA_PLATFORM XAUTHORITY
     wm=""
-    printf '[General]\nSaveWindowPos=1\n' >"$ini"
+    if [ "$case_name" = x-server-gone ]; then
+      printf '[General]\nSaveWindowPos=1\n' >"$ini"
+      start
+      kill_own_x
+      finish
+    else
+      # Gone while the run still waits for input: nothing else needs the display, so the rest
+      # is delivered when the input ends.
+      printf '[General]\nSaveWindowPos=1\n[LogTo]\nFile=1\nStdOut=1\n[SaveToFile]\nStdInput=1\n' >"$ini"
+      hold_stdin_open first
+      launch_in "DISPLAY=$DISPLAY" "HOME=$work"
+      shown
+      kill_own_x
+      sleep 0.5
+      ended && fail "the program ended with the display, before its input did"
+      printf 'second\n' >&7
+      exec 7>&-
+      finish
+      expect_report "the log file" "$(side_file LOG)" first second
+      expect_report "standard output" "$work/out" first second
+      printf 'first\r\nsecond\r\n' >"$work/sin"
+      expect_file "the standard-input file" "$(side_file SIN)" "$work/sin"
+    fi
+    ;;
+
+  undersized)
+    # A stored size below the least the window takes is raised to it first, then centred; Exit
+    # stays in reach.
+    printf '[General]\nSaveWindowPos=1\n[WindowPos]\nTop=0\nLeft=0\nHeight=5\nWidth=0\n' >"$ini"
     start
-    kill_own_x
+    read -r l t w h < <(outer)
+    read -r _ _ cw _ < <(client)
+    read -r sw sh < <(screen_size)
+    off_centre_x=$(((l + w / 2) - sw / 2))
+    off_centre_y=$(((t + h / 2) - sh / 2))
+    [ "${off_centre_x#-}" -le 1 ] && [ "${off_centre_y#-}" -le 1 ] ||
+      fail "outer bounds '$l $t $w $h' not centred on the screen '$sw $sh'"
+    [ "$cw" -ge $((8 + 75 + 8)) ] || fail "too narrow for Exit: $cw"
+    placed="$(outer)"
+    end_by click
     finish
+    expect "stored bounds" "$(stored)" "$placed"
+    ;;
+
+  slow-stdout-close)
+    # Closed while a long report is being written to a standard output nobody reads yet: the
+    # window goes, and that delivery still completes.
+    printf '[General]\nSaveWindowPos=0\n[LogTo]\nFile=1\nStdOut=1\n' >"$ini"
+    head -c 16000000 /dev/zero | tr '\0' x | fold -w 99 >"$work/big"
+    mkfifo "$work/stdout" "$work/go"
+    (exec 3<"$work/stdout" && read -r _ <"$work/go" && exec cat <&3 >"$work/out") &
+    reader=$!
+    env -u XDG_RUNTIME_DIR "$folder/tarvel" <"$work/big" >"$work/stdout" 2>"$work/err" 7>&- &
+    pid=$!
+    window_pid=$pid
+    shown
+    # The log file comes just before standard output.
+    wait_until 20 side_file LOG >/dev/null || fail "no log file"
+    sleep 0.5
+    end_by alt-x
+    wait_until 10 eval '! viewable' || fail "the window stayed while standard output was written"
+    printf 'go\n' >"$work/go"
+    finish
+    wait "$reader"
+    expect_file "standard output" "$work/out" "$(side_file LOG)"
     ;;
 
   view-bidi)

@@ -1,16 +1,22 @@
 // A temporary folder for one test, removed with everything in it, whatever the test left.
 #pragma once
 
-#include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
 
 namespace testing_support {
 
 struct TempFolder {
   TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tarvel-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) dir = pattern + "/";
+    std::error_code error;
+    const std::filesystem::path base = std::filesystem::temp_directory_path(error);
+    std::random_device random;
+    for (int attempt = 0; attempt < 100 && dir.empty() && !error; ++attempt) {
+      const std::filesystem::path path = base / ("tarvel-test-" + std::to_string(random()));
+      // Made new, never taken over: a name that is there already is drawn again.
+      if (std::filesystem::create_directory(path, error)) dir = (path / "").string();
+    }
   }
   ~TempFolder() {
     if (dir.empty()) return;

@@ -6,8 +6,6 @@
 #include <vector>
 
 using text::BuildCommandLine;
-using text::CommandLineParamCount;
-using text::CommandLineParamStr;
 using text::SplitCommandLine;
 
 namespace {
@@ -44,16 +42,11 @@ TEST(CommandLineSplit, FollowsTheQuotingRules) {
     Tokens tokens = SplitCommandLine(c.line);
     ASSERT_FALSE(tokens.empty());
     EXPECT_EQ(Tokens(tokens.begin() + 1, tokens.end()), c.params);
-    EXPECT_EQ(CommandLineParamCount(c.line), static_cast<int>(c.params.size()));
-    for (size_t i = 0; i < c.params.size(); ++i) {
-      EXPECT_EQ(CommandLineParamStr(c.line, static_cast<int>(i + 1)), c.params[i]);
-    }
-    EXPECT_EQ(CommandLineParamStr(c.line, static_cast<int>(c.params.size() + 1)), "");
   }
 }
 
 TEST(CommandLineSplit, ProgramNameIsTokenZero) {
-  EXPECT_EQ(CommandLineParamStr("\"/opt/my tools/tarvel\" x", 0), "/opt/my tools/tarvel");
+  EXPECT_EQ(SplitCommandLine("\"/opt/my tools/tarvel\" x"), (Tokens{"/opt/my tools/tarvel", "x"}));
 }
 
 struct BuildCase {

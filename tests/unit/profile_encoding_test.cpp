@@ -35,6 +35,7 @@ const Case kCases[] = {
     {"lone surrogate", "\xFF\xFE\x3D\xD8" "a\0"s, "\xEF\xBF\xBD" "a"},
     {"odd last byte dropped", "\xFF\xFE" "a\0b"s, "a"},
     {"mark alone", "\xFF\xFE", ""},
+    {"full-width forms read as ASCII", "\xFF\xFE\x11\xFF\x01\xFF\x5E\xFF\x00\xFF\x5F\xFF"s, "1!~\xEF\xBC\x80\xEF\xBD\x9F"},
 };
 
 TEST(ProfileEncoding, DecodesUtf16AndLeavesOtherBytesAlone) {

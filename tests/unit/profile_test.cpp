@@ -34,9 +34,11 @@ const FindCase kFindCases[] = {
     {"names ignore case, value keeps it", "[general]\nautoexit=Yes\n"sv, "GENERAL", "AutoExit",
      "Yes"},
     {"blank inside a section name", "[Log To]\nK=v\n"sv, "log to", "K", "v"},
-    {"text after the bracket is ignored", "[S] junk ] ;x\nK=v\n"sv, "S", "K", "v"},
-    {"name runs to the first bracket", "[S]x]\nK=v\n"sv, "S", "K", "v"},
-    {"header without a closing bracket", "[S \nK=v\n"sv, "S", "K", "v"},
+    {"text after the bracket is ignored", "[S] x ;y\nK=v\n"sv, "S", "K", "v"},
+    {"name runs to the last bracket", "[S]x]\nK=v\n"sv, "S]x", "K", "v"},
+    {"text and a second bracket make another name", "[S] junk ] ;x\nK=v\n"sv, "S", "K", std::nullopt},
+    {"a line without a closing bracket is no header", "[T]\n[S \nK=v\n"sv, "T", "K", "v"},
+    {"nor starts the section it names", "[S \nK=v\n"sv, "S", "K", std::nullopt},
     {"header line holding an equals sign", "[S]\n[K=v]\nK=w\n"sv, "S", "K", std::nullopt},
     {"comment line skipped", "[S]\n ;K=c\nK=v\n"sv, "S", "K", "v"},
     {"commented header hides its section", ";[S]\nK=v\n"sv, "S", "K", std::nullopt},
@@ -53,7 +55,7 @@ const FindCase kFindCases[] = {
     {"first section wins", "[S]\nK=1\n[s]\nK=2\n"sv, "S", "K", "1"},
     {"keys of a later duplicate section unseen", "[S]\nA=1\n[T]\n[S]\nK=2\n"sv, "S", "K",
      std::nullopt},
-    {"line without equals is no key", "[S]\nK\nK=v\n"sv, "S", "K", "v"},
+    {"line without equals is a key without a value", "[S]\nK\nK=v\n"sv, "S", "K", std::nullopt},
     {"only a line without equals", "[S]\nK\n"sv, "S", "K", std::nullopt},
     {"lines before the first section hold no keys", "K=v\n[S]\n"sv, "S", "K", std::nullopt},
     {"key ends at the first equals sign", "[S]\nK=a=b\n"sv, "S", "K", "a=b"},
@@ -66,8 +68,16 @@ const FindCase kFindCases[] = {
     {"byte-order mark skipped", "\xEF\xBB\xBF[S]\r\nK=v\r\n"sv, "S", "K", "v"},
     {"byte-order mark only at the very start", "\n\xEF\xBB\xBF[S]\nK=v\n"sv, "S", "K",
      std::nullopt},
-    {"NUL bytes are ordinary", "[S]\0x\n\0=z\nK=a\0b\n"sv, "S", "K", "a\0b"sv},
-    {"vertical tab is not a blank", "[S]\nK=\vv\n"sv, "S", "K", "\vv"},
+    {"a NUL ends a value", "[S]\0x\n\0=z\nK=a\0b\n"sv, "S", "K", "a"},
+    {"a NUL before the closing quote keeps the opening one", "[S]\nK=\"1\0\"\n"sv, "S", "K", "\"1"},
+    {"quotes before a NUL are removed", "[S]\nK='1'\0x\n"sv, "S", "K", "1"},
+    {"a name counts up to its first NUL", "[S\0x]\nK\0y=v\n"sv, "S", "K", "v"},
+    {"vertical tab and form feed are blanks", "[S]\n\vK\f=\v\fv\v\f\n"sv, "S", "K", "v"},
+    {"vertical tab and form feed inside a value stay", "[S]\nK=1\vx\fy\n"sv, "S", "K", "1\vx\fy"},
+    {"Ctrl-Z at the end of the file", "[S]\nK=1\x1A"sv, "S", "K", "1"},
+    {"Ctrl-Z at the start of a line", "\x1A[S]\n\x1AK=1\n\x1A\n"sv, "S", "K", "1"},
+    {"Ctrl-Z inside a value stays", "[S]\nK=1\x1Ax\n"sv, "S", "K", "1\x1Ax"},
+    {"other control bytes are no blanks", "[S]\nK=\x1C" "1\x1F\n"sv, "S", "K", "\x1C" "1\x1F"},
 };
 
 TEST(ProfileFind, FollowsTheLineAndNameRules) {
@@ -92,6 +102,10 @@ TEST(ProfileFind, CutsValuesToTheirFirst2047Bytes) {
       {"longer values are cut", std::string(2047, 'a') + "bcd", std::string(2047, 'a')},
       {"a long quoted value loses its quotes first",
        "\"" + std::string(3000, 'q') + "\"", std::string(2047, 'q')},
+      {"2046 bytes in quotes stay whole", "'" + std::string(2046, 'q') + "'", std::string(2046, 'q')},
+      {"2047 bytes in quotes lose the closing quote's neighbour",
+       "\"" + std::string(2047, 'q') + "\"", std::string(2046, 'q')},
+      {"2048 bytes in quotes are cut to 2047", "\"" + std::string(2048, 'q') + "\"", std::string(2047, 'q')},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -139,7 +153,7 @@ TEST(ProfileFind, SurvivesBinaryGarbage) {
     std::string text(size, '\0');
     for (char& c : text) {
       c = static_cast<char>(bytes.Next() & 0xFF);
-      if (!line_breaks && (c == '\r' || c == '\n')) c = 'x';
+      if (!line_breaks && (c == '\r' || c == '\n' || c == '\0')) c = 'x';
     }
     return text;
   };
@@ -182,6 +196,9 @@ const SetCase kSetCases[] = {
     {"last key at end of file gets a line end", "[S]\nA=1"sv, "K", "[S]\nA=1\r\nK=v\r\n"sv},
     {"line without equals is not a key to follow", "[S]\nA=1\njunk\n"sv, "K",
      "[S]\nA=1\nK=v\r\njunk\n"sv},
+    {"a key without a value gets one", "[S]\n k \t\nK=old\n"sv, "K", "[S]\n k=v\nK=old\n"sv},
+    {"a section line without a closing bracket stays in the section", "[S]\nA=1\n[T\n"sv, "K",
+     "[S]\nA=1\nK=v\r\n[T\n"sv},
     {"commented key is not replaced", "[S]\n;K=1\n"sv, "K", "[S]\nK=v\r\n;K=1\n"sv},
     {"key only in a later duplicate section goes to the first",
      "[S]\nA=1\n[S]\nK=old\n"sv, "K", "[S]\nA=1\nK=v\r\n[S]\nK=old\n"sv},

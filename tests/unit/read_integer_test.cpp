@@ -1,4 +1,4 @@
-#include "config/read_integer.h"
+#include "text/read_integer.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,10 @@
 #include <string_view>
 
 using namespace std::string_view_literals;
+
+using text::ParseSettingsInteger;
+using text::ReadInteger;
+using text::ReadProfileBool;
 
 namespace {
 

@@ -2,16 +2,22 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <string>
+
+#include "platform/large_buffer.h"
+
+// The line rules are tested through a real descriptor on POSIX as well.
+#ifndef _WIN32
+#include <fcntl.h>
 #include <thread>
 #include <utility>
 #include <unistd.h>
 
 #include "platform/fd_posix.h"
-#include "platform/file_io.h"
 
 using platform::AppendLinesFromFd;
+#endif
+
 using platform::LargeBuffer;
 using text::StdInLines;
 
@@ -50,6 +56,14 @@ std::string FeedInPieces(const std::string& input, size_t piece) {
   return std::string(out.View());
 }
 
+TEST(StdInLines, GiveTheSameTextWhateverThePieceSize) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    for (size_t piece : {1, 2, 3, 7}) EXPECT_EQ(FeedInPieces(c.input, piece), c.text);
+  }
+}
+
+#ifndef _WIN32
 // Writes input into a real pipe from another thread and reads the read end by the rules.
 std::string ReadThroughPipe(const std::string& input, bool* ok = nullptr) {
   int fds[2];
@@ -72,13 +86,6 @@ TEST(StdInLines, FollowTheLineRulesThroughARealPipe) {
     bool ok = false;
     EXPECT_EQ(ReadThroughPipe(c.input, &ok), c.text);
     EXPECT_TRUE(ok);
-  }
-}
-
-TEST(StdInLines, GiveTheSameTextWhateverThePieceSize) {
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.name);
-    for (size_t piece : {1, 2, 3, 7}) EXPECT_EQ(FeedInPieces(c.input, piece), c.text);
   }
 }
 
@@ -122,5 +129,6 @@ TEST(StdInLines, NonBlockingInputIsWaitedFor) {
   close(fds[0]);
   EXPECT_EQ(out.View(), "late\r\n");
 }
+#endif  // _WIN32
 
 }  // namespace

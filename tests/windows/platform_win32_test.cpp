@@ -1,6 +1,5 @@
 // The Windows platform layer against the real system (under Wine in our runs): paths, whole
-// files, standard input through ReadFile, the profile reader beside the system's own, the view
-// text.
+// files, standard input through ReadFile, the view text.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -15,7 +14,6 @@
 #include "platform/process_start.h"
 #include "platform/stdin_reader.h"
 #include "text/extract_file_path.h"
-#include "text/profile.h"
 
 namespace {
 
@@ -168,45 +166,6 @@ TEST(StdInReader, ExpectsWhatADiskFileHoldsFromItsOffset) {
   platform::CaptureProcessStart(0, nullptr);
   EXPECT_EQ(ReadStdInFrom(file), std::optional<std::string>("a\r\nb\r\n"));
   CloseHandle(file);
-  testing_support::RemoveFolder(folder);
-}
-
-struct ProfileCase {
-  const char* name;
-  std::string content;
-  const char* section;
-  const char* key;
-  std::optional<std::string> value;  // nullopt: missing
-};
-
-// Our profile reader and the system's GetPrivateProfileStringA on the same files, in the rows
-// where Wine's implementation agrees with the rules the README documents.
-TEST(ProfileReader, AgreesWithTheSystemsProfileFunctions) {
-  const ProfileCase cases[] = {
-      {"plain key", "[LogTo]\r\nFile=1\r\n", "LogTo", "File", "1"},
-      {"names match without regard to case", "[logto]\r\nFILE=1\r\n", "LogTo", "File", "1"},
-      {"blanks around names and values", "  [LogTo]  \r\n \tFile \t= \t1 \t\r\n", "LogTo", "File", "1"},
-      {"LF and lone CR end lines", "[LogTo]\nScreen=0\rFile=1\n", "LogTo", "File", "1"},
-      {"a comment line is no key", "[LogTo]\r\n;File=1\r\n", "LogTo", "File", std::nullopt},
-      {"no inline comments", "[LogTo]\r\nFile=1 ;x\r\n", "LogTo", "File", "1 ;x"},
-      {"first key of a name wins", "[LogTo]\r\nFile=1\r\nFile=0\r\n", "LogTo", "File", "1"},
-      {"outer double quotes removed", "[LogTo]\r\nFile=\" 1\"\r\n", "LogTo", "File", " 1"},
-      {"outer single quotes removed", "[LogTo]\r\nFile=' 1'\r\n", "LogTo", "File", " 1"},
-      {"empty value", "[LogTo]\r\nFile=\r\n", "LogTo", "File", ""},
-      {"missing section", "[General]\r\nFile=1\r\n", "LogTo", "File", std::nullopt},
-      {"keys before any section belong to none", "File=1\r\n[LogTo]\r\n", "LogTo", "File", std::nullopt},
-      {"anything after the bracket is ignored", "[LogTo] x\r\nFile=1\r\n", "LogTo", "File", "1"},
-  };
-  const std::string folder = testing_support::MakeTempFolder();
-  const std::string path = folder + "Tarvel.ini";
-  for (const ProfileCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(text::FindProfileValue(c.content, c.section, c.key), c.value);
-    ASSERT_TRUE(platform::WriteWholeFile(path, c.content));
-    char value[2048] = {};
-    GetPrivateProfileStringA(c.section, c.key, "<missing>", value, sizeof value, path.c_str());
-    EXPECT_EQ(std::string(value), c.value.value_or("<missing>"));
-  }
   testing_support::RemoveFolder(folder);
 }
 

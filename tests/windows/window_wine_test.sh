@@ -220,13 +220,18 @@ xdotool key alt+F4
 ended || fail "after a maximised close: did not end"
 
 # A minimised start without activation shows it minimised: Wine, with no window manager, draws
-# a minimised window as a short title bar in the screen's lower left corner.
-settings ''
+# a minimised window as a short title bar in the screen's lower left corner. Closed so (as the
+# task bar's Close does, by WM_CLOSE), it stores the bounds it has when restored, not the icon's.
+settings '[General]\r\nSaveWindowPos=1\r\n'
 "$WINE64" "$build/tests/windows/start_with_show.exe" 7 "$app_windows" </dev/null >/dev/null 2>&1
 win="$(find_window)"
 sleep 0.7
 read -r x y w h <<<"$(bounds "$win")"
 if [ -z "$win" ] || [ "$w" -ge 470 ] || [ "$h" -ge 100 ]; then fail "minimised start shown at $x $y $w $h"; fi
+"$WINE64" taskkill /im tarvel.exe >/dev/null 2>&1
+for _ in $(seq 100); do xdotool search --name '^Tarvel - Lumedra' >/dev/null 2>&1 || break; sleep 0.1; done
+expected="$(printf '[General]\r\nSaveWindowPos=1\r\n'; stored 277 149 470 470)"
+[ "$(cat "$app/Tarvel.ini")" = "$expected" ] || fail "closed minimised, stored $(tr '\r\n' '  ' <"$app/Tarvel.ini")"
 wine_down
 
 if [ "$failures" -gt 0 ]; then

@@ -149,6 +149,15 @@ void TMainForm::Run() {
 TWindowBounds TMainForm::OuterBounds() const {
   RECT outer {};
   GetWindowRect(handle_, &outer);
+  // A minimised window's rectangle is its icon's; the system keeps the bounds it had before,
+  // in work-area coordinates.
+  WINDOWPLACEMENT placement {};
+  placement.length = sizeof placement;
+  if (IsIconic(handle_) && GetWindowPlacement(handle_, &placement)) {
+    outer = placement.rcNormalPosition;
+    RECT work_area {};
+    if (SystemParametersInfoW(SPI_GETWORKAREA, 0, &work_area, 0)) OffsetRect(&outer, work_area.left, work_area.top);
+  }
   return {outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top};
 }
 

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string_view>
 
+namespace text {
+
 /// The 32-bit integer a settings value spells: leading spaces, an optional sign, then decimal
 /// digits or hexadecimal after "$", "x", "X", "0x" or "0X". nullopt for anything else.
 std::optional<int> ParseSettingsInteger(std::string_view text);
@@ -16,3 +18,5 @@ int ReadProfileInteger(std::string_view content, std::string_view section, std::
                        int default_value);
 bool ReadProfileBool(std::string_view content, std::string_view section, std::string_view key,
                      bool default_value);
+
+}  // namespace text

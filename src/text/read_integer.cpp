@@ -1,10 +1,11 @@
-#include "config/read_integer.h"
+#include "text/read_integer.h"
 
 #include <cstdint>
 #include <string>
 
 #include "text/profile.h"
 
+namespace text {
 namespace {
 
 int HexDigit(char c) {
@@ -85,11 +86,13 @@ int ReadInteger(const std::optional<std::string_view>& value, int default_value)
 
 int ReadProfileInteger(std::string_view content, std::string_view section, std::string_view key,
                        int default_value) {
-  std::optional<std::string> text = text::FindProfileValue(content, section, key);
-  return text ? ReadInteger(std::string_view(*text), default_value) : default_value;
+  std::optional<std::string> value = FindProfileValue(content, section, key);
+  return value ? ReadInteger(std::string_view(*value), default_value) : default_value;
 }
 
 bool ReadProfileBool(std::string_view content, std::string_view section, std::string_view key,
                      bool default_value) {
   return ReadProfileInteger(content, section, key, default_value ? 1 : 0) != 0;
 }
+
+}  // namespace text

@@ -136,7 +136,8 @@ TEST_F(WindowPosFileTest, StoredBoundsReadBack) {
 TEST_F(WindowPosFileTest, StoreIntoUnwritableFolderKeepsTheOldFile) {
   const std::string old = "[WindowPos]\r\nTop=7\r\n";
   ASSERT_TRUE(platform::WriteWholeFile(path_, old));
-  fs::permissions(path_, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+  // Nor may the file be written: a writable one is rewritten in place.
+  fs::permissions(path_, fs::perms::owner_read | fs::perms::others_read);
   fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
                             fs::perms::others_exec);
   EXPECT_FALSE(StoreAsUnprivileged(kStored));
