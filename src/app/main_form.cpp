@@ -18,8 +18,10 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "app/copy_as_command.h"
 #include "app/frame_placement.h"
 #include "app/report_view.h"
+#include "platform/launch_context.h"
 #include "tarvel_version.h"
 
 namespace {
@@ -94,6 +96,7 @@ TMainForm::TMainForm(ReportSession& session, QWidget* parent) : QWidget(parent),
   setMinimumSize(minimumSizeHint().expandedTo(QSize(8 + 75 + 8, 41)));
   // The placement itself waits for the first showing, when the frame can be learnt.
   resize(RequestedSize());
+  AddCopyAsCommand(LogMemo, session_.Settings().Insight, platform::LaunchCommandForShell);
 }
 
 QSize TMainForm::RequestedSize() const {

@@ -679,6 +679,11 @@ void ReportView::contextMenuEvent(QContextMenuEvent* event) {
     menu.addSeparator();
     QAction* all = menu.addAction(tr("Select &All"), this, &ReportView::SelectAll);
     all->setShortcut(QKeySequence::SelectAll);
+    // Actions the window gives the view (QWidget::addAction) follow its own.
+    if (!actions().isEmpty()) {
+      menu.addSeparator();
+      menu.addActions(actions());
+    }
     menu.exec(event->globalPos());
   });
 }

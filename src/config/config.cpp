@@ -41,6 +41,7 @@ TConfig ConfigFromText(std::string_view file_bytes) {
   for (const Switch& item : kSwitches) {
     config.*item.field = ReadProfileBool(content, item.section, item.key, item.default_value);
   }
+  config.Insight = LoadInsightConfigFromText(content);
   return config;
 }
 

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "config/insight_config.h"
+
 struct TConfig {
   bool AutoExit = false;
   bool SaveWindowPos = false;
@@ -13,6 +15,7 @@ struct TConfig {
   bool SaveToFileParams = false;
   bool SaveToFileEnvironment = false;
   bool SaveToFileStdInput = false;
+  InsightConfig Insight;  // the launch insight's switches, read with the others
 
   bool operator==(const TConfig&) const = default;
 };

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/environment.h"
+#include "platform/launch_context.h"
 #include "platform/process_start_system.h"
 
 namespace platform {
@@ -13,6 +14,7 @@ ProcessStart g_start;
 }  // namespace
 
 void CaptureProcessStart(int argc, const char* const* argv) {
+  CaptureLaunchContext();
   ProcessStart start;
   const StandardHandles handles = TakeStandardHandles();
   start.stdin_usable = handles.stdin_usable;

@@ -22,5 +22,5 @@ bool ReadStdInText(const TextAppend& append) { return platform::ReadStdInLines(a
 
 ReportSources ProcessSources() {
   return {RawCommandLine, ParamCount, ParamStr, GetEnvironmentText, platform::ExpectedStdInSize,
-          ReadStdInText};
+          ReadStdInText, ProcessLaunchInsight};
 }

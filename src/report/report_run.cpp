@@ -1,7 +1,9 @@
 #include "report/report_run.h"
 
 #include <new>
+#include <optional>
 #include <tuple>
+#include <vector>
 
 #include "platform/large_buffer.h"
 #include "report/output_file_names.h"
@@ -79,13 +81,16 @@ void RunReport(const TConfig& config, const std::string& output_prefix, const Re
                const ReportSinks& sinks) {
   if (sinks.set_busy) sinks.set_busy(true);
 
+  const bool insight_on = config.Insight.Any() && sources.launch_insight;
+  const std::string command_line = sources.command_line();
   std::string head = "* Commandline: ";
-  head += sources.command_line();
+  head += command_line;
   head += kCrLf;
   head += "* Params:";
   head += kCrLf;
 
   std::string params;
+  std::vector<std::string> param_values;  // for the launch insight only
   const int count = sources.param_count();
   for (int i = 0; i <= count; ++i) {
     std::string value = sources.param_str(i);
@@ -96,6 +101,7 @@ void RunReport(const TConfig& config, const std::string& output_prefix, const Re
     head += kCrLf;
     params += value;
     params += kCrLf;
+    if (insight_on) param_values.push_back(std::move(value));
   }
   if (config.SaveToFileParams) Save(sinks, output_prefix, kParamsFileSuffix, params);
 
@@ -106,12 +112,51 @@ void RunReport(const TConfig& config, const std::string& output_prefix, const Re
     head += environment;
     if (config.SaveToFileEnvironment) Save(sinks, output_prefix, kEnvironmentFileSuffix, environment);
   }
+
+  // Only a hint, asked for once right before the input is read: input larger than memory
+  // fails when it is read, not here.
+  std::optional<size_t> expected_size;
+  auto expected = [&] {
+    if (!expected_size) expected_size = sources.expected_stdin_size();
+    return *expected_size;
+  };
+
+  // Launch insight: the context, then the changes. The changes and the record need standard
+  // input before the report's head is complete, so then it is read first into a store of its
+  // own (a spill store: bounded memory) and handed on from there.
+  std::optional<LaunchInsightRun> insight;
+  std::unique_ptr<ReportStore> early;
+  std::pair<std::shared_ptr<const void>, std::string_view> early_input;
+  bool early_read = false;
+  if (insight_on) {
+    insight.emplace(config.Insight, sources.launch_insight(), output_prefix);
+    head += insight->ContextSection(
+        [&](std::string_view suffix, std::string_view text) { Save(sinks, output_prefix, suffix, text); });
+    if (config.Insight.ReportChanges || config.Insight.SaveToFileRecord) {
+      (void)expected();
+      early = sinks.open_spill ? sinks.open_spill() : nullptr;
+      if (!early) early = std::make_unique<MemoryStore>(sinks, expected());
+      bool whole = true;
+      early_read = sources.read_stdin_text([&](std::string_view text) {
+        if (whole) whole = early->Append(text);
+      });
+      if (!early_read || !whole) early->Truncate(0);
+      early_input = early->Share();
+      if (!early_input.first) early_input.second = {};
+      if (insight->ShowsChanges()) head += insight->ChangesSection(command_line, param_values, early_input.second);
+    }
+  }
+  auto read_input = [&](const TextAppend& append) -> bool {
+    if (!early) return sources.read_stdin_text(append);
+    if (!early_input.second.empty()) append(early_input.second);
+    return early_read;
+  };
+
   head += "* StdIn:";
   head += kCrLf;
   const size_t stdin_start = head.size();
 
-  // Only a hint: input larger than memory fails when it is read, not here.
-  const size_t expected = sources.expected_stdin_size();
+  (void)expected();
   const bool to_view = config.LogToScreen && sinks.show_text;
   const bool to_stdout = config.LogToStdOut && sinks.write_stdout;
   Held log, sin, spill;
@@ -125,7 +170,7 @@ void RunReport(const TConfig& config, const std::string& output_prefix, const Re
   }
   auto open_spill = [&](size_t base) {
     spill.store = sinks.open_spill ? sinks.open_spill() : nullptr;
-    if (!spill.store) spill.store = std::make_unique<MemoryStore>(sinks, stdin_start + expected);
+    if (!spill.store) spill.store = std::make_unique<MemoryStore>(sinks, stdin_start + expected());
     spill.base = base;
   };
   // Files saved whole (no open_file) are saved from the spill store too.
@@ -150,7 +195,7 @@ void RunReport(const TConfig& config, const std::string& output_prefix, const Re
     }
     at += text.size();
   };
-  if (!sources.read_stdin_text(append)) {
+  if (!read_input(append)) {
     // A read error: the standard-input part is empty, as when there was none.
     for (Held* held : {&log, &sin, &spill}) {
       if (held->store && held->store->Size() + held->base > stdin_start) {
@@ -176,6 +221,11 @@ void RunReport(const TConfig& config, const std::string& output_prefix, const Re
       if (sin.whole) sin.store->Commit();
     } else if (report_whole) {
       Save(sinks, output_prefix, kStdInFileSuffix, report.substr(stdin_start));
+    }
+  }
+  if (insight) {
+    if (auto record = insight->RecordText(command_line, param_values, early_input.second)) {
+      Save(sinks, output_prefix, kRecordFileSuffix, *record);
     }
   }
   if (to_view) {

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "config/config.h"
+#include "report/launch_insight.h"
 
 /// Receives standard input's line text piece by piece, in order.
 using TextAppend = std::function<void(std::string_view text)>;
@@ -24,6 +25,8 @@ struct ReportSources {
   // Hands the line text to append; false on a read error or with no standard input (the
   // run then drops what was handed).
   std::function<bool(const TextAppend& append)> read_stdin_text;
+  // What the launch insight reads, asked for only when config.Insight switches it on.
+  std::function<LaunchInsightSources()> launch_insight;
 };
 
 /// Bytes the run holds while standard input is read, for delivery once it has ended: a side

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "text/launch_record.h"
+
 namespace {
 
 // A start with two parameters, two environment entries and two input lines, recording every
@@ -277,6 +279,80 @@ TEST(ReportRun, MissingSinksAreSkipped) {
   sinks.write_stdout = [&](std::string_view text) { out = text; };
   RunReport({true, true, true, true, true, true, true, true}, "/p", world.Sources(), sinks);
   EXPECT_EQ(out, kReport);
+}
+
+// The launch insight's sections and files take their fixed places: context after the
+// environment, then changes, for which standard input is read first; the record after the
+// input's file. Switches that are off leave the run as above.
+struct InsightCase {
+  const char* name;
+  TConfig config;
+  Events events;
+  std::string report;
+};
+
+TEST(ReportRun, InsightSectionsAndFilesTakeTheirPlaces) {
+  const std::string head =
+      "* Commandline: tarvel a \"b c\"\r\n* Params:\r\nParam 0: /opt/t/tarvel\r\nParam 1: a\r\n"
+      "Param 2: b c\r\n* Environment:\r\nA=1\r\nB=\r\n";
+  const std::string context = "* Context:\r\nUmask: 0022\r\n";
+  const std::string changes = "* Changes:\r\nCompared with: none (no earlier launch record)\r\n";
+  const std::string input = "* StdIn:\r\nx\r\ny\r\n";
+  const InsightCase cases[] = {
+      {"all off: the insight is not even asked", {.LogToScreen = true},
+       Concat({{"busy"}, kReads, {"environment", "stdin size", "stdin", "show", "idle"}}), head + input},
+      {"context in the report", {.LogToScreen = true, .Insight = {.ReportContext = true}},
+       Concat({{"busy"}, kReads, {"environment", "insight", "context", "stdin size", "stdin", "show", "idle"}}),
+       head + context + input},
+      {"context file only", {.LogToScreen = true, .Insight = {.SaveToFileContext = true}},
+       Concat({{"busy"}, kReads,
+               {"environment", "insight", "context", "save _CTX.txt", "stdin size", "stdin", "show", "idle"}}),
+       head + input},
+      {"changes read the input first and leave a record",
+       {.LogToScreen = true, .SaveToFileStdInput = true, .Insight = {.ReportContext = true, .ReportChanges = true}},
+       Concat({{"busy"}, kReads,
+               {"environment", "insight", "context", "stdin size", "stdin", "records", "save _SIN.txt",
+                "save RUN.json", "show", "idle"}}),
+       head + context + changes + input},
+      {"record file only", {.LogToScreen = true, .Insight = {.SaveToFileRecord = true}},
+       Concat({{"busy"}, kReads,
+               {"environment", "insight", "stdin size", "stdin", "context", "save RUN.json", "show", "idle"}}),
+       head + input},
+  };
+  for (const InsightCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    World world;
+    ReportSources sources = world.Sources();
+    sources.launch_insight = [&world] {
+      world.events.push_back("insight");
+      LaunchInsightSources insight;
+      insight.context_lines = [&world] {
+        world.events.push_back("context");
+        return std::vector<std::string>{"Umask: 0022"};
+      };
+      insight.environment_entries = [] { return std::vector<std::string>{"A=1", "B="}; };
+      insight.record_names = [&world](const std::string&) {
+        world.events.push_back("records");
+        return std::vector<std::string>{};
+      };
+      return insight;
+    };
+    RunReport(c.config, "/opt/t/20261215_061503_042", sources, world.Sinks());
+    EXPECT_EQ(world.events, c.events);
+    EXPECT_EQ(world.shown, c.report);
+    const InsightConfig& on = c.config.Insight;
+    if (on.SaveToFileContext) {
+      EXPECT_EQ(world.files["_CTX.txt"], "Umask: 0022\r\n");
+    }
+    if (on.SaveToFileRecord || on.ReportChanges) {
+      const auto record = text::ReadLaunchRecord(world.files["RUN.json"]);
+      ASSERT_TRUE(record.has_value());
+      EXPECT_EQ(record->stamp, "20261215_061503_042");
+      EXPECT_EQ(record->params, (std::vector<std::string>{"/opt/t/tarvel", "a", "b c"}));
+      EXPECT_EQ(record->environment, (std::vector<std::string>{"A=1", "B="}));
+      EXPECT_EQ(record->stdin_summary, text::SummarizeStdIn("x\r\ny\r\n"));
+    }
+  }
 }
 
 }  // namespace

@@ -43,6 +43,9 @@ LaunchResult RunProgram(const Launch& launch, unsigned long timeout_ms) {
     startup.dwFlags |= STARTF_USESHOWWINDOW;
     startup.wShowWindow = static_cast<WORD>(launch.show_command);
   }
+  std::string title = launch.title.value_or("");
+  if (launch.title) startup.lpTitle = title.data();
+  if (launch.title_is_link) startup.dwFlags |= STARTF_TITLEISLINKNAME;
   std::string block;
   for (const std::string& entry : launch.environment) block += entry + '\0';
   block += '\0';
@@ -50,7 +53,8 @@ LaunchResult RunProgram(const Launch& launch, unsigned long timeout_ms) {
   std::string line = launch.command_line;
   PROCESS_INFORMATION process {};
   const BOOL started = CreateProcessA(launch.program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, block.data(),
-                                      nullptr, &startup, &process);
+                                      launch.current_directory.empty() ? nullptr : launch.current_directory.c_str(),
+                                      &startup, &process);
   CloseIfOpen(in.read);
   CloseIfOpen(out.write);
   if (!started) {

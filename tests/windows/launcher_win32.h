@@ -14,6 +14,9 @@ struct Launch {
   std::vector<std::string> environment;   // the block's entries, in order
   std::optional<std::string> stdin_bytes; // nullopt: no standard-input handle at all
   int show_command = -1;                  // a wShowWindow for the start-up info, or -1 for none
+  std::string current_directory;          // empty: the launcher's own
+  std::optional<std::string> title;       // the start-up info's title, when given
+  bool title_is_link = false;             // and marked as a shortcut's name
 };
 
 struct LaunchResult {

@@ -1,0 +1,12 @@
+#include "config/insight_config.h"
+
+#include "text/read_integer.h"
+
+InsightConfig LoadInsightConfigFromText(std::string_view profile_text) {
+  InsightConfig config;
+  config.ReportContext = text::ReadProfileBool(profile_text, "Report", "Context", false);
+  config.ReportChanges = text::ReadProfileBool(profile_text, "Report", "Changes", false);
+  config.SaveToFileContext = text::ReadProfileBool(profile_text, "SaveToFile", "Context", false);
+  config.SaveToFileRecord = text::ReadProfileBool(profile_text, "SaveToFile", "Record", false);
+  return config;
+}

@@ -1,0 +1,18 @@
+// The launch-insight switches: all off unless the settings file turns them on.
+#pragma once
+
+#include <string_view>
+
+struct InsightConfig {
+  bool ReportContext = false;      // [Report] Context: the context section in the report
+  bool ReportChanges = false;      // [Report] Changes: the changes section, and the record for next time
+  bool SaveToFileContext = false;  // [SaveToFile] Context: <stamp>_CTX.txt
+  bool SaveToFileRecord = false;   // [SaveToFile] Record: <stamp>_RUN.json
+
+  bool Any() const { return ReportContext || ReportChanges || SaveToFileContext || SaveToFileRecord; }
+  bool operator==(const InsightConfig&) const = default;
+};
+
+/// The four switches from a settings file's text (as decoded for the profile rules); each is
+/// off when missing or not a number.
+InsightConfig LoadInsightConfigFromText(std::string_view profile_text);

@@ -1,0 +1,366 @@
+#include "platform/launch_context.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+
+#include "platform/file_io.h"
+#include "platform/process_start.h"
+#include "text/command_line.h"
+#include "text/shell_quote.h"
+
+extern char** environ;
+
+namespace platform {
+namespace {
+
+struct Handle {
+  int fd = 0;
+  std::string kind;
+  std::string target;  // a path, where there is one
+};
+
+struct Limit {
+  const char* name;
+  int resource;
+  rlimit value{};
+  bool read = false;
+};
+
+struct Captured {
+  bool done = false;
+  std::string directory;
+  int directory_error = 0;
+  std::string directory_link;  // what /proc says, e.g. "/tmp/x (deleted)"
+  uid_t uid = 0, euid = 0;
+  gid_t gid = 0, egid = 0;
+  std::vector<gid_t> groups;
+  mode_t umask = 0;
+  pid_t ppid = 0;
+  std::string parent_exe;
+  std::vector<std::string> parent_args;
+  pid_t sid = 0, pgid = 0;
+  std::string terminal;
+  std::vector<Handle> handles;
+  std::vector<int> ignored;
+  std::vector<int> blocked;
+  std::array<Limit, 6> limits{{{"NOFILE", RLIMIT_NOFILE},
+                               {"CORE", RLIMIT_CORE},
+                               {"STACK", RLIMIT_STACK},
+                               {"AS", RLIMIT_AS},
+                               {"NPROC", RLIMIT_NPROC},
+                               {"FSIZE", RLIMIT_FSIZE}}};
+  int nice = 0;
+  bool nice_read = false;
+  std::vector<std::string> environment;
+};
+
+Captured g_context;
+
+std::string ReadLink(const std::string& path) {
+  std::string target(256, '\0');
+  for (;;) {
+    const ssize_t n = readlink(path.c_str(), target.data(), target.size());
+    if (n < 0) return {};
+    if (static_cast<size_t>(n) < target.size()) {
+      target.resize(static_cast<size_t>(n));
+      return target;
+    }
+    target.resize(target.size() * 2);
+  }
+}
+
+// Small files under /proc report a size of 0: read until the end instead of asking.
+std::string ReadProcFile(const std::string& path) {
+  std::string bytes;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return bytes;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0 || bytes.size() > (1u << 20)) break;
+    bytes.append(buffer, static_cast<size_t>(n));
+  }
+  close(fd);
+  return bytes;
+}
+
+std::string KindOf(int fd, const struct stat& info) {
+  if (S_ISREG(info.st_mode)) return "file";
+  if (S_ISDIR(info.st_mode)) return "folder";
+  if (S_ISFIFO(info.st_mode)) return "pipe";
+  if (S_ISSOCK(info.st_mode)) return "socket";
+  if (S_ISCHR(info.st_mode)) return isatty(fd) ? "terminal" : "device";
+  if (S_ISBLK(info.st_mode)) return "device";
+  return "other";
+}
+
+Handle DescribeHandle(int fd) {
+  Handle handle;
+  handle.fd = fd;
+  struct stat info {};
+  if (fstat(fd, &info) != 0) {
+    handle.kind = "closed";
+    return handle;
+  }
+  handle.kind = KindOf(fd, info);
+  const std::string target = ReadLink("/proc/self/fd/" + std::to_string(fd));
+  // Pipes and sockets name an inode, not a path.
+  if (target.starts_with("/")) handle.target = target;
+  if (handle.kind == "other" && !target.empty()) handle.target = target;
+  return handle;
+}
+
+// Every descriptor open at start. /proc lists them; without it, every number below the
+// open-files limit (at most 4096 of them) is asked in turn.
+void CaptureHandles(Captured& c) {
+  std::vector<int> open_fds;
+  if (DIR* dir = opendir("/proc/self/fd")) {
+    const int own = dirfd(dir);
+    while (dirent* entry = readdir(dir)) {
+      if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+      const int fd = std::atoi(entry->d_name);
+      if (fd != own) open_fds.push_back(fd);
+    }
+    closedir(dir);
+  } else {
+    rlimit limit{};
+    int top = 1024;
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+      top = static_cast<int>(std::min<rlim_t>(limit.rlim_cur, 4096));
+    }
+    for (int fd = 0; fd < top; ++fd) {
+      if (fcntl(fd, F_GETFD) != -1) open_fds.push_back(fd);
+    }
+  }
+  std::sort(open_fds.begin(), open_fds.end());
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (!std::binary_search(open_fds.begin(), open_fds.end(), fd)) c.handles.push_back({fd, "closed", {}});
+  }
+  for (const int fd : open_fds) c.handles.push_back(DescribeHandle(fd));
+  std::sort(c.handles.begin(), c.handles.end(), [](const Handle& a, const Handle& b) { return a.fd < b.fd; });
+}
+
+void CaptureSignals(Captured& c) {
+  sigset_t blocked;
+  sigemptyset(&blocked);
+  const bool mask_read = sigprocmask(SIG_BLOCK, nullptr, &blocked) == 0;
+  for (int sig = 1; sig < NSIG; ++sig) {
+    struct sigaction action {};
+    if (sigaction(sig, nullptr, &action) == 0 && action.sa_handler == SIG_IGN) c.ignored.push_back(sig);
+    if (mask_read && sigismember(&blocked, sig) == 1) c.blocked.push_back(sig);
+  }
+}
+
+// Field 7 of /proc/self/stat, the controlling terminal's device number, as a path.
+std::string TerminalOf(const std::string& stat) {
+  const size_t name_end = stat.rfind(')');
+  if (name_end == std::string::npos) return "unknown";
+  // After the name: state ppid pgrp session tty_nr ...
+  size_t pos = name_end + 1;
+  long fields[5] = {};
+  for (int i = 0; i < 5; ++i) {
+    while (pos < stat.size() && stat[pos] == ' ') ++pos;
+    if (i == 0) {
+      while (pos < stat.size() && stat[pos] != ' ') ++pos;
+      continue;
+    }
+    fields[i] = std::strtol(stat.c_str() + pos, nullptr, 10);
+    while (pos < stat.size() && stat[pos] != ' ') ++pos;
+  }
+  const unsigned long tty = static_cast<unsigned long>(fields[4]);
+  if (tty == 0) return "none";
+  const unsigned major = static_cast<unsigned>((tty >> 8) & 0xfff);
+  const unsigned minor = static_cast<unsigned>((tty & 0xff) | ((tty >> 12) & 0xfff00));
+  if (major >= 136 && major <= 143) return "/dev/pts/" + std::to_string((major - 136) * 256 + minor);
+  if (major == 4 && minor < 64) return "/dev/tty" + std::to_string(minor);
+  if (major == 4) return "/dev/ttyS" + std::to_string(minor - 64);
+  return "device " + std::to_string(major) + ":" + std::to_string(minor);
+}
+
+std::string UserName(uid_t uid) {
+  passwd entry{};
+  passwd* found = nullptr;
+  std::vector<char> buffer(16384);
+  if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) return "?";
+  return found->pw_name;
+}
+
+std::string GroupName(gid_t gid) {
+  group entry{};
+  group* found = nullptr;
+  std::vector<char> buffer(65536);
+  if (getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) return "?";
+  return found->gr_name;
+}
+
+std::string SignalName(int sig) {
+  if (sig >= SIGRTMIN && sig <= SIGRTMAX) {
+    return sig == SIGRTMIN ? "RTMIN" : "RTMIN+" + std::to_string(sig - SIGRTMIN);
+  }
+  if (const char* name = sigabbrev_np(sig)) return name;
+  return std::to_string(sig);
+}
+
+std::string SignalList(const std::vector<int>& signals) {
+  if (signals.empty()) return "none";
+  std::string out;
+  for (const int sig : signals) {
+    if (!out.empty()) out += ' ';
+    out += SignalName(sig);
+  }
+  return out;
+}
+
+std::string LimitValue(rlim_t value) { return value == RLIM_INFINITY ? "unlimited" : std::to_string(value); }
+
+std::string Octal4(mode_t mode) {
+  std::string out = "0000";
+  for (int i = 3; i >= 0; --i, mode >>= 3) out[static_cast<size_t>(i)] = static_cast<char>('0' + (mode & 7));
+  return out;
+}
+
+}  // namespace
+
+void CaptureLaunchContext() {
+  Captured& c = g_context;
+  // Descriptors first: anything this capture opens later must not be counted.
+  CaptureHandles(c);
+  CaptureSignals(c);
+
+  std::string folder(256, '\0');
+  while (getcwd(folder.data(), folder.size()) == nullptr) {
+    c.directory_error = errno;
+    if (errno != ERANGE) break;
+    c.directory_error = 0;
+    folder.resize(folder.size() * 2);
+  }
+  if (c.directory_error == 0) c.directory = folder.substr(0, folder.find('\0'));
+  else c.directory_link = ReadLink("/proc/self/cwd");
+
+  c.uid = getuid();
+  c.euid = geteuid();
+  c.gid = getgid();
+  c.egid = getegid();
+  const int count = getgroups(0, nullptr);
+  if (count > 0) {
+    c.groups.resize(static_cast<size_t>(count));
+    const int got = getgroups(count, c.groups.data());
+    c.groups.resize(got > 0 ? static_cast<size_t>(got) : 0);
+  }
+  c.umask = umask(0);
+  umask(c.umask);
+
+  c.ppid = getppid();
+  const std::string parent = "/proc/" + std::to_string(c.ppid);
+  c.parent_exe = ReadLink(parent + "/exe");
+  const std::string args = ReadProcFile(parent + "/cmdline");
+  for (size_t begin = 0; begin < args.size();) {
+    size_t end = args.find('\0', begin);
+    if (end == std::string::npos) end = args.size();
+    c.parent_args.push_back(args.substr(begin, end - begin));
+    begin = end + 1;
+  }
+  c.sid = getsid(0);
+  c.pgid = getpgrp();
+  c.terminal = TerminalOf(ReadProcFile("/proc/self/stat"));
+
+  for (Limit& limit : c.limits) limit.read = getrlimit(limit.resource, &limit.value) == 0;
+  errno = 0;
+  c.nice = getpriority(PRIO_PROCESS, 0);
+  c.nice_read = errno == 0;
+
+  if (environ != nullptr) {
+    for (char** entry = environ; *entry != nullptr; ++entry) c.environment.emplace_back(*entry);
+  }
+  c.done = true;
+}
+
+std::vector<std::string> LaunchContextLines() {
+  const Captured& c = g_context;
+  std::vector<std::string> lines;
+  if (!c.done) return lines;
+
+  if (c.directory_error == 0) {
+    lines.push_back("Directory: " + c.directory);
+  } else {
+    std::string line = "Directory: cannot be read (";
+    line += c.directory_error == ENOENT ? "it was deleted" : std::strerror(c.directory_error);
+    line += ')';
+    if (!c.directory_link.empty()) line += ", was " + c.directory_link;
+    lines.push_back(line);
+  }
+
+  auto user = [](uid_t id) { return std::to_string(id) + " (" + UserName(id) + ")"; };
+  auto group = [](gid_t id) { return std::to_string(id) + " (" + GroupName(id) + ")"; };
+  std::string line = "User: uid " + user(c.uid) + ", euid " + user(c.euid) + ", gid " + group(c.gid) + ", egid " +
+                     group(c.egid) + ", groups ";
+  if (c.groups.empty()) line += "none";
+  for (size_t i = 0; i < c.groups.size(); ++i) {
+    if (i > 0) line += ' ';
+    line += group(c.groups[i]);
+  }
+  lines.push_back(line);
+
+  lines.push_back("Umask: " + Octal4(c.umask));
+
+  line = "Parent: pid " + std::to_string(c.ppid) + ", " + (c.parent_exe.empty() ? "program unknown" : c.parent_exe);
+  if (!c.parent_args.empty()) line += ", command line " + text::BuildCommandLine(c.parent_args);
+  lines.push_back(line);
+
+  lines.push_back("Session: session " + std::to_string(c.sid) + ", process group " + std::to_string(c.pgid) +
+                  ", terminal " + c.terminal);
+
+  for (const Handle& handle : c.handles) {
+    line = "Handle " + std::to_string(handle.fd) + ": " + handle.kind;
+    if (!handle.target.empty()) line += " " + handle.target;
+    lines.push_back(line);
+  }
+
+  lines.push_back("Signals ignored: " + SignalList(c.ignored));
+  lines.push_back("Signals blocked: " + SignalList(c.blocked));
+
+  for (const Limit& limit : c.limits) {
+    lines.push_back(std::string("Limit ") + limit.name + ": " +
+                    (limit.read ? "soft " + LimitValue(limit.value.rlim_cur) + ", hard " + LimitValue(limit.value.rlim_max)
+                                : "unknown"));
+  }
+
+  lines.push_back("Nice: " + (c.nice_read ? std::to_string(c.nice) : std::string("unknown")));
+
+  std::string groups = ReadProcFile("/proc/self/cgroup");
+  while (!groups.empty() && groups.back() == '\n') groups.pop_back();
+  std::replace(groups.begin(), groups.end(), '\n', ' ');
+  lines.push_back("Control group: " + (groups.empty() ? std::string("unknown") : groups));
+
+  char host[256] = {};
+  lines.push_back("Host: " + std::string(gethostname(host, sizeof host - 1) == 0 ? host : "unknown"));
+  utsname system{};
+  lines.push_back(uname(&system) == 0
+                      ? std::string("System: ") + system.sysname + " " + system.release + " " + system.machine
+                      : std::string("System: unknown"));
+  return lines;
+}
+
+std::vector<std::string> LaunchEnvironmentEntries() { return g_context.environment; }
+
+std::string LaunchDirectory() { return g_context.directory; }
+
+std::string LaunchCommandForShell() {
+  return text::PosixShellCommand(g_context.directory, g_context.environment, CapturedStart().params);
+}
+
+}  // namespace platform

@@ -1,0 +1,260 @@
+#include "platform/launch_context.h"
+
+#include <cstring>
+#include <windows.h>
+
+#include "platform/process_start.h"
+#include "text/shell_quote.h"
+#include "text/windows_splits.h"
+
+namespace platform {
+namespace {
+
+struct Captured {
+  bool done = false;
+  std::string directory;
+  std::string user = "unknown";
+  std::string elevation = "unknown";
+  std::string integrity = "unknown";
+  DWORD parent_pid = 0;
+  bool parent_known = false;
+  std::string parent_program;
+  std::string show_command = "default";
+  std::string title;
+  bool title_is_link = false;
+  bool title_is_app_id = false;
+  std::string desktop;
+  std::string handles[3];
+  std::string console;
+  UINT ansi = 0, oem = 0;
+  std::vector<std::string> environment;
+};
+
+Captured g_context;
+
+const char* ShowCommandName(WORD show) {
+  static const char* const kNames[] = {"SW_HIDE",        "SW_SHOWNORMAL",    "SW_SHOWMINIMIZED", "SW_SHOWMAXIMIZED",
+                                       "SW_SHOWNOACTIVATE", "SW_SHOW",       "SW_MINIMIZE",      "SW_SHOWMINNOACTIVE",
+                                       "SW_SHOWNA",      "SW_RESTORE",       "SW_SHOWDEFAULT",   "SW_FORCEMINIMIZE"};
+  return show < sizeof kNames / sizeof kNames[0] ? kNames[show] : nullptr;
+}
+
+std::string FinalPath(HANDLE handle) {
+  std::string path(MAX_PATH, '\0');
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    const DWORD n = GetFinalPathNameByHandleA(handle, path.data(), static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
+    if (n == 0) return {};
+    if (n < path.size()) {
+      path.resize(n);
+      // The \\?\ prefix says nothing a person needs.
+      if (path.starts_with("\\\\?\\UNC\\")) return "\\\\" + path.substr(8);
+      if (path.starts_with("\\\\?\\")) return path.substr(4);
+      return path;
+    }
+    path.resize(n + 1);
+  }
+  return {};
+}
+
+std::string DescribeHandle(HANDLE handle) {
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return "none";
+  switch (GetFileType(handle)) {
+    case FILE_TYPE_DISK: {
+      const std::string path = FinalPath(handle);
+      return path.empty() ? "file" : "file " + path;
+    }
+    case FILE_TYPE_PIPE:
+      return "pipe";
+    case FILE_TYPE_CHAR: {
+      DWORD mode = 0;
+      return GetConsoleMode(handle, &mode) ? "console" : "device";
+    }
+    default:
+      return GetLastError() == NO_ERROR ? "unknown" : "none (not a usable handle)";
+  }
+}
+
+void CaptureToken(Captured& c) {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return;
+  DWORD size = 0;
+  GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+  std::string buffer(size, '\0');
+  if (size > 0 && GetTokenInformation(token, TokenUser, buffer.data(), size, &size)) {
+    PSID sid = reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid;
+    char name[256] = {}, domain[256] = {};
+    DWORD name_size = sizeof name, domain_size = sizeof domain;
+    SID_NAME_USE use;
+    if (LookupAccountSidA(nullptr, sid, name, &name_size, domain, &domain_size, &use)) {
+      c.user = domain[0] != '\0' ? std::string(domain) + "\\" + name : std::string(name);
+    }
+  }
+  TOKEN_ELEVATION elevation{};
+  if (GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size)) {
+    c.elevation = elevation.TokenIsElevated ? "elevated" : "not elevated";
+  }
+  size = 0;
+  GetTokenInformation(token, TokenIntegrityLevel, nullptr, 0, &size);
+  std::string label(size, '\0');
+  if (size > 0 && GetTokenInformation(token, TokenIntegrityLevel, label.data(), size, &size)) {
+    PSID sid = reinterpret_cast<TOKEN_MANDATORY_LABEL*>(label.data())->Label.Sid;
+    const DWORD level = *GetSidSubAuthority(sid, *GetSidSubAuthorityCount(sid) - 1u);
+    c.integrity = level >= SECURITY_MANDATORY_SYSTEM_RID          ? "system"
+                  : level >= SECURITY_MANDATORY_HIGH_RID          ? "high"
+                  : level >= SECURITY_MANDATORY_MEDIUM_RID + 0x100 ? "medium plus"
+                  : level >= SECURITY_MANDATORY_MEDIUM_RID        ? "medium"
+                  : level >= SECURITY_MANDATORY_LOW_RID           ? "low"
+                                                                  : "untrusted";
+  }
+  CloseHandle(token);
+}
+
+// The parent's id from the process's basic information, which costs one call, not a list of
+// every process.
+void CaptureParent(Captured& c) {
+  struct BasicInformation {
+    LONG_PTR exit_status;
+    PVOID peb;
+    ULONG_PTR affinity;
+    LONG_PTR priority;
+    ULONG_PTR pid;
+    ULONG_PTR parent_pid;
+  } info{};
+  using Query = LONG(WINAPI*)(HANDLE, int, PVOID, ULONG, PULONG);
+  HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+  auto query = ntdll ? reinterpret_cast<Query>(reinterpret_cast<void*>(GetProcAddress(ntdll, "NtQueryInformationProcess")))
+                     : nullptr;
+  if (query == nullptr || query(GetCurrentProcess(), 0, &info, sizeof info, nullptr) != 0) return;
+  c.parent_known = true;
+  c.parent_pid = static_cast<DWORD>(info.parent_pid);
+  HANDLE parent = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, c.parent_pid);
+  if (parent == nullptr) return;
+  char path[MAX_PATH * 4] = {};
+  DWORD size = sizeof path;
+  if (QueryFullProcessImageNameA(parent, 0, path, &size)) c.parent_program.assign(path, size);
+  CloseHandle(parent);
+}
+
+void AppendSplit(std::vector<std::string>& lines, const std::string& label, const std::vector<std::string>& argv,
+                 const std::vector<std::string>& params) {
+  const std::vector<std::string> cut(argv.empty() ? argv.end() : argv.begin() + 1, argv.end());
+  const std::vector<std::string> ours(params.empty() ? params.end() : params.begin() + 1, params.end());
+  if (cut == ours) {
+    lines.push_back(label + ": same as Params");
+    return;
+  }
+  lines.push_back(label + ": " + std::to_string(cut.size()) + (cut.size() == 1 ? " parameter" : " parameters") +
+                  ", unlike Params");
+  for (size_t i = 0; i < cut.size(); ++i) lines.push_back(label + " " + std::to_string(i + 1) + ": " + cut[i]);
+}
+
+std::string SystemLine() {
+  using GetVersion = LONG(WINAPI*)(OSVERSIONINFOW*);
+  HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+  std::string line = "System: Windows";
+  if (auto get = ntdll ? reinterpret_cast<GetVersion>(reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlGetVersion")))
+                       : nullptr) {
+    OSVERSIONINFOW version{};
+    version.dwOSVersionInfoSize = sizeof version;
+    if (get(&version) == 0) {
+      line += " " + std::to_string(version.dwMajorVersion) + "." + std::to_string(version.dwMinorVersion) + "." +
+              std::to_string(version.dwBuildNumber);
+    }
+  }
+  SYSTEM_INFO info{};
+  GetNativeSystemInfo(&info);
+  switch (info.wProcessorArchitecture) {
+    case PROCESSOR_ARCHITECTURE_AMD64: line += " x64"; break;
+    case PROCESSOR_ARCHITECTURE_ARM64: line += " ARM64"; break;
+    case PROCESSOR_ARCHITECTURE_INTEL: line += " x86"; break;
+    default: break;
+  }
+  using WineVersion = const char*(CDECL*)();
+  if (auto wine = ntdll ? reinterpret_cast<WineVersion>(reinterpret_cast<void*>(GetProcAddress(ntdll, "wine_get_version")))
+                        : nullptr) {
+    line += std::string(" (Wine ") + wine() + ")";
+  }
+  return line;
+}
+
+}  // namespace
+
+void CaptureLaunchContext() {
+  Captured& c = g_context;
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  GetStartupInfoA(&startup);
+  if (startup.dwFlags & STARTF_USESHOWWINDOW) {
+    const char* name = ShowCommandName(startup.wShowWindow);
+    c.show_command = name != nullptr ? name : std::to_string(startup.wShowWindow);
+  }
+  if (startup.lpTitle != nullptr) c.title = startup.lpTitle;
+  c.title_is_link = (startup.dwFlags & STARTF_TITLEISLINKNAME) != 0;
+  c.title_is_app_id = (startup.dwFlags & STARTF_TITLEISAPPID) != 0;
+  if (startup.lpDesktop != nullptr) c.desktop = startup.lpDesktop;
+
+  const DWORD kinds[3] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+  for (int i = 0; i < 3; ++i) c.handles[i] = DescribeHandle(GetStdHandle(kinds[i]));
+  c.console = GetConsoleWindow() != nullptr ? "attached" : "none";
+
+  std::string folder(MAX_PATH, '\0');
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    const DWORD n = GetCurrentDirectoryA(static_cast<DWORD>(folder.size()), folder.data());
+    if (n == 0) break;
+    if (n < folder.size()) {
+      c.directory = folder.substr(0, n);
+      break;
+    }
+    folder.resize(n);
+  }
+
+  CaptureToken(c);
+  CaptureParent(c);
+  c.ansi = GetACP();
+  c.oem = GetOEMCP();
+
+  if (char* block = GetEnvironmentStringsA()) {
+    for (const char* entry = block; *entry != '\0'; entry += std::strlen(entry) + 1) c.environment.emplace_back(entry);
+    FreeEnvironmentStringsA(block);
+  }
+  c.done = true;
+}
+
+std::vector<std::string> LaunchContextLines() {
+  const Captured& c = g_context;
+  std::vector<std::string> lines;
+  if (!c.done) return lines;
+  lines.push_back("Directory: " + (c.directory.empty() ? std::string("cannot be read") : c.directory));
+  lines.push_back("User: " + c.user + ", " + c.elevation + ", integrity " + c.integrity);
+  lines.push_back(c.parent_known ? "Parent: pid " + std::to_string(c.parent_pid) + ", " +
+                                       (c.parent_program.empty() ? std::string("program unknown (gone or not ours to ask)")
+                                                                 : c.parent_program)
+                                 : std::string("Parent: unknown"));
+  lines.push_back("Show command: " + c.show_command);
+  std::string title = "Startup title: " + (c.title.empty() ? std::string("none") : c.title);
+  if (c.title_is_link) title += " (names a shortcut)";
+  if (c.title_is_app_id) title += " (names an application id)";
+  lines.push_back(title);
+  lines.push_back("Desktop: " + (c.desktop.empty() ? std::string("none given") : c.desktop));
+  lines.push_back("Handle input: " + c.handles[0]);
+  lines.push_back("Handle output: " + c.handles[1]);
+  lines.push_back("Handle error: " + c.handles[2]);
+  lines.push_back("Console: " + c.console);
+  lines.push_back("Code pages: ANSI " + std::to_string(c.ansi) + ", OEM " + std::to_string(c.oem));
+  char host[MAX_COMPUTERNAME_LENGTH + 1] = {};
+  DWORD size = sizeof host;
+  lines.push_back("Host: " + std::string(GetComputerNameA(host, &size) ? host : "unknown"));
+  lines.push_back(SystemLine());
+  const ProcessStart& start = CapturedStart();
+  AppendSplit(lines, "C run-time split", text::SplitLikeCRuntime(start.raw_command_line), start.params);
+  AppendSplit(lines, "Shell split", text::SplitLikeShell(start.raw_command_line), start.params);
+  return lines;
+}
+
+std::vector<std::string> LaunchEnvironmentEntries() { return g_context.environment; }
+
+std::string LaunchDirectory() { return g_context.directory; }
+
+std::string LaunchCommandForShell() { return text::CmdCommand(g_context.directory, CapturedStart().raw_command_line); }
+
+}  // namespace platform

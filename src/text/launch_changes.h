@@ -1,0 +1,21 @@
+// What changed between two launches, as the lines of the report's changes section.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "text/launch_record.h"
+
+namespace text {
+
+/// The changes section's lines (without line ends): "Compared with: " earlier_name (or that
+/// there is none when earlier is null), a "Skipped: " line for each unreadable record passed
+/// over, then only what differs from earlier to now, or "No differences".
+std::vector<std::string> LaunchChanges(const LaunchRecord& now, const LaunchRecord* earlier,
+                                       const std::string& earlier_name, const std::vector<std::string>& skipped);
+
+/// line with the numbers that differ on every launch by nature (process ids, session and
+/// process group) left out, so that two launches alike in all else compare equal.
+std::string WithoutProcessIds(std::string_view line);
+
+}  // namespace text

@@ -1,0 +1,45 @@
+// One launch as a record: written as JSON beside the reports, read back to compare launches.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace text {
+
+/// Standard input of a launch, summed up: enough to tell whether it was the same and, for
+/// its first lines, where it began to differ.
+struct StdInSummary {
+  uint64_t lines = 0;
+  uint64_t bytes = 0;
+  std::string sha256;                  // of the line text, 64 hexadecimal digits
+  std::vector<uint64_t> line_hashes;   // FNV-1a of each of the first kMaxLineHashes lines
+
+  static constexpr size_t kMaxLineHashes = 10000;
+  bool operator==(const StdInSummary&) const = default;
+};
+
+/// Sums up standard-input line text (lines each ending CR LF) as the record keeps it.
+StdInSummary SummarizeStdIn(std::string_view line_text);
+
+struct LaunchRecord {
+  std::string stamp;
+  std::string command_line;
+  std::vector<std::string> params;       // 0 is the executable
+  std::vector<std::string> environment;  // entries as received, in order
+  std::vector<std::string> context;      // "Name: value" lines
+  StdInSummary stdin_summary;
+  bool operator==(const LaunchRecord&) const = default;
+};
+
+/// record as JSON text, lines ending CR LF; byte strings that are not valid UTF-8 are kept
+/// as base64 objects, so the text is valid JSON for any bytes.
+std::string WriteLaunchRecord(const LaunchRecord& record);
+
+/// The record that WriteLaunchRecord wrote; nullopt for text that is not JSON or not such a
+/// record (another program's file, a newer format, a cut file).
+std::optional<LaunchRecord> ReadLaunchRecord(std::string_view json);
+
+}  // namespace text

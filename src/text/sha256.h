@@ -1,0 +1,30 @@
+// SHA-256, fed in pieces, for fingerprints of input too large to keep.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace text {
+
+/// A running SHA-256: Update with pieces of any size, then HexDigest once.
+class Sha256 {
+ public:
+  Sha256();
+  void Update(std::string_view bytes);
+  /// The digest of everything fed, as 64 lowercase hexadecimal digits; ends the use.
+  std::string HexDigest();
+
+ private:
+  void Block(const unsigned char* p);
+  std::array<uint32_t, 8> state_;
+  unsigned char buffer_[64];
+  size_t buffered_ = 0;
+  uint64_t length_ = 0;
+};
+
+/// The SHA-256 of bytes as 64 lowercase hexadecimal digits.
+std::string Sha256Hex(std::string_view bytes);
+
+}  // namespace text

@@ -1,0 +1,25 @@
+// Command lines to paste into a shell that repeat a launch exactly.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace text {
+
+/// word as one word for a POSIX shell: unchanged when it holds only characters no shell
+/// treats specially, otherwise in single quotes with each ' written as '\''. Any byte but NUL
+/// survives; no $'...' forms, which not every POSIX shell knows.
+std::string QuotePosixShellWord(std::string_view word);
+
+/// A line for a POSIX shell: cd to directory (left out when empty), then env -i with exactly
+/// environment's entries, then argv (the program first), every word quoted. Entries without
+/// a name before their '=' cannot be handed to env and are left out.
+std::string PosixShellCommand(std::string_view directory, const std::vector<std::string>& environment,
+                              const std::vector<std::string>& argv);
+
+/// A line for cmd: change to directory (left out when empty), then the raw command line with
+/// cmd's own special characters outside quotes escaped by ^.
+std::string CmdCommand(std::string_view directory, std::string_view raw_command_line);
+
+}  // namespace text

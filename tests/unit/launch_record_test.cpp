@@ -1,0 +1,96 @@
+#include "text/launch_record.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "text/json.h"
+
+namespace {
+
+using text::LaunchRecord;
+using text::ReadLaunchRecord;
+using text::WriteLaunchRecord;
+
+LaunchRecord Sample() {
+  LaunchRecord record;
+  record.stamp = "20261215_061503_042";
+  record.command_line = "tarvel \"a b\" \xff";
+  record.params = {"/opt/t/tarvel", "a b", "\xff", ""};
+  record.environment = {"A=1", "LINES=x\r\ny", "BAD=\xc0\xaf"};
+  record.context = {"Directory: /tmp", "Umask: 0022"};
+  record.stdin_summary = text::SummarizeStdIn("x\r\ny\r\n");
+  return record;
+}
+
+TEST(LaunchRecord, WritesValidJsonAndReadsItBackExactly) {
+  const LaunchRecord record = Sample();
+  const std::string json = WriteLaunchRecord(record);
+  EXPECT_TRUE(text::ParseJson(json).has_value());
+  EXPECT_NE(json.find("{\"base64\":\"/w==\"}"), std::string::npos);
+  EXPECT_NE(json.find("\"LINES=x\\r\\ny\""), std::string::npos);
+  EXPECT_EQ(ReadLaunchRecord(json), record);
+}
+
+struct SummaryCase {
+  const char* name;
+  std::string text;
+  uint64_t lines;
+};
+
+TEST(LaunchRecord, SumsUpStdInByItsLines) {
+  const SummaryCase cases[] = {
+      {"no input", "", 0},
+      {"one empty line", "\r\n", 1},
+      {"two lines", "ab\r\ncd\r\n", 2},
+      {"a CR alone is inside a line", "a\rb\r\n", 1},
+  };
+  for (const SummaryCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const text::StdInSummary summary = text::SummarizeStdIn(c.text);
+    EXPECT_EQ(summary.lines, c.lines);
+    EXPECT_EQ(summary.bytes, c.text.size());
+    EXPECT_EQ(summary.line_hashes.size(), c.lines);
+  }
+  EXPECT_EQ(text::SummarizeStdIn("").sha256, "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+}
+
+TEST(LaunchRecord, KeepsHashesOfTheFirstLinesOnly) {
+  std::string many;
+  for (size_t i = 0; i < text::StdInSummary::kMaxLineHashes + 5; ++i) many += "l\r\n";
+  const text::StdInSummary summary = text::SummarizeStdIn(many);
+  EXPECT_EQ(summary.lines, text::StdInSummary::kMaxLineHashes + 5);
+  EXPECT_EQ(summary.line_hashes.size(), text::StdInSummary::kMaxLineHashes);
+}
+
+struct ForeignCase {
+  const char* name;
+  std::string text;
+};
+
+// Anything but our own record, or a damaged one, is refused rather than half read.
+TEST(LaunchRecord, RefusesForeignOrDamagedRecords) {
+  const std::string good = WriteLaunchRecord(Sample());
+  auto replaced = [&good](std::string_view from, std::string_view to) {
+    std::string text = good;
+    text.replace(text.find(from), from.size(), to);
+    return text;
+  };
+  const ForeignCase cases[] = {
+      {"empty file", ""},
+      {"not JSON", "stamp=1\r\n"},
+      {"cut short", good.substr(0, good.size() / 2)},
+      {"another program's JSON", "{\"name\":\"x\",\"version\":1}"},
+      {"a newer format", replaced("\"version\":1", "\"version\":2")},
+      {"params not a list", replaced("\"params\":[", "\"params\":{\"x\":[")},
+      {"damaged base64", replaced("\"/w==\"", "\"/w=\"")},
+      {"line hashes not hexadecimal", replaced("\"line_hashes\":\"", "\"line_hashes\":\"zzzzzzzzzzzzzzzz")},
+      {"a JSON array", "[1,2]"},
+  };
+  for (const ForeignCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ReadLaunchRecord(c.text), std::nullopt);
+  }
+}
+
+}  // namespace
