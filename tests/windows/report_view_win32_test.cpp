@@ -147,6 +147,21 @@ TEST(ReportViewWin32, CopyGivesTheTextShownAndTheBytes) {
   EXPECT_EQ(narrow.substr(0, narrow.find('\0')), "one\r\nt?o \xff\r\nthree");
 }
 
+// Ctrl+Shift+C puts the launch command on the clipboard byte for byte once the view has one;
+// without one it is the plain copy of the selection.
+TEST(ReportViewWin32, CopyAsCommandOnlyWhenGiven) {
+  View view("report");
+  Send(view.Window(), Down('A', false, true));
+  Send(view.Window(), Down('C', true, true));
+  EXPECT_EQ(Clipboard(CF_TEXT).substr(0, 6), "report");
+  const std::string command = "cd /d \"C:\\dir 2\" && \"tarvel.exe\" a\\\"b \xe9";
+  SetReportViewCommand(view.Window(), command);
+  Send(view.Window(), Down('C', true, true));
+  const std::string narrow = Clipboard(CF_TEXT);
+  EXPECT_EQ(narrow.substr(0, narrow.find('\0')), command);
+  EXPECT_EQ(view.Text(), L"report");
+}
+
 // A screen reader's object for the view: a text field named Report whose value is the text.
 TEST(ReportViewWin32, AccessibleNameAndValue) {
   CoInitialize(nullptr);

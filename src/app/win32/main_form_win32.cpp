@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/win32/report_view_win32.h"
+#include "platform/launch_context.h"
 #include "tarvel_version.h"
 
 namespace {
@@ -100,6 +101,8 @@ bool TMainForm::Create(HINSTANCE instance) {
                            OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN,
                            L"Courier New");
   SendMessageW(LogMemo, WM_SETFONT, reinterpret_cast<WPARAM>(memo_font_ != nullptr ? memo_font_ : gui_font), FALSE);
+  // Copy as command belongs to the launch insight, so it is there only when that is on.
+  if (session_.Settings().Insight.Any()) SetReportViewCommand(LogMemo, platform::LaunchCommandForShell());
   focus_ = B_Exit;
   Layout();
   // The stored bounds, applied as read, without a check against the screen or a minimum size.

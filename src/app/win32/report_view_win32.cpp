@@ -34,7 +34,7 @@ constexpr size_t kMaxSegmentUnits = size_t{1} << 20;
 constexpr size_t kWholeTextLimit = size_t{1} << 20;
 constexpr UINT_PTR kIndexTimer = 1;
 constexpr UINT_PTR kDragTimer = 2;
-enum MenuCommand : UINT { kCopy = 1, kPaste, kSelectAll };
+enum MenuCommand : UINT { kCopy = 1, kPaste, kSelectAll, kCopyCommand };
 
 // A laid-out piece of a line: the whole of a short line with the rows it wraps into, or one
 // row of a long line. Each row is its own Uniscribe analysis, made on the view's memory DC.
@@ -85,6 +85,7 @@ class ReportViewWin32 {
   ~ReportViewWin32();
   ReportViewWin32(const ReportViewWin32&) = delete;
   ReportViewWin32& operator=(const ReportViewWin32&) = delete;
+  void SetCommand(std::string command) { command_ = std::move(command); }
 
   LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
   void SetReport(std::shared_ptr<const void> keeper, std::string_view report);
@@ -118,6 +119,7 @@ class ReportViewWin32 {
 
   void SelectAll();
   void Copy();
+  void CopyCommand();
   void Paste();
   std::wstring OfferedText() const;
 
@@ -145,6 +147,7 @@ class ReportViewWin32 {
   int wheel_rest_ = 0;  // wheel units not yet scrolled
   bool dragging_ = false;
   bool focused_ = false;
+  std::string command_;  // for "Copy as command"; empty when the launch insight is off
   wchar_t high_surrogate_ = 0;
   mutable std::map<std::pair<size_t, size_t>, std::unique_ptr<Segment>> segments_;
   mutable size_t segment_units_ = 0;
@@ -549,6 +552,30 @@ void ReportViewWin32::Copy() {
   if (narrow != nullptr) GlobalFree(narrow);
 }
 
+// The command is for cmd, which reads the ANSI code page: its bytes go on as they are, and the
+// text beside them is those bytes read in that code page.
+void ReportViewWin32::CopyCommand() {
+  if (command_.empty() || command_.size() > INT_MAX) return;
+  const int length = static_cast<int>(command_.size());
+  const int units = MultiByteToWideChar(CP_ACP, 0, command_.data(), length, nullptr, 0);
+  HGLOBAL wide = GlobalBlock<wchar_t>(static_cast<size_t>(units) + 1, [&](wchar_t* out) {
+    MultiByteToWideChar(CP_ACP, 0, command_.data(), length, out, units);
+    out[units] = 0;
+  });
+  HGLOBAL narrow = GlobalBlock<char>(command_.size() + 1, [&](char* out) {
+    std::memcpy(out, command_.data(), command_.size());
+    out[command_.size()] = 0;
+  });
+  if (wide != nullptr && narrow != nullptr && OpenClipboard(window_)) {
+    EmptyClipboard();
+    if (SetClipboardData(CF_UNICODETEXT, wide) != nullptr) wide = nullptr;
+    if (SetClipboardData(CF_TEXT, narrow) != nullptr) narrow = nullptr;
+    CloseClipboard();
+  }
+  if (wide != nullptr) GlobalFree(wide);
+  if (narrow != nullptr) GlobalFree(narrow);
+}
+
 void ReportViewWin32::Paste() {
   if (!OpenClipboard(window_)) return;
   HANDLE data = GetClipboardData(CF_UNICODETEXT);
@@ -642,6 +669,7 @@ void ReportViewWin32::KeyDown(WPARAM key) {
   const bool shift = GetKeyState(VK_SHIFT) < 0;
   const bool control = GetKeyState(VK_CONTROL) < 0;
   if (control && key == 'A') return SelectAll();
+  if (control && shift && key == 'C' && !command_.empty()) return CopyCommand();
   if ((control && (key == 'C' || key == VK_INSERT))) return Copy();
   if ((control && key == 'V') || (shift && key == VK_INSERT)) return Paste();
   if ((control && key == 'X') || (shift && key == VK_DELETE)) {
@@ -776,6 +804,10 @@ void ReportViewWin32::ContextMenu(LPARAM at) {
               L"&Paste\tCtrl+V");
   AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
   AppendMenuW(menu, MF_STRING, kSelectAll, L"Select &All\tCtrl+A");
+  if (!command_.empty()) {
+    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(menu, MF_STRING, kCopyCommand, L"Copy as co&mmand\tCtrl+Shift+C");
+  }
   const UINT chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, point.x, point.y, 0, window_, nullptr);
   DestroyMenu(menu);
   switch (chosen) {
@@ -785,6 +817,8 @@ void ReportViewWin32::ContextMenu(LPARAM at) {
       return Paste();
     case kSelectAll:
       return SelectAll();
+    case kCopyCommand:
+      return CopyCommand();
     default:
       return;
   }
@@ -980,6 +1014,11 @@ bool RegisterReportView(HINSTANCE instance) {
   view.lpszClassName = kReportViewClass;
   if (RegisterClassExW(&view) != 0) return true;
   return GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+}
+
+void SetReportViewCommand(HWND window, std::string command) {
+  auto* view = reinterpret_cast<ReportViewWin32*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (view != nullptr) view->SetCommand(std::move(command));
 }
 
 void SetReportViewText(HWND window, std::shared_ptr<const void> keeper, std::string_view report) {

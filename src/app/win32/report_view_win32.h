@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include <windows.h>
@@ -18,3 +19,7 @@ bool RegisterReportView(HINSTANCE instance);
 /// Shows report in view, replacing everything and dropping every edit. keeper keeps the bytes
 /// alive for as long as the view shows them; nothing is copied. On the view's thread only.
 void SetReportViewText(HWND view, std::shared_ptr<const void> keeper, std::string_view report);
+
+/// Gives the view's menu "Copy as command" (and Ctrl+Shift+C), which puts command on the
+/// clipboard as it is (CF_TEXT, the ANSI code page's bytes) and as text; empty: no such entry.
+void SetReportViewCommand(HWND view, std::string command);
