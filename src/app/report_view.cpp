@@ -26,20 +26,19 @@
 #include "app/report_view_accessible.h"
 #include "text/utf8_sequence.h"
 #include "view/shown_text.h"
+#include "view/view_limits.h"
 
 using view::Pos;
 using view::Row;
 
 namespace {
 
-// Lines are found in steps of this many bytes between events once the first screen is shown.
-constexpr size_t kIndexStep = size_t{32} << 20;
-constexpr size_t kFirstIndexStep = size_t{1} << 20;
+using view::kFirstIndexStep;
+using view::kIndexStep;
+using view::kMaxSegments;
+using view::kMaxSegmentUnits;
+
 constexpr int kMargin = 4;
-// Laid-out pieces kept for painting again: a few screens' worth, bounded by count and by the
-// characters they hold (a layout takes tens of bytes a character).
-constexpr size_t kMaxSegments = 512;
-constexpr size_t kMaxSegmentUnits = size_t{1} << 20;
 
 // Nothing may leave through Qt's event dispatch. Out of memory, what was asked is left undone
 // and the view stays as it was; any other exception is a fault and ends the program loudly.

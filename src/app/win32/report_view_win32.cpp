@@ -16,19 +16,19 @@
 #include "view/report_model.h"
 #include "view/row_layout.h"
 #include "view/shown_text.h"
+#include "view/view_limits.h"
 
 using view::Pos;
 using view::Row;
 
 namespace {
 
-// Lines are found in steps of this many bytes between messages once the first screen shows.
-constexpr size_t kIndexStep = size_t{32} << 20;
-constexpr size_t kFirstIndexStep = size_t{1} << 20;
+using view::kFirstIndexStep;
+using view::kIndexStep;
+using view::kMaxSegments;
+using view::kMaxSegmentUnits;
+
 constexpr int kMargin = 4;
-// Laid-out pieces kept for painting again: a few screens' worth, bounded by count and units.
-constexpr size_t kMaxSegments = 512;
-constexpr size_t kMaxSegmentUnits = size_t{1} << 20;
 // Up to this size WM_GETTEXT gives the whole report, as an edit control would; beyond it the
 // lines on screen, so that no request decodes a GiB.
 constexpr size_t kWholeTextLimit = size_t{1} << 20;
@@ -501,6 +501,18 @@ HGLOBAL GlobalBlock(size_t count, Fill fill) {
   return block;
 }
 
+// Both blocks go on the clipboard, or neither; the clipboard owns what it took, the rest is freed.
+void PutOnClipboard(HWND owner, HGLOBAL wide, HGLOBAL narrow) {
+  if (wide != nullptr && narrow != nullptr && OpenClipboard(owner)) {
+    EmptyClipboard();
+    if (SetClipboardData(CF_UNICODETEXT, wide) != nullptr) wide = nullptr;
+    if (SetClipboardData(CF_TEXT, narrow) != nullptr) narrow = nullptr;
+    CloseClipboard();
+  }
+  if (wide != nullptr) GlobalFree(wide);
+  if (narrow != nullptr) GlobalFree(narrow);
+}
+
 // The selection goes on the clipboard twice, lines joined by CR LF as Windows text is: as
 // shown (CF_UNICODETEXT), and as the report's bytes (CF_TEXT), where a NUL, which would end
 // that text, becomes '?' as an unmappable character does.
@@ -542,14 +554,7 @@ void ReportViewWin32::Copy() {
     }
     *out = 0;
   });
-  if (wide != nullptr && narrow != nullptr && OpenClipboard(window_)) {
-    EmptyClipboard();
-    if (SetClipboardData(CF_UNICODETEXT, wide) != nullptr) wide = nullptr;
-    if (SetClipboardData(CF_TEXT, narrow) != nullptr) narrow = nullptr;
-    CloseClipboard();
-  }
-  if (wide != nullptr) GlobalFree(wide);
-  if (narrow != nullptr) GlobalFree(narrow);
+  PutOnClipboard(window_, wide, narrow);
 }
 
 // The command is for cmd, which reads the ANSI code page: its bytes go on as they are, and the
@@ -566,14 +571,7 @@ void ReportViewWin32::CopyCommand() {
     std::memcpy(out, command_.data(), command_.size());
     out[command_.size()] = 0;
   });
-  if (wide != nullptr && narrow != nullptr && OpenClipboard(window_)) {
-    EmptyClipboard();
-    if (SetClipboardData(CF_UNICODETEXT, wide) != nullptr) wide = nullptr;
-    if (SetClipboardData(CF_TEXT, narrow) != nullptr) narrow = nullptr;
-    CloseClipboard();
-  }
-  if (wide != nullptr) GlobalFree(wide);
-  if (narrow != nullptr) GlobalFree(narrow);
+  PutOnClipboard(window_, wide, narrow);
 }
 
 void ReportViewWin32::Paste() {

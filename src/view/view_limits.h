@@ -1,0 +1,18 @@
+// How the report views pace their work and bound what they keep, the same on every system.
+#pragma once
+
+#include <cstddef>
+
+namespace view {
+
+/// Lines are found in steps of this many bytes between window events once the first screen
+/// shows (the first step smaller, so the first screen comes at once).
+inline constexpr size_t kIndexStep = size_t{32} << 20;
+inline constexpr size_t kFirstIndexStep = size_t{1} << 20;
+
+/// Laid-out pieces kept for painting again: a few screens' worth, bounded by count and by the
+/// characters they hold (a layout takes tens of bytes a character).
+inline constexpr size_t kMaxSegments = 512;
+inline constexpr size_t kMaxSegmentUnits = size_t{1} << 20;
+
+}  // namespace view
