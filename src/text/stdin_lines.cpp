@@ -7,6 +7,11 @@
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
 #endif
+// The byte shuffle (SSSE3) is compiled for one function and used where the processor has it.
+#if defined(__GNUC__) && defined(__x86_64__)
+#define TARVEL_SHUFFLE_BLOCKS 1
+#include <tmmintrin.h>
+#endif
 
 #include "text/line_end.h"
 
@@ -31,13 +36,14 @@ struct ByteKinds {
       first[c] = static_cast<char>(c);
       written[c] = 1;
     }
-    of['\n'] = kIsLf;
-    of['\r'] = kIsCr;
+    constexpr unsigned char kLf = '\n', kCr = '\r';
+    of[kLf] = kIsLf;
+    of[kCr] = kIsCr;
     of[kSub] = kIsSub;
-    first['\n'] = '\r';
+    first[kLf] = '\r';
     first[kSub] = '\r';
-    written['\n'] = 2;
-    written['\r'] = 0;
+    written[kLf] = 2;
+    written[kCr] = 0;
     written[kSub] = 2;
   }
 };
@@ -180,7 +186,140 @@ void DenseBlock(const unsigned char* block, const Masks& found, unsigned cr, cha
   state.skipping = open;
 }
 
+// A run of dense blocks, given one at p[i] with no byte 26 at a line start: as many blocks as
+// follow with a byte that matters and no byte 26 at a line start. Returns where the first
+// block it leaves begins, i itself when it took none. The progress goes in and out by value,
+// so the caller's stays in registers.
+struct RunEnd {
+  size_t i;
+  Progress state;
+};
+using DenseRun = RunEnd (*)(const unsigned char* p, size_t i, size_t n, char* out, Progress state);
+
+// The way every processor has: one block, from its masks.
+RunEnd BaselineDenseRun(const unsigned char* p, size_t i, size_t, char* out, Progress state) {
+  const Masks found = FindSpecial(p + i);
+  DenseBlock(p + i, found, found.any & ~(found.lf | found.sub), out, state);
+  return {i + kBlock, state};
+}
+
+#ifdef TARVEL_SHUFFLE_BLOCKS
+// Each group of four input bytes writes up to eight: for byte j, lane 2j is the CR of a line
+// end and lane 2j+1 the byte itself (an LF, or the byte 26 that ends a line, stands as LF).
+// The table gives, for the group's line ends (low nibble) and kept bytes (high nibble), the
+// lanes written in order and how many.
+struct GroupLanes {
+  uint64_t lanes[256] = {};
+  uint8_t count[256] = {};
+  constexpr GroupLanes() {
+    for (unsigned index = 0; index < 256; ++index) {
+      unsigned n = 0;
+      for (unsigned j = 0; j < 4; ++j) {
+        if ((index >> j) & 1) lanes[index] |= uint64_t{2 * j} << (8 * n++);
+        if ((index >> (4 + j)) & 1) lanes[index] |= uint64_t{2 * j + 1} << (8 * n++);
+      }
+      count[index] = static_cast<uint8_t>(n);
+    }
+  }
+};
+constexpr GroupLanes kGroupLanes;
+
+// Which bytes of a stretch of 32 are skipped: a skipped part begins after each byte 26 and
+// runs through the next LF, found as one addition (a carry through the bits that are not
+// LF); a part that runs on from before covers the bytes through the first LF. Kept apart so
+// the carry from one stretch to the next is one step.
+struct Skipped {
+  uint32_t bytes;
+  uint32_t runs_on;  // into the next stretch
+};
+inline Skipped SkippedBytes(uint32_t lf, uint32_t sub, uint32_t carry_in) {
+  const uint64_t not_lf = ~lf;
+  const uint64_t begins = uint64_t{sub} << 1;
+  // A part that begins on an LF is that LF alone; it must not carry past it.
+  const uint64_t carried_begins = begins & not_lf;
+  const uint64_t carries = (carried_begins + not_lf) ^ carried_begins ^ not_lf;
+  const uint32_t through_first_lf = lf ^ (lf - 1);
+  return {static_cast<uint32_t>(begins | carries) | (through_first_lf & (0u - carry_in)),
+          static_cast<uint32_t>((carries | begins) >> 32) | (carry_in & (lf == 0))};
+}
+
+// Writes the 16 bytes of half whose line ends (CR LF) and kept bytes the masks give;
+// returns how many bytes it wrote.
+[[gnu::target("ssse3"), gnu::always_inline]] inline size_t ShuffleHalf(__m128i shown, uint32_t ends, uint32_t kept,
+                                                                       char* out) {
+  const __m128i crs = _mm_set1_epi8('\r');
+  const __m128i upper_group = _mm_set_epi64x(0x0808080808080808ll, 0);
+  const uint32_t low_groups = (ends & 0x0f0fu) | ((kept & 0x0f0fu) << 4);   // groups 0 and 2
+  const uint32_t high_groups = ((ends >> 4) & 0x0f0fu) | (kept & 0xf0f0u);  // groups 1 and 3
+  const uint32_t g0 = low_groups & 0xff, g1 = high_groups & 0xff;
+  const uint32_t g2 = (low_groups >> 8) & 0xff, g3 = (high_groups >> 8) & 0xff;
+  const __m128i first = _mm_shuffle_epi8(
+      _mm_unpacklo_epi8(crs, shown), _mm_add_epi8(_mm_set_epi64x(static_cast<long long>(kGroupLanes.lanes[g1]),
+                                                                 static_cast<long long>(kGroupLanes.lanes[g0])),
+                                                  upper_group));
+  const __m128i second = _mm_shuffle_epi8(
+      _mm_unpackhi_epi8(crs, shown), _mm_add_epi8(_mm_set_epi64x(static_cast<long long>(kGroupLanes.lanes[g3]),
+                                                                 static_cast<long long>(kGroupLanes.lanes[g2])),
+                                                  upper_group));
+  // The counts summed apart, so the output offset carries one addition onwards.
+  const size_t c0 = kGroupLanes.count[g0], c1 = kGroupLanes.count[g1];
+  const size_t c2 = kGroupLanes.count[g2], c3 = kGroupLanes.count[g3];
+  const size_t c01 = c0 + c1;
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), first);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out + c0), _mm_unpackhi_epi64(first, first));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out + c01), second);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out + c01 + c2), _mm_unpackhi_epi64(second, second));
+  return c01 + (c2 + c3);
+}
+
+// Two blocks at a time, so the masks' work is shared by 32 bytes.
+[[gnu::target("ssse3")]] RunEnd ShuffleDenseRun(const unsigned char* p, size_t i, size_t n, char* out,
+                                                 Progress state) {
+  const __m128i crs = _mm_set1_epi8('\r');
+  const __m128i lfs = _mm_set1_epi8('\n');
+  const __m128i subs = _mm_set1_epi8(static_cast<char>(kSub));
+  size_t o = state.o;
+  uint32_t at_start = state.at_start, skipping = state.skipping;
+  do {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + kBlock));
+    const __m128i low_sub = _mm_cmpeq_epi8(low, subs);
+    const __m128i high_sub = _mm_cmpeq_epi8(high, subs);
+    auto mask = [](__m128i a, __m128i b) {
+      return static_cast<uint32_t>(_mm_movemask_epi8(a)) | static_cast<uint32_t>(_mm_movemask_epi8(b)) << 16;
+    };
+    const uint32_t lf = mask(_mm_cmpeq_epi8(low, lfs), _mm_cmpeq_epi8(high, lfs));
+    const uint32_t cr = mask(_mm_cmpeq_epi8(low, crs), _mm_cmpeq_epi8(high, crs));
+    const uint32_t sub = mask(low_sub, high_sub);
+    if ((lf | cr | sub | skipping) == 0 || (sub & ((lf << 1) | at_start)) != 0) break;
+
+    const Skipped skipped = SkippedBytes(lf, sub, skipping);
+    const uint32_t ends = (lf | sub) & ~skipped.bytes;
+    const uint32_t kept = ~(skipped.bytes | cr);
+    // A byte 26 that ends a line is written as the LF of its line end.
+    const __m128i low_shown = _mm_or_si128(_mm_andnot_si128(low_sub, low), _mm_and_si128(low_sub, lfs));
+    const __m128i high_shown = _mm_or_si128(_mm_andnot_si128(high_sub, high), _mm_and_si128(high_sub, lfs));
+    o += ShuffleHalf(low_shown, ends, kept, out + o);
+    o += ShuffleHalf(high_shown, ends >> 16, kept >> 16, out + o);
+    at_start = lf >> 31;
+    skipping = skipped.runs_on;
+    i += 2 * kBlock;
+  } while (i + 2 * kBlock <= n);
+  return {i, {o, at_start, skipping}};
+}
+#endif
+
+DenseRun FastestDenseRun() {
+#ifdef TARVEL_SHUFFLE_BLOCKS
+  static const DenseRun fastest = __builtin_cpu_supports("ssse3") ? ShuffleDenseRun : BaselineDenseRun;
+  return fastest;
+#else
+  return BaselineDenseRun;
+#endif
+}
+
 }  // namespace
+
 
 // Plain stretches are found a block at a time and copied whole; a block with one or two bytes
 // that matter copies up to the first of them and handles it; a dense block is worked out
@@ -193,6 +332,7 @@ size_t StdInLines::Feed(std::string_view piece, char* out) {
   const auto* p = reinterpret_cast<const unsigned char*>(piece.data());
   const size_t n = piece.size();
   Progress state{0, state_ == kLineStart, state_ == kSkipping};
+  const DenseRun dense_run = way_ == DenseBlocks::kFastest ? FastestDenseRun() : BaselineDenseRun;
   bool ended = false;
 
   size_t i = 0;
@@ -243,18 +383,22 @@ size_t StdInLines::Feed(std::string_view piece, char* out) {
       continue;
     }
     // A byte 26 right after an LF (or at the block's start at a line start) may end the
-    // input: the careful way finds out.
-    if ((found.sub & ((found.lf << 1) | state.at_start)) != 0) {
-      const size_t end = i + kBlock;
-      if (Careful(p, i, end, out, state) < end) {
-        ended = true;
-        break;
+    // input: the careful way finds out, for this block or for one the dense way stops at
+    // before going anywhere.
+    if ((found.sub & ((found.lf << 1) | state.at_start)) == 0) {
+      const RunEnd run = dense_run(p, i, n, out, state);
+      if (run.i != i) {
+        i = run.i;
+        state = run.state;
+        continue;
       }
-      i = end;
-      continue;
     }
-    DenseBlock(p + i, found, found.any & ~(found.lf | found.sub), out, state);
-    i += kBlock;
+    const size_t end = i + kBlock;
+    if (Careful(p, i, end, out, state) < end) {
+      ended = true;
+      break;
+    }
+    i = end;
   }
   if (!ended) ended = Careful(p, i, n, out, state) < n;
 

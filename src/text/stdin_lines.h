@@ -13,6 +13,11 @@ namespace text {
 /// its LF, after which reading goes on. A last line without a terminator is taken.
 class StdInLines {
  public:
+  /// How blocks dense with line ends and bytes 26 are worked: the fastest way this processor
+  /// has, or the way every processor has (the same text, so both can be tested anywhere).
+  enum class DenseBlocks : unsigned char { kFastest, kBaseline };
+  explicit StdInLines(DenseBlocks way = DenseBlocks::kFastest) : way_(way) {}
+
   /// The room Feed needs at out for a piece of n bytes.
   static constexpr size_t OutputRoom(size_t n) { return 2 * n + 32; }
   /// Writes the line text of the next piece to out (OutputRoom(piece.size()) bytes) and
@@ -26,6 +31,7 @@ class StdInLines {
  private:
   enum State : unsigned char { kLineStart, kInLine, kSkipping, kEnded };
   State state_ = kLineStart;
+  DenseBlocks way_;
 };
 
 /// The line text of a whole input given at once.

@@ -81,7 +81,8 @@ struct Pieces {
 
 }  // namespace
 
-// Layout: byte 0 chooses how the input is cut into pieces, the rest is the input.
+// Layout: byte 0 chooses how the input is cut into pieces (low three bits) and how dense
+// blocks are worked (bit 3), the rest is the input.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
@@ -90,7 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   constexpr size_t kLimits[] = {1, 2, 3, 5, 16, 64, 4096, 0};
   Pieces pieces{0x9e3779b9u ^ data[0], kLimits[data[0] & 7]};
   std::string out;
-  text::StdInLines lines;
+  text::StdInLines lines((data[0] & 8) != 0 ? text::StdInLines::DenseBlocks::kBaseline
+                                             : text::StdInLines::DenseBlocks::kFastest);
   bool ended = false;
   size_t fed = 0;
   while (fed < input.size()) {

@@ -45,10 +45,14 @@ const Case kCases[] = {
     {"blank lines kept", "\n\n\n", "\r\n\r\n\r\n"},
 };
 
-std::string FeedInPieces(const std::string& input, size_t piece) {
+constexpr StdInLines::DenseBlocks kWays[] = {StdInLines::DenseBlocks::kFastest,
+                                             StdInLines::DenseBlocks::kBaseline};
+
+std::string FeedInPieces(const std::string& input, size_t piece,
+                         StdInLines::DenseBlocks way = StdInLines::DenseBlocks::kFastest) {
   std::string out;
   std::string room;
-  StdInLines lines;
+  StdInLines lines(way);
   for (size_t i = 0; i < input.size() && !lines.ended(); i += piece) {
     const std::string_view part = std::string_view(input).substr(i, piece);
     room.assign(StdInLines::OutputRoom(part.size()), '\0');
@@ -61,7 +65,8 @@ std::string FeedInPieces(const std::string& input, size_t piece) {
 
 // Inputs long enough for the block-at-a-time paths (plain stretches, one or two line ends in
 // a block, dense blocks, a byte 26 ending the input inside a block), from alphabets that make
-// each path common; fed whole they must give what one byte at a time gives.
+// each path common; fed whole they must give what one byte at a time gives, whichever way the
+// dense blocks are worked.
 TEST(StdInLines, BlocksGiveWhatSingleBytesGive) {
   struct Mix {
     const char* name;
@@ -73,6 +78,9 @@ TEST(StdInLines, BlocksGiveWhatSingleBytesGive) {
       {"byte 26 inside short lines", {"ab\x1a" "cd\n", "xy\n", "\x1a\x1a\r", "pqrstuvwxyz"}},
       {"everything, with NUL and byte 26 at line starts",
        {"\n", "\r\n", "\r", "a\x1a", std::string(1, '\0'), "x", "yz", "0123456789abcdef", "\n\x1a"}},
+      // Stretches skipped after a byte 26 that end on an LF right after it, hold more bytes 26,
+      // or run across block edges.
+      {"skipped stretches of every length", {"a\x1a\n", "\x1a\x1a", "b\x1a\x1a\n", "cdefghijklmnopq", "\n", "r\x1a"}},
   };
   testing_support::SeededBytes random(26);
   for (const Mix& mix : kMixes) {
@@ -88,8 +96,12 @@ TEST(StdInLines, BlocksGiveWhatSingleBytesGive) {
         }
       }
       SCOPED_TRACE(round);
-      EXPECT_EQ(FeedInPieces(input, input.size() + 1), FeedInPieces(input, 1));
-      EXPECT_EQ(FeedInPieces(input, 1 + random.Next() % 97), FeedInPieces(input, 1));
+      const std::string expected = FeedInPieces(input, 1);
+      const size_t piece = 1 + random.Next() % 97;
+      for (const StdInLines::DenseBlocks way : kWays) {
+        EXPECT_EQ(FeedInPieces(input, input.size() + 1, way), expected);
+        EXPECT_EQ(FeedInPieces(input, piece, way), expected);
+      }
     }
   }
 }
