@@ -62,5 +62,9 @@ bool ReadFileAt(std::intptr_t file, uint64_t offset, char* into, size_t n);
 /// goes; an empty keeper when it can't be made.
 std::shared_ptr<const void> MapFile(std::intptr_t file, size_t size, const char** data);
 void CloseFile(std::intptr_t file);
+/// Per system: takes the whole pages of part out of this process's resident memory where
+/// keeper is a mapping made by MapFile (the file still holds them, and they come back when
+/// read again); does nothing where keeper holds bytes in memory.
+void ReleaseMappedPages(const std::shared_ptr<const void>& keeper, std::string_view part);
 
 }  // namespace platform

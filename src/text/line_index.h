@@ -29,6 +29,8 @@ class LineIndex {
   /// Scans at most max_bytes more (at least one); true once the whole text is indexed.
   bool IndexSome(size_t max_bytes);
   bool Complete() const { return scanned_ == bytes_.size(); }
+  /// How many bytes from the start have been scanned.
+  size_t Scanned() const { return scanned_; }
   /// The lines found so far; once complete every line, the one after the last break included.
   size_t LineCount() const { return Complete() ? breaks_ + 1 : breaks_; }
   /// Line n (n < LineCount()) without its break.

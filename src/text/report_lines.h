@@ -21,6 +21,9 @@ class ReportLines {
   /// Indexes at most max_bytes more of the original; true once all lines are known.
   bool IndexSome(size_t max_bytes) { return index_.IndexSome(max_bytes); }
   bool Complete() const { return index_.Complete(); }
+  /// The original bytes, and how many from the start have been indexed.
+  std::string_view Original() const { return index_.Bytes(); }
+  size_t Indexed() const { return index_.Scanned(); }
   /// Lines known so far (all of them once Complete()).
   size_t LineCount() const;
   /// Line n (n < LineCount()) without its break; valid until the next Replace or Reset.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/spill_store.h"
 #include "text/utf8_sequence.h"
 
 namespace view {
@@ -14,8 +15,21 @@ void ReportModel::SetReport(std::shared_ptr<const void> owner, std::string_view 
   cursor_ = anchor_ = {};
 }
 
+bool ReportModel::IndexSome(size_t max_bytes) {
+  constexpr size_t kReleaseStep = size_t{4} << 20;
+  bool done = lines_.Complete();
+  for (size_t left = max_bytes; !done && left > 0;) {
+    const size_t step = std::min(left, kReleaseStep);
+    const size_t from = lines_.Indexed();
+    done = lines_.IndexSome(step);
+    platform::ReleaseMappedPages(owner_, lines_.Original().substr(from, lines_.Indexed() - from));
+    left -= step;
+  }
+  return done;
+}
+
 void ReportModel::FinishIndexing() {
-  while (!lines_.IndexSome(size_t{1} << 30)) {
+  while (!IndexSome(size_t{1} << 30)) {
   }
 }
 

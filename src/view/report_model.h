@@ -31,8 +31,10 @@ class ReportModel {
   /// Replaces the whole content with bytes, which owner keeps alive; drops every edit and the
   /// selection, and finds the lines of the first first_bytes (the rest by IndexSome).
   void SetReport(std::shared_ptr<const void> owner, std::string_view bytes, size_t first_bytes);
-  /// Finds lines in at most max_bytes more; true once every line is known.
-  bool IndexSome(size_t max_bytes) { return lines_.IndexSome(max_bytes); }
+  /// Finds lines in at most max_bytes more; true once every line is known. Where the report
+  /// is a mapped file, the pages passed are let go of as it goes, so the resident size stays
+  /// bounded; the file still holds them and what is shown brings its pages back.
+  bool IndexSome(size_t max_bytes);
   /// Finds every line that is still unknown.
   void FinishIndexing();
   bool Complete() const { return lines_.Complete(); }

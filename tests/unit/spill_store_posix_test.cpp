@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <string>
@@ -160,6 +163,58 @@ TEST_F(SpillStoreTest, StaysInMemoryWithoutATemporaryFile) {
   ASSERT_TRUE(store.Append("more than ten bytes"));
   EXPECT_FALSE(store.in_file());
   EXPECT_EQ(store.Share().second, "more than ten bytes");
+}
+
+// The resident size, in KiB, of the mapping of this process that holds at (from smaps).
+long ResidentKibAt(const void* at) {
+  FILE* smaps = std::fopen("/proc/self/smaps", "r");
+  if (smaps == nullptr) return -1;
+  const auto address = reinterpret_cast<uintptr_t>(at);
+  bool inside = false;
+  long kib = -1;
+  char line[512];
+  while (kib < 0 && std::fgets(line, sizeof line, smaps) != nullptr) {
+    unsigned long start = 0, end = 0;
+    if (std::sscanf(line, "%lx-%lx ", &start, &end) == 2 && std::strchr(line, '-') < std::strchr(line, ' ')) {
+      inside = start <= address && address < end;
+    } else if (inside) {
+      std::sscanf(line, "Rss: %ld kB", &kib);
+    }
+  }
+  std::fclose(smaps);
+  return kib;
+}
+
+// What the view has read through is given back page by page: where the bytes are a mapped
+// file they leave this process's resident memory and still read the same; where they are
+// memory of the process's own, giving the pages back would lose them, so nothing happens.
+TEST_F(SpillStoreTest, ReleasedPagesLeaveResidentMemoryOnlyForAMappedFile) {
+  constexpr size_t kSize = size_t{16} << 20;
+  const std::string bytes = SeededBytes(3).Bytes(kSize);
+  const struct {
+    const char* name;
+    size_t threshold;
+    bool released;
+  } kCases[] = {{"a mapped file", 0, true}, {"memory", kSize, false}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    platform::SpillStore store(c.threshold);
+    ASSERT_TRUE(store.Append(bytes));
+    ASSERT_EQ(store.in_file(), c.released);
+    const auto [keeper, view] = store.Share();
+    ASSERT_TRUE(view == bytes);  // every page read once
+    const long before = ResidentKibAt(view.data());
+    EXPECT_GE(before, long{kSize >> 10});
+    // Given back in odd pieces, as indexing steps end anywhere.
+    for (size_t at = 0; at < kSize; at += 1000003) platform::ReleaseMappedPages(keeper, view.substr(at, 1000003));
+    const long after = ResidentKibAt(view.data());
+    if (c.released) {
+      EXPECT_LT(after, 64);
+    } else {
+      EXPECT_GE(after, long{kSize >> 10});
+    }
+    EXPECT_TRUE(view == bytes);
+  }
 }
 
 // The real sinks over a small spill threshold, standard input larger than it.
