@@ -36,7 +36,8 @@ void ReportSession::ToShell(std::function<void(ReportShell&)> work) {
   shell->Post([shell, work = std::move(work)] { work(*shell); });
 }
 
-ReportSinks ReportSession::Sinks(const std::function<void(std::string_view)>& show_instead) {
+ReportSinks ReportSession::Sinks(
+    const std::function<void(const std::shared_ptr<const void>&, std::string_view)>& show_instead) {
   const ReportSinks process = ProcessSinks();
   ReportSinks sinks;
   sinks.save_to_file = [this, save = process.save_to_file](const std::string& name, std::string_view text) {
@@ -53,7 +54,9 @@ ReportSinks ReportSession::Sinks(const std::function<void(std::string_view)>& sh
   sinks.open_file = [guard, open = process.open_file](const std::string& name) { return GuardedStore(open(name), guard); };
   sinks.open_spill = [guard, open = process.open_spill] { return GuardedStore(open(), guard); };
   if (show_instead) {
-    sinks.show_text = [show_instead](std::shared_ptr<const void>, std::string_view report) { show_instead(report); };
+    sinks.show_text = [show_instead](std::shared_ptr<const void> keeper, std::string_view report) {
+      show_instead(keeper, report);
+    };
     return sinks;
   }
   // Values only: the report's bytes travel with their keeper, nothing is waited for.
@@ -80,7 +83,8 @@ void ReportSession::Start(ReportShell& shell) {
   }
 }
 
-void ReportSession::RunWithoutWindow(const std::function<void(std::string_view report)>& show_instead) {
+void ReportSession::RunWithoutWindow(
+    const std::function<void(const std::shared_ptr<const void>& keeper, std::string_view report)>& show_instead) {
   if (started_) return;
   started_ = true;
   try {
