@@ -2,7 +2,8 @@
 // (plain LF lines, CR LF lines, lone CRs, byte 26 inside lines, NUL bytes, all of them at
 // random), fed in the reader's 256 KiB pieces; the peer, in the same run, is memcpy of the
 // same bytes, the least any pass that writes them out again must do.
-// Prints the median per mix, and its ratios to plain LF lines and to memcpy, paired per round.
+// Prints the median per mix, and its ratios to plain LF lines (the fastest way's) and to memcpy,
+// paired per round; for the fastest way the processor has and for the baseline way.
 // Usage: stdin_lines_timing [MIB] [RUNS]
 #include <algorithm>
 #include <chrono>
@@ -82,8 +83,9 @@ int main(int argc, char** argv) {
     }
     sink = Sink(sink, out.get());
   };
-  auto lines_of = [&](const std::string& input) {
-    text::StdInLines lines;
+  using Way = text::StdInLines::DenseBlocks;
+  auto lines_of = [&](const std::string& input, Way way) {
+    text::StdInLines lines(way);
     size_t o = 0;
     for (size_t i = 0; i < bytes && !lines.ended(); i += kPiece) {
       o += lines.Feed(std::string_view(input).substr(i, kPiece), out.get() + o);
@@ -91,26 +93,33 @@ int main(int argc, char** argv) {
     sink = Sink(sink + o, out.get());
   };
 
-  // Rounds of every mix one after the other, so each ratio compares runs taken close together.
+  // Rounds of every mix one after the other, so each ratio compares runs taken close together;
+  // each mix the fastest way this processor has, then the way every processor has.
   constexpr size_t kMixes = std::size(mixes);
-  std::vector<double> ms[kMixes], to_lf[kMixes], to_copy[kMixes], copy_ms;
+  constexpr Way kWays[] = {Way::kFastest, Way::kBaseline};
+  std::vector<double> ms[2][kMixes], to_lf[2][kMixes], to_copy[2][kMixes], copy_ms;
   for (int run = 0; run < runs; ++run) {
     const double copied = time(copy);
     copy_ms.push_back(copied);
     double lf = 0;
-    for (size_t m = 0; m < kMixes; ++m) {
-      const double t = time([&] { lines_of(mixes[m].input); });
-      if (m == 0) lf = t;
-      ms[m].push_back(t);
-      to_lf[m].push_back(t / lf);
-      to_copy[m].push_back(t / copied);
+    for (size_t w = 0; w < 2; ++w) {
+      for (size_t m = 0; m < kMixes; ++m) {
+        const double t = time([&] { lines_of(mixes[m].input, kWays[w]); });
+        if (w == 0 && m == 0) lf = t;
+        ms[w][m].push_back(t);
+        to_lf[w][m].push_back(t / lf);
+        to_copy[w][m].push_back(t / copied);
+      }
     }
   }
   std::printf("line rules in process, %zu MiB per mix, medians of %d rounds (ratios paired per round)\n",
               bytes >> 20, runs);
-  for (size_t m = 0; m < kMixes; ++m) {
-    std::printf("  %-12s %8.1f ms  %5.2fx plain LF lines  %5.2fx memcpy\n", mixes[m].name, Median(ms[m]),
-                Median(to_lf[m]), Median(to_copy[m]));
+  for (size_t w = 0; w < 2; ++w) {
+    std::printf(w == 0 ? " the fastest way this processor has:\n" : " the way every x86-64 processor has:\n");
+    for (size_t m = 0; m < kMixes; ++m) {
+      std::printf("  %-12s %8.1f ms  %5.2fx plain LF lines  %5.2fx memcpy\n", mixes[m].name, Median(ms[w][m]),
+                  Median(to_lf[w][m]), Median(to_copy[w][m]));
+    }
   }
   std::printf("  %-12s %8.1f ms\n", "memcpy", Median(copy_ms));
   return sink == 42 ? 1 : 0;
