@@ -8,7 +8,7 @@
 #include <emmintrin.h>
 #endif
 // The byte shuffle (SSSE3) is compiled for one function and used where the processor has it.
-#if defined(__GNUC__) && defined(__x86_64__)
+#if defined(__GNUC__) && defined(__x86_64__) && defined(__SSE2__)
 #define TARVEL_SHUFFLE_BLOCKS 1
 #include <tmmintrin.h>
 #endif
@@ -136,54 +136,24 @@ size_t Careful(const unsigned char* p, size_t from, size_t to, char* out, Progre
   return k;
 }
 
-// A block with many bytes that matter and no byte 26 at a line start. Which bytes are dropped
-// (CRs, and the rest of a line after its first byte 26, through its LF) and which become
-// CR LF (LFs and those first bytes 26) follow from the masks; then every byte is written
-// without a branch on what it is.
-void DenseBlock(const unsigned char* block, const Masks& found, unsigned cr, char* out, Progress& state) {
-  if (cr == kAll) {
-    state.at_start = 0;
-    return;
-  }
-  unsigned skipped = 0;
-  unsigned open = 0;  // the last skipped stretch runs to the block's end
-  if (state.skipping) {
-    const unsigned first_lf = found.lf & (0u - found.lf);
-    skipped = first_lf ? (first_lf | (first_lf - 1)) : kAll;
-    open = first_lf == 0;
-  }
-  unsigned starts = found.sub & ~skipped;
-  while (starts != 0) {
-    const unsigned sub = starts & (0u - starts);
-    const unsigned after = ~((sub << 1) - 1) & kAll;
-    const unsigned lf_after = found.lf & after;
-    const unsigned next_lf = lf_after & (0u - lf_after);
-    const unsigned region = next_lf ? (((next_lf << 1) - 1) & after) : after;
-    skipped |= region;
-    open = next_lf == 0;
-    starts &= ~(region | sub);
-  }
-  const unsigned dropped = cr | skipped;
-  const unsigned doubled = (found.lf | found.sub) & ~skipped;
-  // The plain stretches between those bytes are copied a block's worth at a time, each copy
-  // overwritten from where the stretch ends.
-  size_t o = state.o;
-  size_t from = 0;
-  for (unsigned events = dropped | doubled; events != 0; events &= events - 1) {
-    const size_t at = static_cast<size_t>(std::countr_zero(events));
-    std::memcpy(out + o, block + from, kBlock);
-    o += at - from;
-    out[o] = '\r';
-    out[o + 1] = '\n';
-    o += 2 * ((doubled >> at) & 1);
-    from = at + 1;
-  }
-  std::memcpy(out + o, block + from, kBlock);
-  o += kBlock - from;
-  const unsigned last = 1u << (kBlock - 1);
-  state.o = o;
-  state.at_start = (found.lf & last) != 0;
-  state.skipping = open;
+// Which bytes of a stretch of width bytes (at most 32) are skipped: a skipped part begins after
+// each byte 26 and runs through the next LF, found as one addition (a carry through the bits
+// that are not LF); a part that runs on from before covers the bytes through the first LF.
+// Kept apart so the carry from one stretch to the next is one step.
+struct Skipped {
+  uint32_t bytes;
+  uint32_t runs_on;  // into the next stretch
+};
+inline Skipped SkippedBytes(uint64_t lf, uint64_t sub, uint32_t carry_in, unsigned width) {
+  const uint64_t all = (uint64_t{1} << width) - 1;
+  const uint64_t not_lf = ~lf & all;
+  const uint64_t begins = sub << 1;
+  // A part that begins on an LF is that LF alone; it must not carry past it.
+  const uint64_t carried_begins = begins & not_lf;
+  const uint64_t carries = (carried_begins + not_lf) ^ carried_begins ^ not_lf;
+  const uint64_t through_first_lf = (lf ^ (lf - 1)) & all;
+  return {static_cast<uint32_t>((begins | carries | (through_first_lf & (0u - uint64_t{carry_in}))) & all),
+          static_cast<uint32_t>(((carries | begins) >> width) & 1) | (carry_in & (lf == 0))};
 }
 
 // A run of dense blocks, given one at p[i] with no byte 26 at a line start: as many blocks as
@@ -196,11 +166,28 @@ struct RunEnd {
 };
 using DenseRun = RunEnd (*)(const unsigned char* p, size_t i, size_t n, char* out, Progress state);
 
-// The way every processor has: one block, from its masks.
+// The way every processor has: one block. Its masks say of each byte whether it is written and
+// whether it ends a line (CR LF in its place); then every byte is written without a branch on
+// what it is, a dropped one overwritten by the next.
 RunEnd BaselineDenseRun(const unsigned char* p, size_t i, size_t, char* out, Progress state) {
-  const Masks found = FindSpecial(p + i);
-  DenseBlock(p + i, found, found.any & ~(found.lf | found.sub), out, state);
-  return {i + kBlock, state};
+  const unsigned char* block = p + i;
+  const Masks found = FindSpecial(block);
+  const unsigned cr = found.any & ~(found.lf | found.sub);
+  const Skipped skipped = SkippedBytes(found.lf, found.sub, state.skipping, kBlock);
+  const unsigned ends = (found.lf | found.sub) & ~skipped.bytes;
+  const unsigned kept = ~(skipped.bytes | cr) & kAll;
+  // The bytes taken from words held in registers, not read again after each write to out.
+  uint64_t words[kBlock / 8];
+  std::memcpy(words, block, kBlock);
+  size_t o = state.o;
+  for (size_t k = 0; k < kBlock; ++k) {
+    const unsigned end = (ends >> k) & 1;
+    const auto c = static_cast<unsigned char>(words[k / 8] >> (8 * (k % 8)));
+    out[o] = '\r';
+    out[o + end] = static_cast<char>(c ^ ((c ^ '\n') & (0u - end)));
+    o += end + ((kept >> k) & 1);
+  }
+  return {i + kBlock, {o, found.lf >> (kBlock - 1), skipped.runs_on}};
 }
 
 #ifdef TARVEL_SHUFFLE_BLOCKS
@@ -223,25 +210,6 @@ struct GroupLanes {
   }
 };
 constexpr GroupLanes kGroupLanes;
-
-// Which bytes of a stretch of 32 are skipped: a skipped part begins after each byte 26 and
-// runs through the next LF, found as one addition (a carry through the bits that are not
-// LF); a part that runs on from before covers the bytes through the first LF. Kept apart so
-// the carry from one stretch to the next is one step.
-struct Skipped {
-  uint32_t bytes;
-  uint32_t runs_on;  // into the next stretch
-};
-inline Skipped SkippedBytes(uint32_t lf, uint32_t sub, uint32_t carry_in) {
-  const uint64_t not_lf = ~lf;
-  const uint64_t begins = uint64_t{sub} << 1;
-  // A part that begins on an LF is that LF alone; it must not carry past it.
-  const uint64_t carried_begins = begins & not_lf;
-  const uint64_t carries = (carried_begins + not_lf) ^ carried_begins ^ not_lf;
-  const uint32_t through_first_lf = lf ^ (lf - 1);
-  return {static_cast<uint32_t>(begins | carries) | (through_first_lf & (0u - carry_in)),
-          static_cast<uint32_t>((carries | begins) >> 32) | (carry_in & (lf == 0))};
-}
 
 // Writes the 16 bytes of half whose line ends (CR LF) and kept bytes the masks give;
 // returns how many bytes it wrote.
@@ -293,7 +261,7 @@ inline Skipped SkippedBytes(uint32_t lf, uint32_t sub, uint32_t carry_in) {
     const uint32_t sub = mask(low_sub, high_sub);
     if ((lf | cr | sub | skipping) == 0 || (sub & ((lf << 1) | at_start)) != 0) break;
 
-    const Skipped skipped = SkippedBytes(lf, sub, skipping);
+    const Skipped skipped = SkippedBytes(lf, sub, skipping, 2 * kBlock);
     const uint32_t ends = (lf | sub) & ~skipped.bytes;
     const uint32_t kept = ~(skipped.bytes | cr);
     // A byte 26 that ends a line is written as the LF of its line end.
