@@ -137,7 +137,9 @@ TEST_F(SpillStoreTest, KeepsEveryByteOnEitherSideOfTheThreshold) {
         out = redirect.Finish();
       }
       EXPECT_TRUE(copied);
-      if (output.kind != StdOutKind::kDevNull) EXPECT_TRUE(out == bytes);
+      if (output.kind != StdOutKind::kDevNull) {
+        EXPECT_TRUE(out == bytes);
+      }
       const auto [keeper, view] = store.Share();
       ASSERT_TRUE(keeper != nullptr);
       EXPECT_TRUE(view == bytes);
@@ -282,7 +284,9 @@ TEST_F(ReportInFilesTest, EverySinkGetsTheSameBytes) {
         RunReport(c.config, prefix, Sources(input), sinks);
         out = redirect.Finish();
       }
-      if (output.kind != StdOutKind::kDevNull) EXPECT_TRUE(out == (c.config.LogToStdOut ? report : ""));
+      if (output.kind != StdOutKind::kDevNull) {
+        EXPECT_TRUE(out == (c.config.LogToStdOut ? report : ""));
+      }
       EXPECT_TRUE(shown == (c.config.LogToScreen ? report : ""));
       const bool kept = c.writable;
       EXPECT_TRUE(Read(prefix + "_LOG.txt") == (c.config.LogToFile && kept ? report : "(missing)"));
