@@ -11,6 +11,7 @@
 #include "app/main_form.h"
 #include "app/qt_environment.h"
 #include "app/report_session.h"
+#include "platform/display_server.h"
 #include "platform/library_files.h"
 #include "platform/process_start.h"
 #include "report/context_sources.h"
@@ -49,6 +50,7 @@ void ShowWindow(ReportSession& session, const std::string& qt_platform, const ch
   } windowed(session);
   std::atexit(CarryOnWithoutDisplay);
   QApplication application(qt_argc, qt_argv);
+  platform::QuietLostXConnection();
   TMainForm MainForm(session);
   // Once more, so that it runs before what Qt itself left to be done at exit.
   std::atexit(CarryOnWithoutDisplay);

@@ -23,4 +23,9 @@ XServerAnswer AskXServer(const std::string& display, std::chrono::milliseconds b
 bool WaylandCompositorAnswers(const std::string& name, const std::string& runtime_dir,
                               std::chrono::milliseconds bound);
 
+/// Once the GUI library has loaded the X client library (if it has): a lost connection to the
+/// X server ends the process with exit(1) without a word, as the GUI library does when it
+/// notices the loss first; the client library's own default prints to standard error first.
+void QuietLostXConnection();
+
 }  // namespace platform

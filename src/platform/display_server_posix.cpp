@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <csignal>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -132,6 +133,18 @@ bool WaylandCompositorAnswers(const std::string& name, const std::string& runtim
   }
   close(fd);
   return ok;
+}
+
+// Asked for by name in the copy already loaded, so that nothing is loaded for it.
+void QuietLostXConnection() {
+  void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+  if (x11 == nullptr) return;
+  using Handler = int (*)(void* display);
+  using SetHandler = Handler (*)(Handler);
+  if (auto set = reinterpret_cast<SetHandler>(dlsym(x11, "XSetIOErrorHandler"))) {
+    set([](void*) -> int { std::exit(1); });
+  }
+  dlclose(x11);  // drops only the reference taken here
 }
 
 }  // namespace platform
