@@ -12,18 +12,16 @@ work="$(mktemp -d /tmp/tarvel-big-XXXXXX)"
 trap 'rm -rf "$work"' EXIT
 cp "$build/tarvel" "$work/tarvel"
 printf '[LogTo]\r\nScreen=0\r\nFile=1\r\nStdOut=1\r\n[SaveToFile]\r\nStdInput=1\r\n' > "$work/Tarvel.ini"
-line='The quick brown fox jumps over the lazy dog; pack my box with five dozen liquor'
-lines() { { yes "$line" | head -c "$1" || true; }; }
 
 echo "peak memory by input size, input through a pipe (log file, standard-input file, standard output to /dev/null)"
 for mib in "$@"; do
   bytes=$((mib << 20))
   rm -f "$work"/*_LOG.txt "$work"/*_SIN.txt; sync
-  lines "$bytes" | /usr/bin/time -f '%e %M' -o "$work/t" "$work/tarvel" > /dev/null
+  stream_lines "$bytes" | /usr/bin/time -f '%e %M' -o "$work/t" "$work/tarvel" > /dev/null
   read -r t_s t_kib < "$work/t"
   sin_ok=$([ "$(stat -c %s "$work"/*_SIN.txt)" -eq $((bytes + bytes / 80 + 2)) ] && echo "exact size" || echo "WRONG SIZE")
   rm -f "$work"/*_LOG.txt "$work"/*_SIN.txt; sync
-  lines "$bytes" | /usr/bin/time -f '%e %M' -o "$work/t" tee "$work/tee_1" "$work/tee_2" > /dev/null
+  stream_lines "$bytes" | /usr/bin/time -f '%e %M' -o "$work/t" tee "$work/tee_1" "$work/tee_2" > /dev/null
   read -r p_s p_kib < "$work/t"
   rm -f "$work"/tee_*; sync
   awk -v mib="$mib" -v ts="$t_s" -v tk="$t_kib" -v ps="$p_s" -v pk="$p_kib" -v ok="$sin_ok" 'BEGIN {
@@ -36,12 +34,12 @@ bytes=$((limited_mib << 20))
 full=$((bytes / 80)); rest=$((bytes % 80))
 rm -f "$work"/*_LOG.txt "$work"/*_SIN.txt; sync
 set +e
-( ulimit -v $((limit_mib << 10)); lines "$bytes" | /usr/bin/time -f '%e %M' -o "$work/t" "$work/tarvel" > "$work/out" )
+( ulimit -v $((limit_mib << 10)); stream_lines "$bytes" | /usr/bin/time -f '%e %M' -o "$work/t" "$work/tarvel" > "$work/out" )
 code=$?
 set -e
 read -r t_s t_kib < "$work/t"
 sin="$(ls "$work"/*_SIN.txt)"; log="$(ls "$work"/*_LOG.txt)"
-{ yes "$line"$'\r' | head -n "$full" || true; [ "$rest" -gt 0 ] && printf '%s\r\n' "${line:0:rest}"; } | cmp -s - "$sin" && sin_ok=exact || sin_ok=DIFFERENT
+{ yes "$bench_line"$'\r' | head -n "$full" || true; [ "$rest" -gt 0 ] && printf '%s\r\n' "${bench_line:0:rest}"; } | cmp -s - "$sin" && sin_ok=exact || sin_ok=DIFFERENT
 head_size=$(( $(stat -c %s "$log") - $(stat -c %s "$sin") ))
 tail -c +$((head_size + 1)) "$log" | cmp -s - "$sin" && log_ok=exact || log_ok=DIFFERENT
 cmp -s "$log" "$work/out" && out_ok=exact || out_ok=DIFFERENT

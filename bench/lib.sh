@@ -5,12 +5,13 @@
 # The median of the numbers on standard input, one per line (-1 for none).
 median() { sort -n | awk '{a[NR]=$1} END {if (NR == 0) print -1; else print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
 
-# make_lines BYTES FILE: BYTES of 80-byte lines (79 bytes of text and LF), as a log or a listing
-# would bring; the last line is cut where the size ends.
-make_lines() {
-  { yes 'The quick brown fox jumps over the lazy dog; pack my box with five dozen liquor' \
-      | head -c "$1" || true; } >"$2"
-}
+# The text of the 80-byte line (79 bytes and LF) the line inputs repeat.
+bench_line='The quick brown fox jumps over the lazy dog; pack my box with five dozen liquor'
+
+# stream_lines BYTES: BYTES of 80-byte lines on standard output, as a log or a listing would
+# bring; the last line is cut where the size ends. make_lines BYTES FILE: the same in a file.
+stream_lines() { { yes "$bench_line" | head -c "$1" || true; }; }
+make_lines() { stream_lines "$1" >"$2"; }
 
 # make_long_line BYTES FILE: one line of BYTES x's and LF, without a break opportunity.
 make_long_line() {

@@ -14,7 +14,6 @@ trap 'rm -rf "$work"' EXIT
 [ -n "${DISPLAY:-}" ] || { echo "window_memory.sh: no DISPLAY; run it inside scripts/gui_session.sh --bare" >&2; exit 2; }
 cp "$build/tarvel" "$work/tarvel"
 printf '[LogTo]\r\nScreen=1\r\nFile=0\r\nStdOut=0\r\n' > "$work/Tarvel.ini"
-line='The quick brown fox jumps over the lazy dog; pack my box with five dozen liquor'
 
 # CPU ticks the process has used so far.
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null || echo -1; }
@@ -23,7 +22,7 @@ echo "window memory over its whole life, input through a pipe (the window alone 
 for mib in "$@"; do
   sync
   start=$(date +%s%N)
-  { yes "$line" | head -c $((mib << 20)) || true; } | "$work/tarvel" &
+  stream_lines $((mib << 20)) | "$work/tarvel" &
   pid=$!
   # Idle: no CPU used for a second, after the input has been read.
   last=-2
@@ -33,7 +32,7 @@ for mib in "$@"; do
   rss=$(awk '/VmRSS/ {print $2}' "/proc/$pid/status")
   kill "$pid"; wait "$pid" 2>/dev/null || true
   sync
-  { yes "$line" | head -c $((mib << 20)) || true; } | /usr/bin/time -f '%M' -o "$work/t" env -u DISPLAY "$work/tarvel" | cat > /dev/null
+  stream_lines $((mib << 20)) | /usr/bin/time -f '%M' -o "$work/t" env -u DISPLAY "$work/tarvel" | cat > /dev/null
   awk -v mib="$mib" -v s="$(((idle - start) / 1000000))" -v p="$peak" -v r="$rss" -v h="$(cat "$work/t")" 'BEGIN {
     printf "  %6d MiB: window peak %6.1f MiB, %6.1f MiB resident when idle (idle after %.1f s); without a display, to a pipe, %6.1f MiB peak\n",
       mib, p / 1024, r / 1024, s / 1000 - 1, h / 1024 }'

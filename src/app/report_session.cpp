@@ -36,8 +36,7 @@ void ReportSession::ToShell(std::function<void(ReportShell&)> work) {
   shell->Post([shell, work = std::move(work)] { work(*shell); });
 }
 
-ReportSinks ReportSession::Sinks(
-    const std::function<void(const std::shared_ptr<const void>&, std::string_view)>& show_instead) {
+ReportSinks ReportSession::Sinks(const ShowInstead& show_instead) {
   const ReportSinks process = ProcessSinks();
   ReportSinks sinks;
   sinks.save_to_file = [this, save = process.save_to_file](const std::string& name, std::string_view text) {
@@ -83,8 +82,7 @@ void ReportSession::Start(ReportShell& shell) {
   }
 }
 
-void ReportSession::RunWithoutWindow(
-    const std::function<void(const std::shared_ptr<const void>& keeper, std::string_view report)>& show_instead) {
+void ReportSession::RunWithoutWindow(const ShowInstead& show_instead) {
   if (started_) return;
   started_ = true;
   try {

@@ -60,8 +60,8 @@ class ReportSession {
 
   /// Runs the report on this thread without a window: the report that a window would show goes
   /// to show_instead, with what keeps it. Only when no run was started.
-  void RunWithoutWindow(
-      const std::function<void(const std::shared_ptr<const void>& keeper, std::string_view report)>& show_instead);
+  using ShowInstead = std::function<void(const std::shared_ptr<const void>& keeper, std::string_view report)>;
+  void RunWithoutWindow(const ShowInstead& show_instead);
 
   /// The window's user is closing it: its outer bounds are stored when the settings ask.
   void Closing(const ReportShell& shell);
@@ -83,7 +83,7 @@ class ReportSession {
   [[noreturn]] void FinishWithoutWindow();
 
  private:
-  ReportSinks Sinks(const std::function<void(const std::shared_ptr<const void>&, std::string_view)>& show_instead);
+  ReportSinks Sinks(const ShowInstead& show_instead);
   void Run(const ReportSinks& sinks);
   void ToShell(std::function<void(ReportShell&)> work);
   template <typename Delivery>

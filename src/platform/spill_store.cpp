@@ -1,10 +1,23 @@
 #include "platform/spill_store.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <new>
 
 #include "platform/stdout_writer.h"
 
 namespace platform {
+
+void ReleaseMappedPages(const std::shared_ptr<const void>& keeper, std::string_view part) {
+  const FileMapping* mapping = std::get_deleter<FileMapping>(keeper);
+  if (mapping == nullptr) return;
+  static const uintptr_t page = PageSize();
+  const auto base = reinterpret_cast<uintptr_t>(mapping->base);
+  const auto at = reinterpret_cast<uintptr_t>(part.data());
+  const uintptr_t first = (std::max(at, base) + page - 1) & ~(page - 1);
+  const uintptr_t end = std::min(at + part.size(), base + mapping->size) & ~(page - 1);
+  if (first < end) DropResidentPages(reinterpret_cast<void*>(first), end - first);
+}
 
 SpillStore::SpillStore(size_t threshold, std::string folder) : threshold_(threshold), folder_(std::move(folder)) {}
 

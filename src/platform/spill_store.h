@@ -58,13 +58,24 @@ bool AppendToFile(std::intptr_t file, std::string_view bytes);
 bool TruncateFile(std::intptr_t file, uint64_t size);
 /// Per system: reads exactly n bytes at offset from file into into.
 bool ReadFileAt(std::intptr_t file, uint64_t offset, char* into, size_t n);
+/// The deleter of every keeper MapFile makes, so that such a keeper can be told from one that
+/// holds bytes in memory; ends the mapping (per system).
+struct FileMapping {
+  void* base;
+  size_t size;
+  void operator()(const void*) const;
+};
 /// Per system: a read-only mapping of the first size bytes of file, kept until the keeper
 /// goes; an empty keeper when it can't be made.
 std::shared_ptr<const void> MapFile(std::intptr_t file, size_t size, const char** data);
 void CloseFile(std::intptr_t file);
-/// Per system: takes the whole pages of part out of this process's resident memory where
-/// keeper is a mapping made by MapFile (the file still holds them, and they come back when
-/// read again); does nothing where keeper holds bytes in memory.
+/// Takes the whole pages of part out of this process's resident memory where keeper is a
+/// mapping made by MapFile (the file still holds them, and they come back when read again);
+/// does nothing where keeper holds bytes in memory, which would be lost.
 void ReleaseMappedPages(const std::shared_ptr<const void>& keeper, std::string_view part);
+/// Per system: the size of a page, and taking n bytes of whole pages from first out of this
+/// process's resident memory.
+size_t PageSize();
+void DropResidentPages(void* first, size_t n);
 
 }  // namespace platform

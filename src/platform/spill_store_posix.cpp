@@ -1,8 +1,6 @@
 #include "platform/spill_store.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -10,13 +8,6 @@
 
 namespace platform {
 namespace {
-
-// The mapping's own deleter, so that a keeper can be recognised as one.
-struct Unmap {
-  void* base;
-  size_t size;
-  void operator()(const void*) const { munmap(base, size); }
-};
 
 std::string TemporaryFolder() {
   const char* dir = std::getenv("TMPDIR");
@@ -77,26 +68,19 @@ std::shared_ptr<const void> MapFile(std::intptr_t file, size_t size, const char*
   if (mapped == MAP_FAILED) return {};
   *data = static_cast<const char*>(mapped);
   try {
-    return std::shared_ptr<const void>(mapped, Unmap{mapped, size});
+    return std::shared_ptr<const void>(mapped, FileMapping{mapped, size});
   } catch (...) {
     munmap(mapped, size);
     return {};
   }
 }
 
-// Only the pages of a shared file mapping: on memory of the process's own, letting go of
-// pages would lose the bytes.
-void ReleaseMappedPages(const std::shared_ptr<const void>& keeper, std::string_view part) {
-  const Unmap* mapping = std::get_deleter<Unmap>(keeper);
-  if (mapping == nullptr) return;
-  static const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-  const auto base = reinterpret_cast<uintptr_t>(mapping->base);
-  const uintptr_t from = std::max(reinterpret_cast<uintptr_t>(part.data()), base);
-  const uintptr_t to = std::min(reinterpret_cast<uintptr_t>(part.data()) + part.size(), base + mapping->size);
-  const uintptr_t first = (from + page - 1) & ~(page - 1);
-  const uintptr_t end = to & ~(page - 1);
-  if (first < end) madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
-}
+void FileMapping::operator()(const void*) const { munmap(base, size); }
+
+size_t PageSize() { return static_cast<size_t>(sysconf(_SC_PAGESIZE)); }
+
+// Pages of a shared file mapping only come back from the file.
+void DropResidentPages(void* first, size_t n) { madvise(first, n, MADV_DONTNEED); }
 
 void CloseFile(std::intptr_t file) { close(static_cast<int>(file)); }
 

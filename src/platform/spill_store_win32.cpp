@@ -2,22 +2,12 @@
 
 #include <windows.h>
 
-#include <algorithm>
-#include <cstdint>
-
 #include "platform/win32_handles.h"
 
 namespace platform {
 namespace {
 
 HANDLE Handle(std::intptr_t file) { return reinterpret_cast<HANDLE>(file); }
-
-// The view's own deleter, so that a keeper can be recognised as one.
-struct Unmap {
-  void* base;
-  size_t size;
-  void operator()(const void*) const { UnmapViewOfFile(base); }
-};
 
 }  // namespace
 
@@ -81,28 +71,23 @@ std::shared_ptr<const void> MapFile(std::intptr_t file, size_t size, const char*
   if (view == nullptr) return {};
   *data = static_cast<const char*>(view);
   try {
-    return std::shared_ptr<const void>(view, Unmap{view, size});
+    return std::shared_ptr<const void>(view, FileMapping{view, size});
   } catch (...) {
     UnmapViewOfFile(view);
     return {};
   }
 }
 
-// Unlocking pages that are not locked takes them out of the working set; only for a view of
-// the file, since that is where they come back from.
-void ReleaseMappedPages(const std::shared_ptr<const void>& keeper, std::string_view part) {
-  const Unmap* mapping = std::get_deleter<Unmap>(keeper);
-  if (mapping == nullptr) return;
+void FileMapping::operator()(const void*) const { UnmapViewOfFile(base); }
+
+size_t PageSize() {
   SYSTEM_INFO system;
   GetSystemInfo(&system);
-  const uintptr_t page = system.dwPageSize;
-  const auto base = reinterpret_cast<uintptr_t>(mapping->base);
-  const uintptr_t from = std::max(reinterpret_cast<uintptr_t>(part.data()), base);
-  const uintptr_t to = std::min(reinterpret_cast<uintptr_t>(part.data()) + part.size(), base + mapping->size);
-  const uintptr_t first = (from + page - 1) & ~(page - 1);
-  const uintptr_t end = to & ~(page - 1);
-  if (first < end) VirtualUnlock(reinterpret_cast<void*>(first), end - first);
+  return system.dwPageSize;
 }
+
+// Unlocking pages that are not locked takes them out of the working set.
+void DropResidentPages(void* first, size_t n) { VirtualUnlock(first, n); }
 
 void CloseFile(std::intptr_t file) { CloseHandle(Handle(file)); }
 

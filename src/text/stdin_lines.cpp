@@ -291,9 +291,9 @@ DenseRun FastestDenseRun() {
 // Plain stretches are found a block at a time and copied whole; a block with one or two bytes
 // that matter copies up to the first of them and handles it; a dense block starts a run of
 // blocks worked out from their masks, so every mix of line ends, lone CRs, byte 26 and NUL
-// costs little more than plain text. The state is two bits: at a line start (the byte before was LF), and skipping
-// the rest of a line after a byte 26. A CR is always dropped: alone it is nothing, and before
-// LF the LF writes the line end.
+// costs little more than plain text. The state is two bits: at a line start (the byte before
+// was LF), and skipping the rest of a line after a byte 26. A CR is always dropped: alone it is
+// nothing, and before LF the LF writes the line end.
 size_t StdInLines::Feed(std::string_view piece, char* out) {
   if (state_ == kEnded) return 0;
   const auto* p = reinterpret_cast<const unsigned char*>(piece.data());
