@@ -2,7 +2,8 @@
 # Usage: . scripts/wine-env.sh BUILD_DIR; then wine_up before the first run, wine_down at the end.
 # Quiet (WINEDEBUG), a prefix and a home of its own (nothing written into the user's home, no
 # menu entries), UTF-8 so that argv bytes above 127 pass unmangled.
-tarvel_wine_root="$(cd "$1" && pwd)/wine"
+tarvel_wine_build="$(cd "$1" && pwd)"
+tarvel_wine_root="$tarvel_wine_build/wine"
 export WINEDEBUG=-all
 export WINEPREFIX="$tarvel_wine_root/prefix"
 export HOME="$tarvel_wine_root/home"
@@ -34,4 +35,32 @@ wine_up() {
 
 wine_down() {
   "$WINESERVER" -k 2>/dev/null || true
+}
+
+# wine_window_test WORK (with scripts/lib.sh sourced): for the window tests under Wine, a fresh
+# WORK with app/ holding the program (as $app), an X server of its own (1024 x 768) as DISPLAY,
+# Wine up; at the script's exit the program whose pid is in $pid, Wine and the X server stop.
+wine_window_test() {
+  work="$1"
+  app="$work/app"
+  rm -rf "$work"
+  mkdir -p "$app"
+  xvfb_pid=""
+  pid=""
+  trap wine_window_test_end EXIT
+  tarvel_xvfb_start 1024x768x24 "$work/xvfb.log"
+  xvfb_pid=$tarvel_xvfb_pid
+  export DISPLAY="$tarvel_xvfb_display"
+  unset WAYLAND_DISPLAY
+  wine_up
+  cp "$tarvel_wine_build/tarvel.exe" "$app/"
+}
+
+wine_window_test_end() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null
+  wine_down
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null
+    wait "$xvfb_pid" 2>/dev/null
+  fi
 }

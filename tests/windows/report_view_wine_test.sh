@@ -9,29 +9,8 @@ build="$(cd "$1" && pwd)"
 . "$(dirname "${BASH_SOURCE[0]}")/../../scripts/wine-env.sh" "$build"
 . "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib.sh"
 
-work="$build/view-test"
-rm -rf "$work"
-mkdir -p "$work/app"
-xvfb_pid=""
-pid=""
-cleanup() {
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null
-  wine_down
-  if [ -n "$xvfb_pid" ]; then
-    kill "$xvfb_pid" 2>/dev/null
-    wait "$xvfb_pid" 2>/dev/null
-  fi
-}
-trap cleanup EXIT
+wine_window_test "$build/view-test"
 
-tarvel_xvfb_start 1024x768x24 "$work/xvfb.log"
-xvfb_pid=$tarvel_xvfb_pid
-export DISPLAY="$tarvel_xvfb_display"
-unset WAYLAND_DISPLAY
-wine_up
-
-app="$work/app"
-cp "$build/tarvel.exe" "$app/"
 probe="$build/tests/windows/view_probe.exe"
 failures=0
 fail() {

@@ -11,31 +11,9 @@ build="$(cd "$1" && pwd)"
 shot=""
 [ "${2:-}" = screenshot ] && shot="$3"
 . "$(dirname "${BASH_SOURCE[0]}")/../../scripts/wine-env.sh" "$build"
-
-work="$build/window-test"
-rm -rf "$work"
-mkdir -p "$work/app"
-xvfb_pid=""
-pid=""
-cleanup() {
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null
-  wine_down
-  if [ -n "$xvfb_pid" ]; then
-    kill "$xvfb_pid" 2>/dev/null
-    wait "$xvfb_pid" 2>/dev/null
-  fi
-}
-trap cleanup EXIT
-
 . "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib.sh"
-tarvel_xvfb_start 1024x768x24 "$work/xvfb.log"
-xvfb_pid=$tarvel_xvfb_pid
-export DISPLAY="$tarvel_xvfb_display"
-unset WAYLAND_DISPLAY
-wine_up
+wine_window_test "$build/window-test"
 
-app="$work/app"
-cp "$build/tarvel.exe" "$app/"
 app_windows="Z:$(printf '%s' "$app/tarvel.exe" | tr / '\\')"
 caption="$(sed -n 's/.*kCaption\[\] = "\(.*\)";/\1/p' "$build/generated/tarvel_version.h")"
 failures=0
