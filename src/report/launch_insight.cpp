@@ -22,20 +22,19 @@ size_t StampStart(const std::string& prefix) {
   return slash == std::string::npos ? 0 : slash + 1;
 }
 
-std::string Section(std::string_view title, const std::vector<std::string>& lines) {
-  std::string out(title);
-  out += text::kCrLf;
+ReportSection Section(std::string title, const std::vector<std::string>& lines) {
+  ReportSection section{.title = std::move(title)};
   for (const std::string& line : lines) {
-    out += line;
-    out += text::kCrLf;
+    section.lines += line;
+    section.lines += text::kCrLf;
   }
-  return out;
+  return section;
 }
 
 }  // namespace
 
-LaunchInsightRun::LaunchInsightRun(const InsightConfig& config, LaunchInsightSources sources, std::string output_prefix)
-    : config_(config), sources_(std::move(sources)), prefix_(std::move(output_prefix)) {}
+LaunchInsightRun::LaunchInsightRun(LaunchInsightSources sources, std::string output_prefix)
+    : sources_(std::move(sources)), prefix_(std::move(output_prefix)) {}
 
 const std::vector<std::string>& LaunchInsightRun::Context() {
   if (!context_) context_ = sources_.context_lines ? sources_.context_lines() : std::vector<std::string>{};
@@ -56,23 +55,20 @@ const text::LaunchRecord& LaunchInsightRun::Now(const std::string& command_line,
   return *now_;
 }
 
-std::string LaunchInsightRun::ContextSection(
-    const std::function<void(std::string_view suffix, std::string_view text)>& save) {
-  const InsightConfig& config = config_;
-  if (!config.ReportContext && !config.SaveToFileContext) return {};
-  const std::string section = Section("* Context:", Context());
-  if (config.SaveToFileContext) save(kContextFileSuffix, std::string_view(section).substr(section.find('\n') + 1));
-  return config.ReportContext ? section : std::string();
+ReportSection LaunchInsightRun::ContextSection() {
+  ReportSection section = Section("* Context:", Context());
+  section.file = SideFile::kContext;
+  return section;
 }
 
-std::string LaunchInsightRun::ChangesSection(const std::string& command_line, const std::vector<std::string>& params,
-                                             std::string_view stdin_text) {
-  if (!config_.ReportChanges) return {};
+ReportSection LaunchInsightRun::ChangesSection(const std::string& command_line, const std::vector<std::string>& params,
+                                               std::string_view stdin_text) {
   const text::LaunchRecord& now = Now(command_line, params, stdin_text);
 
   const std::string folder = prefix_.substr(0, StampStart(prefix_));
   const std::string own = prefix_.substr(folder.size()) + std::string(kRecordFileSuffix);
-  std::vector<std::string> names = sources_.record_names ? sources_.record_names(folder) : std::vector<std::string>{};
+  std::vector<std::string> names;
+  if (!prefix_.empty() && sources_.record_names) names = sources_.record_names(folder);
   // Time stamps sort as text: the newest earlier record is the greatest name before ours.
   std::erase_if(names, [&own](const std::string& name) { return name >= own; });
   std::sort(names.begin(), names.end(), std::greater<>());
@@ -88,10 +84,8 @@ std::string LaunchInsightRun::ChangesSection(const std::string& command_line, co
   return Section("* Changes:", text::LaunchChanges(now, nullptr, {}, skipped));
 }
 
-std::optional<std::string> LaunchInsightRun::RecordText(const std::string& command_line,
-                                                        const std::vector<std::string>& params,
-                                                        std::string_view stdin_text) {
-  if (!config_.SaveToFileRecord && !config_.ReportChanges) return std::nullopt;
+std::string LaunchInsightRun::RecordText(const std::string& command_line, const std::vector<std::string>& params,
+                                         std::string_view stdin_text) {
   return text::WriteLaunchRecord(Now(command_line, params, stdin_text));
 }
 

@@ -8,7 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "config/insight_config.h"
+#include "report/output_file_names.h"
+#include "report/report_plan.h"
 #include "text/launch_record.h"
 
 /// What the insight reads, passed in so that tests can hand it fakes; ProcessLaunchInsight()
@@ -20,30 +21,22 @@ struct LaunchInsightSources {
   std::function<std::optional<std::string>(const std::string& path)> read_file;     // nullopt: unreadable
 };
 
-inline constexpr std::string_view kContextFileSuffix = "_CTX.txt";
-inline constexpr std::string_view kRecordFileSuffix = "_RUN.json";
-
-/// The insight's part of one run. Each step does nothing when its switch is off, so a run
-/// with every switch off is the run without insight.
+/// The insight's part of one run: the run's plan says which of its parts are asked for.
 class LaunchInsightRun {
  public:
-  LaunchInsightRun(const InsightConfig& config, LaunchInsightSources sources, std::string output_prefix);
+  LaunchInsightRun(LaunchInsightSources sources, std::string output_prefix);
 
-  /// Whether the changes section is shown: it needs standard input read before it.
-  bool ShowsChanges() const { return config_.ReportChanges; }
+  /// The context section ("* Context:" and its lines); its file holds the lines.
+  ReportSection ContextSection();
 
-  /// The context section ("* Context:" and its lines, CR LF) when shown, else empty; the
-  /// context file's text goes to save when that is switched on.
-  std::string ContextSection(const std::function<void(std::string_view suffix, std::string_view text)>& save);
+  /// The changes section comparing this launch with the newest earlier record beside it (none
+  /// looked for without a prefix: the run then has no folder of its own).
+  ReportSection ChangesSection(const std::string& command_line, const std::vector<std::string>& params,
+                               std::string_view stdin_text);
 
-  /// The changes section comparing this launch with the newest earlier record beside it.
-  std::string ChangesSection(const std::string& command_line, const std::vector<std::string>& params,
-                             std::string_view stdin_text);
-
-  /// This launch's record as JSON when a switch asks for it (Record, or Changes for the next
-  /// launch), else nullopt.
-  std::optional<std::string> RecordText(const std::string& command_line, const std::vector<std::string>& params,
-                                        std::string_view stdin_text);
+  /// This launch's record as JSON.
+  std::string RecordText(const std::string& command_line, const std::vector<std::string>& params,
+                         std::string_view stdin_text);
 
  private:
   const std::vector<std::string>& Context();
@@ -51,7 +44,6 @@ class LaunchInsightRun {
   const text::LaunchRecord& Now(const std::string& command_line, const std::vector<std::string>& params,
                                 std::string_view stdin_text);
 
-  InsightConfig config_;
   LaunchInsightSources sources_;
   std::string prefix_;
   std::optional<std::vector<std::string>> context_;

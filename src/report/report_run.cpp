@@ -7,18 +7,17 @@
 
 #include "platform/large_buffer.h"
 #include "report/output_file_names.h"
+#include "report/report_plan.h"
 #include "text/line_end.h"
 
 namespace {
 
 using text::kCrLf;
 
-void Save(const ReportSinks& sinks, const std::string& prefix, std::string_view suffix, std::string_view text) {
-  if (!sinks.save_to_file) return;
-  std::string name = prefix;
-  name += suffix;
+void Save(const ReportSinks& sinks, const DeliveryPlan& plan, SideFile file, std::string_view text) {
+  if (!sinks.save_to_file || !plan.Writes(file)) return;
   // Its result is not examined: a missing file leaves the rest of the run as it is.
-  sinks.save_to_file(name, text);
+  sinks.save_to_file(plan.FileName(file), text);
 }
 
 // The report in memory, where the sinks keep no store of their own: standard output gets
@@ -52,12 +51,6 @@ class MemoryStore final : public ReportStore {
   bool failed_ = false;
 };
 
-std::string FileName(const std::string& prefix, std::string_view suffix) {
-  std::string name = prefix;
-  name += suffix;
-  return name;
-}
-
 // A store with the report offset of its first byte and whether it took every byte so far.
 struct Held {
   std::unique_ptr<ReportStore> store;
@@ -69,115 +62,149 @@ struct Held {
   size_t End() const { return base + store->Size(); }
 };
 
-}  // namespace
-
-// Only the report's head (command line, parameters, environment) is held as a string; the
-// standard-input part goes straight into the stores that will deliver it: the log file's and
-// the standard-input file's new files beside their names, and a spill store where no file
-// keeps what the view or standard output needs. Nothing is put in place before standard
-// input has ended; then the view, the files in their order, and standard output copied from
-// what was stored.
-void RunReport(const TConfig& config, const std::string& output_prefix, const ReportSources& sources,
-               const ReportSinks& sinks) {
-  if (sinks.set_busy) sinks.set_busy(true);
-
-  const bool insight_on = config.Insight.Any() && sources.launch_insight;
-  const std::string command_line = sources.command_line();
-  std::string head = "* Commandline: ";
-  head += command_line;
-  head += kCrLf;
-  head += "* Params:";
-  head += kCrLf;
-
-  std::string params;
-  std::vector<std::string> param_values;  // for the launch insight only
-  const int count = sources.param_count();
-  for (int i = 0; i <= count; ++i) {
-    std::string value = sources.param_str(i);
-    head += "Param ";
-    head += std::to_string(i);
-    head += ": ";
-    head += value;
-    head += kCrLf;
-    params += value;
-    params += kCrLf;
-    if (insight_on) param_values.push_back(std::move(value));
-  }
-  if (config.SaveToFileParams) Save(sinks, output_prefix, kParamsFileSuffix, params);
-
-  head += "* Environment:";
-  head += kCrLf;
-  {
-    std::string environment = sources.environment_text();
-    head += environment;
-    if (config.SaveToFileEnvironment) Save(sinks, output_prefix, kEnvironmentFileSuffix, environment);
-  }
-
-  // Only a hint, asked for once right before the input is read: input larger than memory
-  // fails when it is read, not here.
-  std::optional<size_t> expected_size;
-  auto expected = [&] {
-    if (!expected_size) expected_size = sources.expected_stdin_size();
-    return *expected_size;
-  };
-
-  // Launch insight: the context, then the changes. The changes and the record need standard
-  // input before the report's head is complete, so then it is read first into a store of its
-  // own (a spill store: bounded memory) and handed on from there.
+// The report's head: every section before the standard-input part, with what the insight
+// needs again for the record, and the input itself where it had to be read first.
+struct Head {
+  std::string text;                 // up to and with the "* StdIn:" title line
+  std::string command_line;         // for the insight
+  std::vector<std::string> params;  // for the insight; empty when it is off
   std::optional<LaunchInsightRun> insight;
+  // Standard input read before the head was complete (for the changes and the record).
   std::unique_ptr<ReportStore> early;
   std::pair<std::shared_ptr<const void>, std::string_view> early_input;
   bool early_read = false;
+};
+
+// Where the standard-input part went while it streamed.
+struct Streamed {
+  Held log, sin, spill;
+  size_t stdin_start = 0;  // the report offset of the input's first byte
+  size_t total = 0;        // the report's size
+};
+
+// The run's steps, each taking what the one before left.
+class Run {
+ public:
+  Run(const DeliveryPlan& plan, const ReportSources& sources, const ReportSinks& sinks)
+      : plan_(plan), sources_(sources), sinks_(sinks) {}
+
+  Head Gather();
+  Streamed Stream(Head& head);
+  void Deliver(Head& head, Streamed& streamed);
+
+ private:
+  // Adds section to the head, and writes its file right away when the plan has it.
+  void Add(Head& head, const ReportSection& section) {
+    head.text += section.Text();
+    if (section.file) Save(sinks_, plan_, *section.file, section.FileText());
+  }
+  // Only a hint, asked for once right before the input is read: input larger than memory
+  // fails when it is read, not here.
+  size_t Expected() {
+    if (!expected_) expected_ = sources_.expected_stdin_size();
+    return *expected_;
+  }
+  void ReadEarly(Head& head);
+  bool ReadInput(const Head& head, const TextAppend& append) {
+    if (!head.early) return sources_.read_stdin_text(append);
+    if (!head.early_input.second.empty()) append(head.early_input.second);
+    return head.early_read;
+  }
+
+  const DeliveryPlan& plan_;
+  const ReportSources& sources_;
+  const ReportSinks& sinks_;
+  std::optional<size_t> expected_;
+};
+
+Head Run::Gather() {
+  Head head;
+  const bool insight_on = plan_.Insight() && sources_.launch_insight;
+  head.command_line = sources_.command_line();
+  Add(head, {.title = "* Commandline: " + head.command_line});
+
+  ReportSection params{.title = "* Params:", .file = SideFile::kParams, .file_text = std::string()};
+  const int count = sources_.param_count();
+  for (int i = 0; i <= count; ++i) {
+    std::string value = sources_.param_str(i);
+    params.lines += "Param " + std::to_string(i) + ": " + value + std::string(kCrLf);
+    *params.file_text += value;
+    *params.file_text += kCrLf;
+    if (insight_on) head.params.push_back(std::move(value));
+  }
+  Add(head, params);
+  Add(head, {.title = "* Environment:", .lines = sources_.environment_text(), .file = SideFile::kEnvironment});
+
+  // Launch insight: the context, then the changes. The changes and the record need standard
+  // input before the head is complete, so then it is read first into a store of its own (a
+  // spill store: bounded memory) and handed on from there.
   if (insight_on) {
-    insight.emplace(config.Insight, sources.launch_insight(), output_prefix);
-    head += insight->ContextSection(
-        [&](std::string_view suffix, std::string_view text) { Save(sinks, output_prefix, suffix, text); });
-    if (config.Insight.ReportChanges || config.Insight.SaveToFileRecord) {
-      (void)expected();
-      early = sinks.open_spill ? sinks.open_spill() : nullptr;
-      if (!early) early = std::make_unique<MemoryStore>(sinks, expected());
-      bool whole = true;
-      early_read = sources.read_stdin_text([&](std::string_view text) {
-        if (whole) whole = early->Append(text);
-      });
-      if (!early_read || !whole) early->Truncate(0);
-      early_input = early->Share();
-      if (!early_input.first) early_input.second = {};
-      if (insight->ShowsChanges()) head += insight->ChangesSection(command_line, param_values, early_input.second);
+    head.insight.emplace(sources_.launch_insight(), plan_.prefix);
+    if (plan_.context || plan_.Writes(SideFile::kContext)) {
+      ReportSection context = head.insight->ContextSection();
+      if (plan_.context) {
+        Add(head, context);
+      } else {
+        Save(sinks_, plan_, SideFile::kContext, context.FileText());
+      }
+    }
+    if (plan_.stdin_first) {
+      ReadEarly(head);
+      if (plan_.changes) {
+        Add(head, head.insight->ChangesSection(head.command_line, head.params, head.early_input.second));
+      }
     }
   }
-  auto read_input = [&](const TextAppend& append) -> bool {
-    if (!early) return sources.read_stdin_text(append);
-    if (!early_input.second.empty()) append(early_input.second);
-    return early_read;
-  };
+  head.text += "* StdIn:";
+  head.text += kCrLf;
+  return head;
+}
 
-  head += "* StdIn:";
-  head += kCrLf;
-  const size_t stdin_start = head.size();
+void Run::ReadEarly(Head& head) {
+  (void)Expected();
+  head.early = sinks_.open_spill ? sinks_.open_spill() : nullptr;
+  if (!head.early) head.early = std::make_unique<MemoryStore>(sinks_, Expected());
+  bool whole = true;
+  head.early_read = sources_.read_stdin_text([&](std::string_view text) {
+    if (whole) whole = head.early->Append(text);
+  });
+  if (!head.early_read || !whole) head.early->Truncate(0);
+  head.early_input = head.early->Share();
+  if (!head.early_input.first) head.early_input.second = {};
+}
 
-  (void)expected();
-  const bool to_view = config.LogToScreen && sinks.show_text;
-  const bool to_stdout = config.LogToStdOut && sinks.write_stdout;
-  Held log, sin, spill;
-  if (config.LogToFile && sinks.open_file) {
-    log.store = sinks.open_file(FileName(output_prefix, kLogFileSuffix));
-    log.whole = log && log.store->Append(head);
+// The standard-input part goes straight into the stores that will deliver it: the log file's
+// and the standard-input file's new files beside their names, and a spill store where no file
+// keeps what the view or standard output needs.
+Streamed Run::Stream(Head& head) {
+  Streamed streamed;
+  Held& log = streamed.log;
+  Held& sin = streamed.sin;
+  Held& spill = streamed.spill;
+  const size_t stdin_start = head.text.size();
+  streamed.stdin_start = stdin_start;
+
+  (void)Expected();
+  const bool to_view = plan_.view && sinks_.show_text;
+  const bool to_stdout = plan_.stdout_copy && sinks_.write_stdout;
+  if (plan_.Writes(SideFile::kLog) && sinks_.open_file) {
+    log.store = sinks_.open_file(plan_.FileName(SideFile::kLog));
+    log.whole = log && log.store->Append(head.text);
   }
-  if (config.SaveToFileStdInput && sinks.open_file) {
-    sin.store = sinks.open_file(FileName(output_prefix, kStdInFileSuffix));
+  if (plan_.Writes(SideFile::kStdIn) && sinks_.open_file) {
+    sin.store = sinks_.open_file(plan_.FileName(SideFile::kStdIn));
     sin.base = stdin_start;
   }
   auto open_spill = [&](size_t base) {
-    spill.store = sinks.open_spill ? sinks.open_spill() : nullptr;
-    if (!spill.store) spill.store = std::make_unique<MemoryStore>(sinks, stdin_start + expected());
+    spill.store = sinks_.open_spill ? sinks_.open_spill() : nullptr;
+    if (!spill.store) spill.store = std::make_unique<MemoryStore>(sinks_, stdin_start + Expected());
     spill.base = base;
   };
   // Files saved whole (no open_file) are saved from the spill store too.
-  const bool saved_whole = !sinks.open_file && (config.LogToFile || config.SaveToFileStdInput);
+  const bool saved_whole = !sinks_.open_file && (plan_.Writes(SideFile::kLog) || plan_.Writes(SideFile::kStdIn));
   if (to_view || saved_whole || (to_stdout && !log && !sin)) {
     open_spill(0);
-    spill.whole = spill.store->Append(head);
+    spill.whole = spill.store->Append(head.text);
   }
 
   // A failing file leaves standard output its part: when no file keeps the input any more, a
@@ -195,7 +222,7 @@ void RunReport(const TConfig& config, const std::string& output_prefix, const Re
     }
     at += text.size();
   };
-  if (!read_input(append)) {
+  if (!ReadInput(head, append)) {
     // A read error: the standard-input part is empty, as when there was none.
     for (Held* held : {&log, &sin, &spill}) {
       if (held->store && held->store->Size() + held->base > stdin_start) {
@@ -204,7 +231,19 @@ void RunReport(const TConfig& config, const std::string& output_prefix, const Re
     }
     at = stdin_start;
   }
-  const size_t total = at;
+  streamed.total = at;
+  return streamed;
+}
+
+// Nothing is put in place before standard input has ended; then the view, the files in their
+// order, and standard output copied from what was stored.
+void Run::Deliver(Head& head, Streamed& streamed) {
+  Held& log = streamed.log;
+  Held& sin = streamed.sin;
+  Held& spill = streamed.spill;
+  const size_t stdin_start = streamed.stdin_start;
+  const bool to_view = plan_.view && sinks_.show_text;
+  const bool to_stdout = plan_.stdout_copy && sinks_.write_stdout;
 
   // The whole report from the spill store, for the view and for files saved whole; a store
   // that ran out of memory gives the view what it holds, and the files nothing.
@@ -216,38 +255,37 @@ void RunReport(const TConfig& config, const std::string& output_prefix, const Re
   }
   const bool report_whole = keeper && spill.whole;
 
-  if (config.SaveToFileStdInput) {
+  if (plan_.Writes(SideFile::kStdIn)) {
     if (sin) {
       if (sin.whole) sin.store->Commit();
     } else if (report_whole) {
-      Save(sinks, output_prefix, kStdInFileSuffix, report.substr(stdin_start));
+      Save(sinks_, plan_, SideFile::kStdIn, report.substr(stdin_start));
     }
   }
-  if (insight) {
-    if (auto record = insight->RecordText(command_line, param_values, early_input.second)) {
-      Save(sinks, output_prefix, kRecordFileSuffix, *record);
-    }
+  if (head.insight && plan_.Writes(SideFile::kRecord)) {
+    Save(sinks_, plan_, SideFile::kRecord,
+         head.insight->RecordText(head.command_line, head.params, head.early_input.second));
   }
   if (to_view) {
     if (keeper) {
-      sinks.show_text(keeper, report);
+      sinks_.show_text(keeper, report);
     } else {
-      auto shown = std::make_shared<std::string>(head);
-      sinks.show_text(shown, *shown);
+      auto shown = std::make_shared<std::string>(head.text);
+      sinks_.show_text(shown, *shown);
     }
   }
-  if (config.LogToFile) {
+  if (plan_.Writes(SideFile::kLog)) {
     if (log) {
       if (log.whole) log.store->Commit();
     } else if (report_whole) {
-      Save(sinks, output_prefix, kLogFileSuffix, report);
+      Save(sinks_, plan_, SideFile::kLog, report);
     }
   }
   if (to_stdout) {
     // From whatever holds each stretch: the log file, the spill store, the head and the
     // standard-input file.
     size_t done = 0;
-    while (done < total) {
+    while (done < streamed.total) {
       if (log.Covers(done)) {
         log.store->CopyToStdOut(done, log.End() - done);
         done = log.End();
@@ -255,7 +293,7 @@ void RunReport(const TConfig& config, const std::string& output_prefix, const Re
         spill.store->CopyToStdOut(done - spill.base, spill.End() - done);
         done = spill.End();
       } else if (done < stdin_start) {
-        sinks.write_stdout(std::string_view(head).substr(done));
+        sinks_.write_stdout(std::string_view(head.text).substr(done));
         done = stdin_start;
       } else if (sin.Covers(done)) {
         sin.store->CopyToStdOut(done - sin.base, sin.End() - done);
@@ -265,7 +303,18 @@ void RunReport(const TConfig& config, const std::string& output_prefix, const Re
       }
     }
   }
+}
 
+}  // namespace
+
+void RunReport(const TConfig& config, const std::string& output_prefix, const ReportSources& sources,
+               const ReportSinks& sinks) {
+  if (sinks.set_busy) sinks.set_busy(true);
+  const DeliveryPlan plan = PlanDelivery(config, output_prefix);
+  Run run(plan, sources, sinks);
+  Head head = run.Gather();
+  Streamed streamed = run.Stream(head);
+  run.Deliver(head, streamed);
   if (sinks.set_busy) sinks.set_busy(false);
   if (config.AutoExit && sinks.terminate) sinks.terminate();
 }

@@ -155,4 +155,57 @@ TEST_F(StampClash, EveryRunGetsAStampOfItsOwnAndNothingIsLost) {
   }
 }
 
+// Runs one after another under a clock that stands still: each finds the stamp free of claims
+// (the one before has ended), so only the files already under it can move it on. Every kind of
+// side file counts, the insight's too.
+TEST_F(StampClash, NoRunReplacesAnEarlierRunsFileOfAnyKind) {
+  constexpr char kEveryFile[] =
+      "[LogTo]\r\nScreen=0\r\nFile=1\r\nStdOut=1\r\n"
+      "[SaveToFile]\r\nParams=1\r\nEnvironment=1\r\nStdInput=1\r\nContext=1\r\nRecord=1\r\n";
+  constexpr char kInsightFilesOnly[] = "[LogTo]\r\nScreen=0\r\n[SaveToFile]\r\nContext=1\r\nRecord=1\r\n";
+  constexpr char kRecordOnly[] = "[LogTo]\r\nScreen=0\r\n[SaveToFile]\r\nRecord=1\r\n";
+  const std::vector<std::string> every = {"_CTX.txt", "_ENV.txt", "_LOG.txt", "_PAR.txt", "_RUN.json", "_SIN.txt"};
+  struct Case {
+    const char* name;
+    std::vector<const char*> settings;  // one per run, in order
+    std::vector<std::vector<std::string>> files;  // the suffixes each run leaves
+  };
+  const Case cases[] = {
+      {"two runs with every file", {kEveryFile, kEveryFile}, {every, every}},
+      {"the insight's files, then every file", {kInsightFilesOnly, kEveryFile}, {{"_CTX.txt", "_RUN.json"}, every}},
+      {"a record, then every file", {kRecordOnly, kEveryFile}, {{"_RUN.json"}, every}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramFolder folder;
+    for (size_t run = 0; run < c.settings.size(); ++run) {
+      folder.WriteSettings(c.settings[run]);
+      Launch launch;
+      launch.argv = {"./tarvel", "run-" + std::to_string(run)};
+      launch.env = {"LD_PRELOAD=" FIXED_CLOCK_LIBRARY, "TZ=UTC", "ASAN_OPTIONS=verify_asan_link_order=0"};
+      launch.stdin_text = "input of run " + std::to_string(run) + "\n";
+      EXPECT_EQ(RunProgram(folder.program, launch, 120).exit_code, 0);
+    }
+    // Each run's record names its parameter: the stamp it holds is that run's.
+    std::map<std::string, std::vector<std::string>> by_stamp;
+    for (const std::string& name : folder.OutputFiles()) by_stamp[name.substr(0, 19)].push_back(name.substr(19));
+    ASSERT_EQ(by_stamp.size(), c.settings.size());
+    size_t files = 0;
+    for (const auto& [stamp, suffixes] : by_stamp) {
+      SCOPED_TRACE(stamp);
+      const std::string record = folder.Read(stamp + "_RUN.json");
+      const size_t at = record.find("\"run-");
+      ASSERT_NE(at, std::string::npos);
+      const size_t run = static_cast<size_t>(std::stoi(record.substr(at + 5)));
+      ASSERT_LT(run, c.files.size());
+      EXPECT_EQ(suffixes, c.files[run]);
+      files += suffixes.size();
+    }
+    EXPECT_EQ(by_stamp.begin()->first, kClockStamp);
+    size_t expected = 0;
+    for (const auto& run_files : c.files) expected += run_files.size();
+    EXPECT_EQ(files, expected);
+  }
+}
+
 }  // namespace

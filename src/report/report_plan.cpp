@@ -1,0 +1,40 @@
+#include "report/report_plan.h"
+
+#include "text/line_end.h"
+
+std::string ReportSection::Text() const {
+  std::string text = title;
+  text += text::kCrLf;
+  text += lines;
+  return text;
+}
+
+std::string DeliveryPlan::FileName(SideFile file) const {
+  std::string name = prefix;
+  name += SuffixOf(file);
+  return name;
+}
+
+DeliveryPlan PlanDelivery(const TConfig& config, const std::string& prefix) {
+  DeliveryPlan plan;
+  plan.prefix = prefix;
+  plan.view = config.LogToScreen;
+  plan.stdout_copy = config.LogToStdOut;
+  plan.context = config.Insight.ReportContext;
+  plan.changes = config.Insight.ReportChanges;
+  // Without a prefix there is nowhere of the run's own to write: a bare suffix would land in the
+  // launcher's working directory.
+  if (!prefix.empty()) {
+    auto write = [&plan](SideFile file, bool on) { plan.files[static_cast<size_t>(file)] = on; };
+    write(SideFile::kParams, config.SaveToFileParams);
+    write(SideFile::kEnvironment, config.SaveToFileEnvironment);
+    write(SideFile::kStdIn, config.SaveToFileStdInput);
+    write(SideFile::kLog, config.LogToFile);
+    write(SideFile::kContext, config.Insight.SaveToFileContext);
+    // Changes keeps a record for the next launch to compare with.
+    write(SideFile::kRecord, config.Insight.SaveToFileRecord || config.Insight.ReportChanges);
+  }
+  // The changes and the record need the input's summary before the head is complete.
+  plan.stdin_first = plan.changes || plan.Writes(SideFile::kRecord);
+  return plan;
+}

@@ -1,0 +1,42 @@
+// The report as sections, and the plan that says which sections and which files a run delivers.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "config/config.h"
+#include "report/output_file_names.h"
+
+/// One section of the report: its title line ("* Params:"; the command line's carries its
+/// value), its lines, and the side file that holds them too when the plan writes it.
+struct ReportSection {
+  std::string title;
+  std::string lines;               // each line ending CR LF
+  std::optional<SideFile> file;    // none: the section has no file of its own
+  std::optional<std::string> file_text;  // what the file holds when not the lines themselves
+
+  /// The section as the report holds it: title, CR LF, lines.
+  std::string Text() const;
+  std::string_view FileText() const { return file_text ? *file_text : lines; }
+};
+
+/// What a run delivers, fixed from the settings before anything is read.
+struct DeliveryPlan {
+  std::string prefix;                     // output prefix; empty: no side file at all
+  std::array<bool, kSideFileKinds> files{};  // which side files are written
+  bool view = false;                      // the report in the window
+  bool stdout_copy = false;               // the report on standard output
+  bool context = false;                   // the Context section
+  bool changes = false;                   // the Changes section
+  bool stdin_first = false;               // standard input read before the head is complete
+
+  bool Writes(SideFile file) const { return files[static_cast<size_t>(file)]; }
+  /// Whether the launch insight has anything to do.
+  bool Insight() const { return context || changes || Writes(SideFile::kContext) || Writes(SideFile::kRecord); }
+  std::string FileName(SideFile file) const;
+};
+
+/// The plan for config, with prefix naming the files (empty: none written, whatever asks).
+DeliveryPlan PlanDelivery(const TConfig& config, const std::string& prefix);
