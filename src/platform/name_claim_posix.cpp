@@ -14,7 +14,7 @@ namespace platform {
 
 // A socket bound to a name in the abstract namespace: atomic, visible to every process of the
 // system (of the network namespace), and released by the kernel when the process ends.
-Claim ClaimUntilExit(std::string_view key) {
+Claim ClaimUntilExit(std::string_view key, const std::function<bool()>& keep) {
   sockaddr_un address {};
   address.sun_family = AF_UNIX;
   const std::string_view prefix = "tarvel/";
@@ -27,6 +27,7 @@ Claim ClaimUntilExit(std::string_view key) {
   if (bind(socket_fd.get(), reinterpret_cast<const sockaddr*>(&address), length) != 0) {
     return errno == EADDRINUSE ? Claim::kTaken : Claim::kUnavailable;
   }
+  if (keep && !keep()) return Claim::kLetGo;  // the socket closes here
   socket_fd.Release();  // held until the process ends
   return Claim::kClaimed;
 }

@@ -9,13 +9,14 @@ namespace platform {
 
 // A named mutex in the session's namespace: atomic, visible to every process of the session,
 // and gone when the last handle to it closes, which the system does when the process ends.
-Claim ClaimUntilExit(std::string_view key) {
+Claim ClaimUntilExit(std::string_view key, const std::function<bool()>& keep) {
   std::string name = "Local\\tarvel-";
   name += key;
   if (name.size() >= MAX_PATH) return Claim::kUnavailable;
   OwnedHandle mutex(CreateMutexA(nullptr, FALSE, name.c_str()));
   if (!mutex) return Claim::kUnavailable;
   if (GetLastError() == ERROR_ALREADY_EXISTS) return Claim::kTaken;
+  if (keep && !keep()) return Claim::kLetGo;  // the handle closes here
   mutex.Release();  // held until the process ends
   return Claim::kClaimed;
 }

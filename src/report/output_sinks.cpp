@@ -23,20 +23,27 @@ bool AnyOutputNameTaken(const std::string& prefix) {
 
 }  // namespace
 
-std::string ComputeOutputPrefix(const std::string& folder) {
+std::string ComputeOutputPrefix(const std::string& folder, text::LocalTime time) {
   if (folder.empty()) return {};
   // Runs started in the same millisecond each claim a stamp of their own: the first takes the
   // clock's, the others the next free millisecond. A stamp under which any file already
-  // stands is passed over too, so an older file is never replaced by a new run's.
+  // stands is passed over too, so an older file is never replaced by a new run's; its claim
+  // is let go at once, so passing over many costs nothing held.
   const std::string identity = platform::FolderIdentity(folder);
-  text::LocalTime time = platform::LocalTimeNow();
   for (int tried = 0; tried < kStampsTried; ++tried, time = text::NextMillisecond(time)) {
     const std::string stamp = text::FormatTimeStamp(time);
-    if (!identity.empty() && platform::ClaimUntilExit(identity + "/" + stamp) == platform::Claim::kTaken) continue;
     std::string prefix = folder + stamp;
-    if (!AnyOutputNameTaken(prefix)) return prefix;
+    auto free_of_files = [&prefix] { return !AnyOutputNameTaken(prefix); };
+    const platform::Claim claim =
+        identity.empty() ? platform::Claim::kUnavailable : platform::ClaimUntilExit(identity + "/" + stamp, free_of_files);
+    if (claim == platform::Claim::kClaimed) return prefix;
+    if (claim == platform::Claim::kUnavailable && free_of_files()) return prefix;
   }
   return {};
+}
+
+std::string ComputeOutputPrefix(const std::string& folder) {
+  return ComputeOutputPrefix(folder, platform::LocalTimeNow());
 }
 
 std::string ComputeOutputPrefix() { return ComputeOutputPrefix(platform::ExecutableDirectory()); }

@@ -8,14 +8,18 @@
 
 #include "report/output_file_names.h"
 #include "report/report_run.h"
+#include "text/time_stamp.h"
 
 /// folder (the executable directory unless given) followed by this run's time stamp; every
 /// output file name is this prefix followed by one of the suffixes of output_file_names.h.
 /// The stamp is the clock's millisecond or, when another living run has claimed that one for
 /// the same folder or a file already has one of its names, the next free one; it stays this
 /// run's until the process ends. Empty, and no side files, when folder is empty (a program
-/// without a folder of its own) or no stamp is free within a second of the clock.
+/// without a folder of its own) or no stamp is free within a second of the clock. A stamp
+/// passed over holds nothing: only the one returned stays claimed.
 std::string ComputeOutputPrefix(const std::string& folder);
+/// The same from time instead of the clock.
+std::string ComputeOutputPrefix(const std::string& folder, text::LocalTime time);
 std::string ComputeOutputPrefix();
 
 /// Puts a file holding exactly text under file_name, replacing whatever had that name. False

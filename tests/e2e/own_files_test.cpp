@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -13,6 +14,8 @@
 
 #include "platform/file_io.h"
 #include "support/program_run.h"
+#include "support/temp_folder.h"
+#include "text/time_stamp.h"
 
 using testing_support::Launch;
 using testing_support::ProgramFolder;
@@ -206,6 +209,49 @@ TEST_F(StampClash, NoRunReplacesAnEarlierRunsFileOfAnyKind) {
     for (const auto& run_files : c.files) expected += run_files.size();
     EXPECT_EQ(files, expected);
   }
+}
+
+// Every stamp the run may move to already has a file (of one kind or another): the run has no
+// prefix, so it writes no side file at all, neither beside the program nor, under bare suffixes,
+// in the launcher's working directory; the report still reaches standard output.
+TEST_F(StampClash, NoFreeStampMeansNoSideFiles) {
+  constexpr char kEveryFile[] =
+      "[LogTo]\r\nScreen=0\r\nFile=1\r\nStdOut=1\r\n"
+      "[SaveToFile]\r\nParams=1\r\nEnvironment=1\r\nStdInput=1\r\nContext=1\r\nRecord=1\r\n";
+  constexpr const char* kKinds[] = {"_PAR.txt", "_ENV.txt", "_SIN.txt", "_LOG.txt", "_CTX.txt", "_RUN.json"};
+  ProgramFolder folder;
+  folder.WriteSettings(kEveryFile);
+  text::LocalTime time{.year = 2026, .month = 12, .day = 15, .hour = 6, .minute = 15, .second = 3, .millisecond = 42};
+  ASSERT_EQ(text::FormatTimeStamp(time), kClockStamp);
+  std::vector<std::string> planted;
+  for (size_t i = 0; i < 1000; ++i, time = text::NextMillisecond(time)) {
+    planted.push_back(text::FormatTimeStamp(time) + kKinds[i % std::size(kKinds)]);
+    ASSERT_TRUE(platform::WriteWholeFile(folder.dir + planted.back(), "older"));
+  }
+  std::sort(planted.begin(), planted.end());
+  testing_support::TempFolder launcher_folder;
+  ASSERT_FALSE(launcher_folder.dir.empty());
+  const std::string user_log = launcher_folder.dir + "_LOG.txt";
+  ASSERT_TRUE(platform::WriteWholeFile(user_log, "the user's own"));
+
+  Launch launch;
+  launch.argv = {"./tarvel", "a"};
+  launch.env = {"LD_PRELOAD=" FIXED_CLOCK_LIBRARY, "TZ=UTC", "ASAN_OPTIONS=verify_asan_link_order=0"};
+  launch.stdin_text = "in\n";
+  launch.working_folder = launcher_folder.dir;
+  const Result result = RunProgram(folder.program, launch, 120);
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_NE(result.out.find("Param 1: a\r\n"), std::string::npos);
+  EXPECT_TRUE(result.out.ends_with("* StdIn:\r\nin\r\n"));
+  EXPECT_EQ(folder.OutputFiles(), planted);
+  std::string kept;
+  platform::ReadWholeFile(user_log, kept);
+  EXPECT_EQ(kept, "the user's own");
+  std::vector<std::string> in_launcher_folder;
+  for (const auto& entry : std::filesystem::directory_iterator(launcher_folder.dir)) {
+    in_launcher_folder.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(in_launcher_folder, std::vector<std::string>{"_LOG.txt"});
 }
 
 }  // namespace

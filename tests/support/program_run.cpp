@@ -177,6 +177,7 @@ Result RunProgram(const std::string& program, const Launch& launch, int timeout_
       if (memory_file < 0 || !platform::WriteAll(memory_file, program_bytes)) _exit(127);
     }
     if (!launch.root_folder.empty() && !EnterRoot(launch.root_folder)) _exit(125);
+    if (!launch.working_folder.empty() && chdir(launch.working_folder.c_str()) != 0) _exit(125);
     signal(SIGPIPE, SIG_DFL);
     std::vector<char*> env = CStrings(launch.env);
     switch (launch.started_by) {

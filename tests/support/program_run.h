@@ -42,6 +42,7 @@ struct Launch {
   // When set: the folder the program sees as "/", in a mount namespace of its own with the
   // system's /usr, /etc, /dev and /proc bound in (root only).
   std::string root_folder;
+  std::string working_folder;  // the child's working directory when set
 };
 
 struct Result {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <set>
 #include <string>
 
@@ -44,7 +45,7 @@ TEST(NameClaim, NameTakenByAnythingUnderIt) {
 }
 
 // Within one process every prefix is claimed, so asking again always gives a new stamp; a
-// stamp under which any of the four names stands is passed over.
+// stamp under which any of the six names stands is passed over.
 TEST(OutputPrefix, EachCallGetsAFreeStampOfItsOwn) {
   testing_support::TempFolder folder;
   ASSERT_FALSE(folder.dir.empty());
@@ -73,6 +74,46 @@ TEST(OutputPrefix, EachCallGetsAFreeStampOfItsOwn) {
     const std::string prefix = ComputeOutputPrefix(folder.dir);
     EXPECT_TRUE(seen.insert(prefix).second) << prefix;
     EXPECT_EQ(planted.count(prefix.substr(folder.dir.size())), 0u) << prefix;
+  }
+}
+
+size_t OpenDescriptors() {
+  size_t count = 0;
+  if (DIR* d = opendir("/proc/self/fd")) {
+    while (readdir(d) != nullptr) ++count;
+    closedir(d);
+  }
+  return count;
+}
+
+// Stamps from a fixed time, each with a file of one of the six kinds planted under it: when every
+// stamp the run may move to is taken there is no prefix, and no claim passed over stays held.
+TEST(OutputPrefix, StampsPassedOverHoldNothing) {
+  const text::LocalTime start{.year = 2026, .month = 12, .day = 15, .hour = 6, .minute = 15, .second = 3,
+                              .millisecond = 42};
+  struct Case {
+    const char* name;
+    int planted;         // the first this many stamps have a file
+    bool prefix_found;   // the stamp after them is free
+  };
+  const Case cases[] = {
+      {"all but the last stamp taken", 999, true},
+      {"every stamp taken", 1000, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::TempFolder folder;
+    ASSERT_FALSE(folder.dir.empty());
+    text::LocalTime time = start;
+    for (int i = 0; i < c.planted; ++i, time = text::NextMillisecond(time)) {
+      const std::string_view suffix = kOutputFileSuffixes[static_cast<size_t>(i) % kSideFileKinds];
+      ASSERT_TRUE(platform::WriteWholeFile(folder.dir + text::FormatTimeStamp(time) + std::string(suffix), "older"));
+    }
+    const size_t before = OpenDescriptors();
+    const std::string prefix = ComputeOutputPrefix(folder.dir, start);
+    EXPECT_EQ(prefix, c.prefix_found ? folder.dir + text::FormatTimeStamp(time) : "");
+    // The one claim kept may hold a descriptor; none of the passed-over ones does.
+    EXPECT_LE(OpenDescriptors(), before + (c.prefix_found ? 1 : 0));
   }
 }
 

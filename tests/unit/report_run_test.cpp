@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "report/report_plan.h"
 #include "text/launch_record.h"
 
 namespace {
@@ -133,6 +134,62 @@ TEST(ReportRun, NamesEveryFileAfterThePrefix) {
   };
   RunReport({true, true, true, true, true, true, true, true}, "/d/P", world.Sources(), sinks);
   EXPECT_EQ(names, (std::vector<std::string>{"/d/P_PAR.txt", "/d/P_ENV.txt", "/d/P_SIN.txt", "/d/P_LOG.txt"}));
+}
+
+// The plan from the settings: which files, and whether the input is read before the head. No
+// prefix means no file whatever asks for one.
+TEST(ReportRun, PlanFollowsTheSwitches) {
+  struct PlanCase {
+    const char* name;
+    TConfig config;
+    std::string prefix;
+    std::vector<SideFile> files;
+    bool stdin_first;
+  };
+  const TConfig every{.LogToFile = true, .SaveToFileParams = true, .SaveToFileEnvironment = true,
+                      .SaveToFileStdInput = true,
+                      .Insight = {.SaveToFileContext = true, .SaveToFileRecord = true}};
+  const PlanCase cases[] = {
+      {"nothing on", {}, "/p", {}, false},
+      {"every file", every, "/p",
+       {SideFile::kParams, SideFile::kEnvironment, SideFile::kStdIn, SideFile::kLog, SideFile::kContext,
+        SideFile::kRecord},
+       true},
+      {"every file, no prefix", every, "", {}, false},
+      {"changes keep a record", {.Insight = {.ReportChanges = true}}, "/p", {SideFile::kRecord}, true},
+      {"changes without a prefix still read the input first", {.Insight = {.ReportChanges = true}}, "", {}, true},
+      {"context file only", {.Insight = {.SaveToFileContext = true}}, "/p", {SideFile::kContext}, false},
+  };
+  for (const PlanCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DeliveryPlan plan = PlanDelivery(c.config, c.prefix);
+    std::vector<SideFile> files;
+    for (size_t i = 0; i < kSideFileKinds; ++i) {
+      if (plan.files[i]) files.push_back(static_cast<SideFile>(i));
+    }
+    EXPECT_EQ(files, c.files);
+    EXPECT_EQ(plan.stdin_first, c.stdin_first);
+    if (!c.files.empty()) EXPECT_EQ(plan.FileName(c.files.front()), c.prefix + std::string(SuffixOf(c.files.front())));
+  }
+}
+
+// Without a prefix the run names no file at all, and delivers the rest as ever.
+TEST(ReportRun, NoPrefixNoFiles) {
+  World world;
+  ReportSinks sinks = world.Sinks();
+  bool opened = false;
+  sinks.open_file = [&](const std::string&) -> std::unique_ptr<ReportStore> {
+    opened = true;
+    return nullptr;
+  };
+  const TConfig config{.LogToScreen = true, .LogToFile = true, .LogToStdOut = true, .SaveToFileParams = true,
+                       .SaveToFileEnvironment = true, .SaveToFileStdInput = true,
+                       .Insight = {.SaveToFileContext = true, .SaveToFileRecord = true}};
+  RunReport(config, "", world.Sources(), sinks);
+  EXPECT_TRUE(world.files.empty());
+  EXPECT_FALSE(opened);
+  EXPECT_EQ(world.shown, kReport);
+  EXPECT_EQ(world.out, kReport);
 }
 
 // A file that can't be written changes nothing else: every other sink still gets its part.
