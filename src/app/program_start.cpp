@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
   // First of all: even looking for a display may make Qt speak.
   qInstallMessageHandler(DropQtMessage);
   try {
-    ReportSession session(ProcessSources(), platform::ExecutableDirectory());
+    ReportSession session(CapturedLaunch(), ProcessSources(), platform::ExecutableDirectory());
     try {
       const std::optional<std::string> qt_platform = ChooseQtPlatform();
       if (qt_platform) {

@@ -7,8 +7,9 @@
 #include "platform/file_io.h"
 #include "report/output_sinks.h"
 
-ReportSession::ReportSession(ReportSources sources, std::string folder)
-    : sources_(std::move(sources)), folder_(std::move(folder)), output_prefix_(ComputeOutputPrefix(folder_)) {
+ReportSession::ReportSession(Launch launch, std::unique_ptr<ReportSources> sources, std::string folder)
+    : launch_(std::move(launch)),
+      sources_(std::move(sources)), folder_(std::move(folder)), output_prefix_(ComputeOutputPrefix(folder_)) {
   // One read serves both the switches and the placement; missing or unreadable reads as empty.
   std::string bytes;
   platform::ReadWholeFile(ConfigFileIn(folder_), bytes);
@@ -94,7 +95,7 @@ void ReportSession::RunWithoutWindow(const ShowInstead& show_instead) {
 
 void ReportSession::Run(const ReportSinks& sinks) {
   try {
-    RunReport(settings_, output_prefix_, sources_, sinks);
+    RunReport(settings_, output_prefix_, launch_, *sources_, sinks);
   } catch (...) {
     // Whatever was delivered so far stands; the report simply stays incomplete.
   }

@@ -42,8 +42,9 @@ inline constexpr TWindowBounds kDefaultWindowBounds{.Left = 200, .Top = 100, .Wi
 class ReportSession {
  public:
   /// Reads the settings file in folder (given with its trailing separator) once, and fixes the
-  /// output prefix from the time of now. The report comes from sources.
-  ReportSession(ReportSources sources, std::string folder);
+  /// output prefix from the time of now. The report is of launch, with the rest read from
+  /// sources.
+  ReportSession(Launch launch, std::unique_ptr<ReportSources> sources, std::string folder);
   /// Waits for a run that is still going.
   ~ReportSession();
   ReportSession(const ReportSession&) = delete;
@@ -89,7 +90,8 @@ class ReportSession {
   template <typename Delivery>
   bool Guarded(const Delivery& delivery);
 
-  ReportSources sources_;
+  Launch launch_;
+  std::unique_ptr<ReportSources> sources_;
   std::string folder_;
   std::string output_prefix_;
   TConfig settings_;

@@ -1,26 +1,35 @@
 #include "report/context_sources.h"
 
+#include "platform/directory_list.h"
+#include "platform/file_io.h"
+#include "platform/launch_context.h"
 #include "platform/process_start.h"
 #include "platform/stdin_reader.h"
+#include "report/output_file_names.h"
 
-const std::string& RawCommandLine() { return platform::CapturedStart().raw_command_line; }
+namespace {
 
-int ParamCount() {
-  const auto& params = platform::CapturedStart().params;
-  return params.empty() ? 0 : static_cast<int>(params.size()) - 1;
+class ProcessReportSources final : public ReportSources {
+ public:
+  size_t ExpectedStdInSize() override { return platform::ExpectedStdInSize(); }
+  bool ReadStdIn(const TextAppend& append) override { return platform::ReadStdInLines(append); }
+  std::vector<std::string> ContextLines() override { return platform::LaunchContextLines(); }
+  std::vector<std::string> EnvironmentEntries() override { return platform::LaunchEnvironmentEntries(); }
+  std::vector<std::string> RecordNames(const std::string& folder) override {
+    return platform::FileNamesEndingWith(folder, kRecordFileSuffix);
+  }
+  std::optional<std::string> ReadFile(const std::string& path) override {
+    std::string bytes;
+    if (platform::ReadWholeFile(path, bytes) != platform::FileRead::kRead) return std::nullopt;
+    return bytes;
+  }
+};
+
+}  // namespace
+
+Launch CapturedLaunch() {
+  const platform::ProcessStart& start = platform::CapturedStart();
+  return {start.raw_command_line, start.params, start.environment_text};
 }
 
-std::string ParamStr(int i) {
-  const auto& params = platform::CapturedStart().params;
-  if (i < 0 || static_cast<size_t>(i) >= params.size()) return {};
-  return params[static_cast<size_t>(i)];
-}
-
-std::string GetEnvironmentText() { return platform::CapturedStart().environment_text; }
-
-bool ReadStdInText(const TextAppend& append) { return platform::ReadStdInLines(append); }
-
-ReportSources ProcessSources() {
-  return {RawCommandLine, ParamCount, ParamStr, GetEnvironmentText, platform::ExpectedStdInSize,
-          ReadStdInText, ProcessLaunchInsight};
-}
+std::unique_ptr<ReportSources> ProcessSources() { return std::make_unique<ProcessReportSources>(); }

@@ -1,27 +1,12 @@
-// The execution context, under the names the report run uses, as captured at process start.
+// The launch and the sources of the real process, for the report run.
 #pragma once
 
-#include <string>
+#include <memory>
 
 #include "report/report_run.h"
 
-/// The command line as captured at start: on Windows the system's own, elsewhere built from
-/// the argument vector.
-const std::string& RawCommandLine();
+/// The launch as platform::CaptureProcessStart recorded it: taken once, at start.
+Launch CapturedLaunch();
 
-/// N: the number of parameters after the program name.
-int ParamCount();
-
-/// Parameter i: 0 is the executable's full path, 1 to N the parameters byte for byte; the
-/// empty string beyond N.
-std::string ParamStr(int i);
-
-/// Every environment entry the process was started with, in order, each followed by CR LF.
-std::string GetEnvironmentText();
-
-/// Hands the standard-input line text to append piece by piece; false on a read error, or
-/// with no standard input (the caller drops what was handed).
-bool ReadStdInText(const TextAppend& append);
-
-/// The sources above, for the report run.
-ReportSources ProcessSources();
+/// Standard input, the context captured at start, and the files beside the executable.
+std::unique_ptr<ReportSources> ProcessSources();

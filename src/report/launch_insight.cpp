@@ -2,9 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/directory_list.h"
-#include "platform/file_io.h"
-#include "platform/launch_context.h"
 #include "text/launch_changes.h"
 #include "text/launch_record.h"
 #include "text/line_end.h"
@@ -33,22 +30,21 @@ ReportSection Section(std::string title, const std::vector<std::string>& lines) 
 
 }  // namespace
 
-LaunchInsightRun::LaunchInsightRun(LaunchInsightSources sources, std::string output_prefix)
-    : sources_(std::move(sources)), prefix_(std::move(output_prefix)) {}
+LaunchInsightRun::LaunchInsightRun(ReportSources& sources, const Launch& launch, std::string output_prefix)
+    : sources_(sources), launch_(launch), prefix_(std::move(output_prefix)) {}
 
 const std::vector<std::string>& LaunchInsightRun::Context() {
-  if (!context_) context_ = sources_.context_lines ? sources_.context_lines() : std::vector<std::string>{};
+  if (!context_) context_ = sources_.ContextLines();
   return *context_;
 }
 
-const text::LaunchRecord& LaunchInsightRun::Now(const std::string& command_line, const std::vector<std::string>& params,
-                                               std::string_view stdin_text) {
+const text::LaunchRecord& LaunchInsightRun::Now(std::string_view stdin_text) {
   if (!now_) {
     now_.emplace();
     now_->stamp = prefix_.substr(StampStart(prefix_));
-    now_->command_line = command_line;
-    now_->params = params;
-    now_->environment = sources_.environment_entries ? sources_.environment_entries() : std::vector<std::string>{};
+    now_->command_line = launch_.command_line;
+    now_->params = launch_.params;
+    now_->environment = sources_.EnvironmentEntries();
     now_->context = Context();
     now_->stdin_summary = text::SummarizeStdIn(stdin_text);
   }
@@ -61,21 +57,20 @@ ReportSection LaunchInsightRun::ContextSection() {
   return section;
 }
 
-ReportSection LaunchInsightRun::ChangesSection(const std::string& command_line, const std::vector<std::string>& params,
-                                               std::string_view stdin_text) {
-  const text::LaunchRecord& now = Now(command_line, params, stdin_text);
+ReportSection LaunchInsightRun::ChangesSection(std::string_view stdin_text) {
+  const text::LaunchRecord& now = Now(stdin_text);
 
   const std::string folder = prefix_.substr(0, StampStart(prefix_));
   const std::string own = prefix_.substr(folder.size()) + std::string(kRecordFileSuffix);
   std::vector<std::string> names;
-  if (!prefix_.empty() && sources_.record_names) names = sources_.record_names(folder);
+  if (!prefix_.empty()) names = sources_.RecordNames(folder);
   // Time stamps sort as text: the newest earlier record is the greatest name before ours.
   std::erase_if(names, [&own](const std::string& name) { return name >= own; });
   std::sort(names.begin(), names.end(), std::greater<>());
 
   std::vector<std::string> skipped;
   for (const std::string& name : names) {
-    const std::optional<std::string> bytes = sources_.read_file ? sources_.read_file(folder + name) : std::nullopt;
+    const std::optional<std::string> bytes = sources_.ReadFile(folder + name);
     std::optional<text::LaunchRecord> earlier = bytes ? text::ReadLaunchRecord(*bytes) : std::nullopt;
     if (earlier) return Section("* Changes:", text::LaunchChanges(now, &*earlier, name, skipped));
     skipped.push_back(name);
@@ -84,22 +79,6 @@ ReportSection LaunchInsightRun::ChangesSection(const std::string& command_line, 
   return Section("* Changes:", text::LaunchChanges(now, nullptr, {}, skipped));
 }
 
-std::string LaunchInsightRun::RecordText(const std::string& command_line, const std::vector<std::string>& params,
-                                         std::string_view stdin_text) {
-  return text::WriteLaunchRecord(Now(command_line, params, stdin_text));
-}
-
-LaunchInsightSources ProcessLaunchInsight() {
-  LaunchInsightSources sources;
-  sources.context_lines = platform::LaunchContextLines;
-  sources.environment_entries = platform::LaunchEnvironmentEntries;
-  sources.record_names = [](const std::string& folder) {
-    return platform::FileNamesEndingWith(folder, kRecordFileSuffix);
-  };
-  sources.read_file = [](const std::string& path) -> std::optional<std::string> {
-    std::string bytes;
-    if (platform::ReadWholeFile(path, bytes) != platform::FileRead::kRead) return std::nullopt;
-    return bytes;
-  };
-  return sources;
+std::string LaunchInsightRun::RecordText(std::string_view stdin_text) {
+  return text::WriteLaunchRecord(Now(stdin_text));
 }

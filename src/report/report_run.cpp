@@ -1,11 +1,13 @@
 #include "report/report_run.h"
 
+#include <algorithm>
 #include <new>
 #include <optional>
 #include <tuple>
 #include <vector>
 
 #include "platform/large_buffer.h"
+#include "report/launch_insight.h"
 #include "report/output_file_names.h"
 #include "report/report_plan.h"
 #include "text/line_end.h"
@@ -65,9 +67,7 @@ struct Held {
 // The report's head: every section before the standard-input part, with what the insight
 // needs again for the record, and the input itself where it had to be read first.
 struct Head {
-  std::string text;                 // up to and with the "* StdIn:" title line
-  std::string command_line;         // for the insight
-  std::vector<std::string> params;  // for the insight; empty when it is off
+  std::string text;  // up to and with the "* StdIn:" title line
   std::optional<LaunchInsightRun> insight;
   // Standard input read before the head was complete (for the changes and the record).
   std::unique_ptr<ReportStore> early;
@@ -85,8 +85,8 @@ struct Streamed {
 // The run's steps, each taking what the one before left.
 class Run {
  public:
-  Run(const DeliveryPlan& plan, const ReportSources& sources, const ReportSinks& sinks)
-      : plan_(plan), sources_(sources), sinks_(sinks) {}
+  Run(const DeliveryPlan& plan, const Launch& launch, ReportSources& sources, const ReportSinks& sinks)
+      : plan_(plan), launch_(launch), sources_(sources), sinks_(sinks) {}
 
   Head Gather();
   Streamed Stream(Head& head);
@@ -101,45 +101,48 @@ class Run {
   // Only a hint, asked for once right before the input is read: input larger than memory
   // fails when it is read, not here.
   size_t Expected() {
-    if (!expected_) expected_ = sources_.expected_stdin_size();
+    if (!expected_) expected_ = sources_.ExpectedStdInSize();
     return *expected_;
   }
   void ReadEarly(Head& head);
   bool ReadInput(const Head& head, const TextAppend& append) {
-    if (!head.early) return sources_.read_stdin_text(append);
+    if (!head.early) return sources_.ReadStdIn(append);
     if (!head.early_input.second.empty()) append(head.early_input.second);
     return head.early_read;
   }
 
   const DeliveryPlan& plan_;
-  const ReportSources& sources_;
+  const Launch& launch_;
+  ReportSources& sources_;
   const ReportSinks& sinks_;
   std::optional<size_t> expected_;
 };
 
 Head Run::Gather() {
   Head head;
-  const bool insight_on = plan_.Insight() && sources_.launch_insight;
-  head.command_line = sources_.command_line();
-  Add(head, {.title = "* Commandline: " + head.command_line});
+  Add(head, {.title = "* Commandline: " + launch_.command_line});
 
+  // Parameter 0 is there even when nothing names it.
   ReportSection params{.title = "* Params:", .file = SideFile::kParams, .file_text = std::string()};
-  const int count = sources_.param_count();
-  for (int i = 0; i <= count; ++i) {
-    std::string value = sources_.param_str(i);
-    params.lines += "Param " + std::to_string(i) + ": " + value + std::string(kCrLf);
+  const size_t count = std::max<size_t>(launch_.params.size(), 1);
+  for (size_t i = 0; i < count; ++i) {
+    const std::string_view value = i < launch_.params.size() ? std::string_view(launch_.params[i]) : "";
+    params.lines += "Param ";
+    params.lines += std::to_string(i);
+    params.lines += ": ";
+    params.lines += value;
+    params.lines += kCrLf;
     *params.file_text += value;
     *params.file_text += kCrLf;
-    if (insight_on) head.params.push_back(std::move(value));
   }
   Add(head, params);
-  Add(head, {.title = "* Environment:", .lines = sources_.environment_text(), .file = SideFile::kEnvironment});
+  Add(head, {.title = "* Environment:", .lines = launch_.environment_text, .file = SideFile::kEnvironment});
 
   // Launch insight: the context, then the changes. The changes and the record need standard
   // input before the head is complete, so then it is read first into a store of its own (a
   // spill store: bounded memory) and handed on from there.
-  if (insight_on) {
-    head.insight.emplace(sources_.launch_insight(), plan_.prefix);
+  if (plan_.Insight()) {
+    head.insight.emplace(sources_, launch_, plan_.prefix);
     if (plan_.context || plan_.Writes(SideFile::kContext)) {
       ReportSection context = head.insight->ContextSection();
       if (plan_.context) {
@@ -151,7 +154,7 @@ Head Run::Gather() {
     if (plan_.stdin_first) {
       ReadEarly(head);
       if (plan_.changes) {
-        Add(head, head.insight->ChangesSection(head.command_line, head.params, head.early_input.second));
+        Add(head, head.insight->ChangesSection(head.early_input.second));
       }
     }
   }
@@ -165,7 +168,7 @@ void Run::ReadEarly(Head& head) {
   head.early = sinks_.open_spill ? sinks_.open_spill() : nullptr;
   if (!head.early) head.early = std::make_unique<MemoryStore>(sinks_, Expected());
   bool whole = true;
-  head.early_read = sources_.read_stdin_text([&](std::string_view text) {
+  head.early_read = sources_.ReadStdIn([&](std::string_view text) {
     if (whole) whole = head.early->Append(text);
   });
   if (!head.early_read || !whole) head.early->Truncate(0);
@@ -263,8 +266,7 @@ void Run::Deliver(Head& head, Streamed& streamed) {
     }
   }
   if (head.insight && plan_.Writes(SideFile::kRecord)) {
-    Save(sinks_, plan_, SideFile::kRecord,
-         head.insight->RecordText(head.command_line, head.params, head.early_input.second));
+    Save(sinks_, plan_, SideFile::kRecord, head.insight->RecordText(head.early_input.second));
   }
   if (to_view) {
     if (keeper) {
@@ -307,11 +309,11 @@ void Run::Deliver(Head& head, Streamed& streamed) {
 
 }  // namespace
 
-void RunReport(const TConfig& config, const std::string& output_prefix, const ReportSources& sources,
+void RunReport(const TConfig& config, const std::string& output_prefix, const Launch& launch, ReportSources& sources,
                const ReportSinks& sinks) {
   if (sinks.set_busy) sinks.set_busy(true);
   const DeliveryPlan plan = PlanDelivery(config, output_prefix);
-  Run run(plan, sources, sinks);
+  Run run(plan, launch, sources, sinks);
   Head head = run.Gather();
   Streamed streamed = run.Stream(head);
   run.Deliver(head, streamed);

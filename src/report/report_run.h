@@ -4,29 +4,50 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "config/config.h"
-#include "report/launch_insight.h"
 
 /// Receives standard input's line text piece by piece, in order.
 using TextAppend = std::function<void(std::string_view text)>;
 
-/// Where the run reads the execution context. Passed in, so that tests can hand it fakes and
-/// watch the order of reads and writes; ProcessSources() gives the real ones.
-struct ReportSources {
-  std::function<std::string()> command_line;                  // the raw command line
-  std::function<int()> param_count;                           // N
-  std::function<std::string(int i)> param_str;                // parameter 0 to N
-  std::function<std::string()> environment_text;
-  std::function<size_t()> expected_stdin_size;                // a hint, 0 when unknown
-  // Hands the line text to append; false on a read error or with no standard input (the
-  // run then drops what was handed).
-  std::function<bool(const TextAppend& append)> read_stdin_text;
-  // What the launch insight reads, asked for only when config.Insight switches it on.
-  std::function<LaunchInsightSources()> launch_insight;
+/// The launch as captured at program start, before anything else ran; handed down as it is.
+struct Launch {
+  std::string command_line;         // the raw command line
+  std::vector<std::string> params;  // [0] the executable's full path, then the parameters
+  std::string environment_text;     // every entry as received, each followed by CR LF
+};
+
+/// What the run reads while it goes, besides the launch: standard input, and what the launch
+/// insight asks for (only when a switch turns it on). ProcessSources() gives the real ones;
+/// tests hand fakes and watch the order of reads and writes. What a fake leaves out reads as
+/// nothing.
+class ReportSources {
+ public:
+  virtual ~ReportSources() = default;
+  /// Bytes standard input is expected to hold: a hint, 0 when unknown.
+  virtual size_t ExpectedStdInSize() { return 0; }
+  /// Hands the line text to append; false on a read error or with no standard input (the run
+  /// then drops what was handed).
+  virtual bool ReadStdIn(const TextAppend& append) = 0;
+  /// The context lines ("Name: value") of what the launcher set up.
+  virtual std::vector<std::string> ContextLines() { return {}; }
+  /// The environment entries as received, in order.
+  virtual std::vector<std::string> EnvironmentEntries() { return {}; }
+  /// The names of the launch records (*_RUN.json) in folder.
+  virtual std::vector<std::string> RecordNames(const std::string& folder) {
+    (void)folder;
+    return {};
+  }
+  /// A file's bytes; nullopt when it can't be read.
+  virtual std::optional<std::string> ReadFile(const std::string& path) {
+    (void)path;
+    return std::nullopt;
+  }
 };
 
 /// Bytes the run holds while standard input is read, for delivery once it has ended: a side
@@ -68,5 +89,5 @@ struct ReportSinks {
 /// Assembles the report in its fixed order and hands it to the sinks as config says. Each side
 /// file is written before the next source is read; the view gets the report before the log
 /// file, standard output last. Ends by asking to terminate when config.AutoExit is set.
-void RunReport(const TConfig& config, const std::string& output_prefix, const ReportSources& sources,
+void RunReport(const TConfig& config, const std::string& output_prefix, const Launch& launch, ReportSources& sources,
                const ReportSinks& sinks);

@@ -53,31 +53,27 @@ std::string ReadSettings() {
 TWindowBounds StoredBounds() { return ReadWindowPos(SettingsPath(), {-1, -1, -1, -1}); }
 
 // A start with no parameters whose standard input holds these bytes.
-ReportSources FakeSources(const QByteArray& input = {}) {
-  ReportSources sources;
-  sources.command_line = [] { return std::string("tarvel"); };
-  sources.param_count = [] { return 0; };
-  sources.param_str = [](int i) { return i == 0 ? g_folder + "tarvel" : std::string(); };
-  sources.environment_text = [] { return std::string("HOME=/home/me\r\n"); };
-  sources.expected_stdin_size = [] { return size_t{0}; };
-  const std::string bytes = input.toStdString();
-  sources.read_stdin_text = [bytes](const TextAppend& append) {
+Launch FakeLaunch() { return {"tarvel", {g_folder + "tarvel"}, "HOME=/home/me\r\n"}; }
+
+struct FakeSources : ReportSources {
+  explicit FakeSources(const QByteArray& input = {}) : bytes(input.toStdString()) {}
+  bool ReadStdIn(const TextAppend& append) override {
     append(text::LinesOf(bytes));
     return true;
-  };
-  return sources;
-}
+  }
+  std::string bytes;
+};
 
 // A start whose standard input holds "held" and ends only once release is set.
-ReportSources HeldSources(std::shared_future<void> release) {
-  ReportSources sources = FakeSources();
-  sources.read_stdin_text = [release](const TextAppend& append) {
+struct HeldSources : ReportSources {
+  explicit HeldSources(std::shared_future<void> until) : release(std::move(until)) {}
+  bool ReadStdIn(const TextAppend& append) override {
     release.wait();
     append("held\r\n");
     return true;
-  };
-  return sources;
-}
+  }
+  std::shared_future<void> release;
+};
 
 // The names of the files in the form's folder that end with suffix.
 QStringList FilesEndingWith(const char* suffix) {
@@ -162,7 +158,8 @@ QPushButton* ExitButton(const TMainForm& form) { return Part<QPushButton>(form, 
 
 // A form over a session of its own, as the program start makes them.
 struct SessionForm {
-  explicit SessionForm(const QByteArray& input = {}) : session(FakeSources(input), g_folder), form(session) {}
+  explicit SessionForm(const QByteArray& input = {})
+      : session(FakeLaunch(), std::make_unique<FakeSources>(input), g_folder), form(session) {}
   ReportSession session;
   TMainForm form;
 };
@@ -546,7 +543,7 @@ void MainFormTest::settingsReadOnce() {
 // it has ended, files written, before the window took anything.
 void MainFormTest::handOffByValues() {
   WriteSettings("[General]\nAutoExit=1\nSaveWindowPos=1\n[LogTo]\nFile=1\n");
-  ReportSession session(FakeSources("typed\n"), g_folder);
+  ReportSession session(FakeLaunch(), std::make_unique<FakeSources>("typed\n"), g_folder);
   RecordingShell shell;
   session.Start(shell);
   QTRY_VERIFY(!session.Running());
@@ -572,7 +569,7 @@ void MainFormTest::handOffByValues() {
 void MainFormTest::detachedRunDeliversTheRest() {
   WriteSettings("[LogTo]\nFile=1\n[SaveToFile]\nStdInput=1\n");
   std::promise<void> release;
-  ReportSession session(HeldSources(release.get_future().share()), g_folder);
+  ReportSession session(FakeLaunch(), std::make_unique<HeldSources>(release.get_future().share()), g_folder);
   RecordingShell shell;
   session.Start(shell);
   QTRY_COMPARE(shell.Posted(), size_t{1});

@@ -16,30 +16,32 @@ namespace {
 
 // A start with two parameters, two environment entries and two input lines, recording every
 // read and every delivery in the order the run makes them.
-struct World {
+struct World : ReportSources {
   std::vector<std::string> events;
   std::map<std::string, std::string> files;
   std::string shown;
   std::string out;
   std::string failing_file;  // a name whose save fails
+  const Launch launch{"tarvel a \"b c\"", {"/opt/t/tarvel", "a", "b c"}, "A=1\r\nB=\r\n"};
 
-  ReportSources Sources() {
-    ReportSources s;
-    s.command_line = [this] { return Log("command line", "tarvel a \"b c\""); };
-    s.param_count = [this] { events.push_back("param count"); return 2; };
-    s.param_str = [this](int i) {
-      static const char* const kParams[] = {"/opt/t/tarvel", "a", "b c"};
-      return Log("param " + std::to_string(i), kParams[i]);
-    };
-    s.environment_text = [this] { return Log("environment", "A=1\r\nB=\r\n"); };
-    s.expected_stdin_size = [this] { events.push_back("stdin size"); return size_t{0}; };
-    s.read_stdin_text = [this](const TextAppend& append) {
-      events.push_back("stdin");
-      append("x\r\n");
-      append("y\r\n");
-      return true;
-    };
-    return s;
+  size_t ExpectedStdInSize() override {
+    events.push_back("stdin size");
+    return 0;
+  }
+  bool ReadStdIn(const TextAppend& append) override {
+    events.push_back("stdin");
+    append("x\r\n");
+    append("y\r\n");
+    return true;
+  }
+  std::vector<std::string> ContextLines() override {
+    events.push_back("context");
+    return {"Umask: 0022"};
+  }
+  std::vector<std::string> EnvironmentEntries() override { return {"A=1", "B="}; }
+  std::vector<std::string> RecordNames(const std::string&) override {
+    events.push_back("records");
+    return {};
   }
 
   ReportSinks Sinks() {
@@ -57,11 +59,6 @@ struct World {
     k.terminate = [this] { events.push_back("terminate"); };
     return k;
   }
-
-  std::string Log(const std::string& event, std::string value) {
-    events.push_back(event);
-    return value;
-  }
 };
 
 const std::string kReport =
@@ -69,8 +66,6 @@ const std::string kReport =
     "Param 2: b c\r\n* Environment:\r\nA=1\r\nB=\r\n* StdIn:\r\nx\r\ny\r\n";
 
 using Events = std::vector<std::string>;
-
-const Events kReads = {"command line", "param count", "param 0", "param 1", "param 2"};
 
 Events Concat(std::initializer_list<Events> parts) {
   Events all;
@@ -88,16 +83,16 @@ struct Case {
 // file, standard output last; a switch that is off leaves no trace.
 const Case kCases[] = {
     {"defaults: the view only", {.LogToScreen = true},
-     Concat({{"busy"}, kReads, {"environment", "stdin size", "stdin", "show", "idle"}})},
+     Concat({{"busy"}, {"stdin size", "stdin", "show", "idle"}})},
     {"everything, then the end",
      {true, true, true, true, true, true, true, true},
-     Concat({{"busy"}, kReads,
-             {"save _PAR.txt", "environment", "save _ENV.txt", "stdin size", "stdin", "save _SIN.txt", "show",
+     Concat({{"busy"},
+             {"save _PAR.txt", "save _ENV.txt", "stdin size", "stdin", "save _SIN.txt", "show",
               "save _LOG.txt", "stdout", "idle", "terminate"}})},
     {"files and standard output, no view",
      {.LogToFile = true, .LogToStdOut = true, .SaveToFileParams = true, .SaveToFileStdInput = true},
-     Concat({{"busy"}, kReads,
-             {"save _PAR.txt", "environment", "stdin size", "stdin", "save _SIN.txt", "save _LOG.txt", "stdout",
+     Concat({{"busy"},
+             {"save _PAR.txt", "stdin size", "stdin", "save _SIN.txt", "save _LOG.txt", "stdout",
               "idle"}})},
 };
 
@@ -105,7 +100,7 @@ TEST(ReportRun, ReadsAndDeliversInItsFixedOrder) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     World world;
-    RunReport(c.config, "/opt/t/20261215_061503_042", world.Sources(), world.Sinks());
+    RunReport(c.config, "/opt/t/20261215_061503_042", world.launch, world, world.Sinks());
     EXPECT_EQ(world.events, c.events);
     EXPECT_EQ(world.shown, c.config.LogToScreen ? kReport : "");
     EXPECT_EQ(world.out, c.config.LogToStdOut ? kReport : "");
@@ -132,7 +127,7 @@ TEST(ReportRun, NamesEveryFileAfterThePrefix) {
     names.push_back(name);
     return true;
   };
-  RunReport({true, true, true, true, true, true, true, true}, "/d/P", world.Sources(), sinks);
+  RunReport({true, true, true, true, true, true, true, true}, "/d/P", world.launch, world, sinks);
   EXPECT_EQ(names, (std::vector<std::string>{"/d/P_PAR.txt", "/d/P_ENV.txt", "/d/P_SIN.txt", "/d/P_LOG.txt"}));
 }
 
@@ -185,7 +180,7 @@ TEST(ReportRun, NoPrefixNoFiles) {
   const TConfig config{.LogToScreen = true, .LogToFile = true, .LogToStdOut = true, .SaveToFileParams = true,
                        .SaveToFileEnvironment = true, .SaveToFileStdInput = true,
                        .Insight = {.SaveToFileContext = true, .SaveToFileRecord = true}};
-  RunReport(config, "", world.Sources(), sinks);
+  RunReport(config, "", world.launch, world, sinks);
   EXPECT_TRUE(world.files.empty());
   EXPECT_FALSE(opened);
   EXPECT_EQ(world.shown, kReport);
@@ -198,7 +193,7 @@ TEST(ReportRun, AFailingFileLeavesTheRestDelivered) {
     SCOPED_TRACE(failing);
     World world;
     world.failing_file = failing;
-    RunReport({true, true, true, true, true, true, true, true}, "/p", world.Sources(), world.Sinks());
+    RunReport({true, true, true, true, true, true, true, true}, "/p", world.launch, world, world.Sinks());
     EXPECT_EQ(world.files.size(), 3u);
     EXPECT_EQ(world.files.count(failing), 0u);
     EXPECT_EQ(world.shown, kReport);
@@ -251,11 +246,11 @@ TEST(ReportRun, StoresDeliverInTheFixedOrder) {
   const StoreCase kStoreCases[] = {
       {"every file written",
        "",
-       {"save _PAR.txt", "environment", "save _ENV.txt", "stdin size", "open _LOG.txt", "open _SIN.txt", "open spill",
+       {"save _PAR.txt", "save _ENV.txt", "stdin size", "open _LOG.txt", "open _SIN.txt", "open spill",
         "stdin", "commit _SIN.txt", "show", "commit _LOG.txt", "stdout from _LOG.txt"}},
       {"the log file fails",
        "_LOG.txt",
-       {"save _PAR.txt", "environment", "save _ENV.txt", "stdin size", "open _LOG.txt", "open _SIN.txt", "open spill",
+       {"save _PAR.txt", "save _ENV.txt", "stdin size", "open _LOG.txt", "open _SIN.txt", "open spill",
         "stdin", "commit _SIN.txt", "show", "stdout from spill"}},
   };
   for (const StoreCase& c : kStoreCases) {
@@ -275,8 +270,8 @@ TEST(ReportRun, StoresDeliverInTheFixedOrder) {
       world.events.push_back("open spill");
       return std::make_unique<FakeStore>(world, "spill", false);
     };
-    RunReport({true, true, true, true, true, true, true, true}, "/p", world.Sources(), sinks);
-    EXPECT_EQ(world.events, Concat({{"busy"}, kReads, c.events, {"idle", "terminate"}}));
+    RunReport({true, true, true, true, true, true, true, true}, "/p", world.launch, world, sinks);
+    EXPECT_EQ(world.events, Concat({{"busy"}, c.events, {"idle", "terminate"}}));
     EXPECT_EQ(world.out, kReport);
     EXPECT_EQ(world.shown, kReport);
     EXPECT_EQ(world.files["_SIN.txt"], "x\r\ny\r\n");
@@ -318,7 +313,7 @@ TEST(ReportRun, StandardOutputOutlivesFailingFiles) {
       return std::make_unique<FakeStore>(world, suffix, c.failing.count(suffix) > 0);
     };
     sinks.open_spill = [&]() -> std::unique_ptr<ReportStore> { return std::make_unique<FakeStore>(world, "spill", false); };
-    RunReport(c.config, "/p", world.Sources(), sinks);
+    RunReport(c.config, "/p", world.launch, world, sinks);
     EXPECT_EQ(world.out, kReport);
     std::vector<std::string> from;
     for (const std::string& e : world.events) {
@@ -334,7 +329,7 @@ TEST(ReportRun, MissingSinksAreSkipped) {
   ReportSinks sinks;
   std::string out;
   sinks.write_stdout = [&](std::string_view text) { out = text; };
-  RunReport({true, true, true, true, true, true, true, true}, "/p", world.Sources(), sinks);
+  RunReport({true, true, true, true, true, true, true, true}, "/p", world.launch, world, sinks);
   EXPECT_EQ(out, kReport);
 }
 
@@ -357,44 +352,29 @@ TEST(ReportRun, InsightSectionsAndFilesTakeTheirPlaces) {
   const std::string input = "* StdIn:\r\nx\r\ny\r\n";
   const InsightCase cases[] = {
       {"all off: the insight is not even asked", {.LogToScreen = true},
-       Concat({{"busy"}, kReads, {"environment", "stdin size", "stdin", "show", "idle"}}), head + input},
+       Concat({{"busy"}, {"stdin size", "stdin", "show", "idle"}}), head + input},
       {"context in the report", {.LogToScreen = true, .Insight = {.ReportContext = true}},
-       Concat({{"busy"}, kReads, {"environment", "insight", "context", "stdin size", "stdin", "show", "idle"}}),
+       Concat({{"busy"}, {"context", "stdin size", "stdin", "show", "idle"}}),
        head + context + input},
       {"context file only", {.LogToScreen = true, .Insight = {.SaveToFileContext = true}},
-       Concat({{"busy"}, kReads,
-               {"environment", "insight", "context", "save _CTX.txt", "stdin size", "stdin", "show", "idle"}}),
+       Concat({{"busy"},
+               {"context", "save _CTX.txt", "stdin size", "stdin", "show", "idle"}}),
        head + input},
       {"changes read the input first and leave a record",
        {.LogToScreen = true, .SaveToFileStdInput = true, .Insight = {.ReportContext = true, .ReportChanges = true}},
-       Concat({{"busy"}, kReads,
-               {"environment", "insight", "context", "stdin size", "stdin", "records", "save _SIN.txt",
+       Concat({{"busy"},
+               {"context", "stdin size", "stdin", "records", "save _SIN.txt",
                 "save RUN.json", "show", "idle"}}),
        head + context + changes + input},
       {"record file only", {.LogToScreen = true, .Insight = {.SaveToFileRecord = true}},
-       Concat({{"busy"}, kReads,
-               {"environment", "insight", "stdin size", "stdin", "context", "save RUN.json", "show", "idle"}}),
+       Concat({{"busy"},
+               {"stdin size", "stdin", "context", "save RUN.json", "show", "idle"}}),
        head + input},
   };
   for (const InsightCase& c : cases) {
     SCOPED_TRACE(c.name);
     World world;
-    ReportSources sources = world.Sources();
-    sources.launch_insight = [&world] {
-      world.events.push_back("insight");
-      LaunchInsightSources insight;
-      insight.context_lines = [&world] {
-        world.events.push_back("context");
-        return std::vector<std::string>{"Umask: 0022"};
-      };
-      insight.environment_entries = [] { return std::vector<std::string>{"A=1", "B="}; };
-      insight.record_names = [&world](const std::string&) {
-        world.events.push_back("records");
-        return std::vector<std::string>{};
-      };
-      return insight;
-    };
-    RunReport(c.config, "/opt/t/20261215_061503_042", sources, world.Sinks());
+    RunReport(c.config, "/opt/t/20261215_061503_042", world.launch, world, world.Sinks());
     EXPECT_EQ(world.events, c.events);
     EXPECT_EQ(world.shown, c.report);
     const InsightConfig& on = c.config.Insight;

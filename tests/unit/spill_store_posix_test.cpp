@@ -232,19 +232,16 @@ class ReportInFilesTest : public SpillStoreTest {
     return bytes;
   }
 
-  ReportSources Sources(const std::string& input) {
-    ReportSources s;
-    s.command_line = [] { return std::string("tarvel"); };
-    s.param_count = [] { return 0; };
-    s.param_str = [](int) { return std::string("/t/tarvel"); };
-    s.environment_text = [] { return std::string("A=1\r\n"); };
-    s.expected_stdin_size = [] { return size_t{0}; };
-    s.read_stdin_text = [input](const TextAppend& append) {
+  // Standard input handed on in pieces of 4 KiB.
+  struct InputSources : ReportSources {
+    explicit InputSources(std::string bytes) : input(std::move(bytes)) {}
+    bool ReadStdIn(const TextAppend& append) override {
       for (size_t at = 0; at < input.size(); at += 4096) append(std::string_view(input).substr(at, 4096));
       return true;
-    };
-    return s;
-  }
+    }
+    std::string input;
+  };
+  const Launch launch_{"tarvel", {"/t/tarvel"}, "A=1\r\n"};
 
   static constexpr const char* kHead = "* Commandline: tarvel\r\n* Params:\r\nParam 0: /t/tarvel\r\n* Environment:\r\nA=1\r\n* StdIn:\r\n";
 };
@@ -281,7 +278,8 @@ TEST_F(ReportInFilesTest, EverySinkGetsTheSameBytes) {
       std::string out;
       {
         StdOutKind redirect(output.kind, folder_.dir);
-        RunReport(c.config, prefix, Sources(input), sinks);
+        InputSources sources(input);
+        RunReport(c.config, prefix, launch_, sources, sinks);
         out = redirect.Finish();
       }
       if (output.kind != StdOutKind::kDevNull) {
@@ -310,8 +308,9 @@ TEST_F(ReportInFilesTest, FilesChangedUnderTheViewLeaveItAsItWas) {
       keeper = std::move(k);
       view = text;
     };
-    RunReport({.LogToScreen = true, .LogToFile = true, .SaveToFileStdInput = true}, files.dir + "P",
-              Sources(input), sinks);
+    InputSources sources(input);
+    RunReport({.LogToScreen = true, .LogToFile = true, .SaveToFileStdInput = true}, files.dir + "P", launch_, sources,
+              sinks);
     sinks = {};
     ASSERT_EQ(truncate((files.dir + "P_LOG.txt").c_str(), 0), 0);
     ASSERT_EQ(truncate((files.dir + "P_SIN.txt").c_str(), 10), 0);

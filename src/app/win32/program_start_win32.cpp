@@ -11,7 +11,7 @@
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show_command) {
   platform::CaptureProcessStart(0, nullptr);
   try {
-    ReportSession session(ProcessSources(), platform::ExecutableDirectory());
+    ReportSession session(CapturedLaunch(), ProcessSources(), platform::ExecutableDirectory());
     try {
       TMainForm MainForm(session);
       if (MainForm.Create(instance)) {
