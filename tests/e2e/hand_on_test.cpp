@@ -129,6 +129,8 @@ std::vector<Case> Cases() {
   cases.push_back({"odd environment: duplicates, entries without =, empty",
                    {.env = {"A=1", "A=2", "NOEQUALS", "", "=value", "B=", "A=3"}},
                    plain});
+  // Variables the program removes for its own libraries still reach the program handed on to.
+  cases.push_back({"variables naming odd files", {.env = {"TZ=/dev/null", "XAUTHORITY=/dev/zero"}}, plain});
   {
     Case many{"100 000 environment entries", {}, plain};
     for (int i = 0; i < 100000; ++i) many.launch.env.push_back("e" + std::to_string(i) + "=");
