@@ -11,6 +11,7 @@
 #include <QFontMetrics>
 #include <QFrame>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
@@ -173,6 +174,18 @@ void TMainForm::End() { QCoreApplication::exit(0); }
 TWindowBounds TMainForm::OuterBounds() const {
   const QRect outer = ::OuterBounds(this);
   return {outer.x(), outer.y(), outer.width(), outer.height()};
+}
+
+void TMainForm::ShowStatus(const std::string& line) {
+  if (StatusLine == nullptr) {
+    StatusLine = new QLabel(Panel1);
+    StatusLine->setObjectName("StatusLine");
+    StatusLine->setTextFormat(Qt::PlainText);
+    // Wider than any window: the panel cuts it at its own edge, whatever the window's width.
+    StatusLine->setGeometry(8 + 75 + 8, 8, 1 << 14, 25);
+    StatusLine->show();
+  }
+  StatusLine->setText(QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())));
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {

@@ -7,6 +7,7 @@
 #include "app/report_session.h"
 
 class QFrame;
+class QLabel;
 class QPushButton;
 class QTimer;
 class ReportView;
@@ -26,6 +27,7 @@ class TMainForm : public QWidget, public ReportShell {
   void SetBusy(bool on) override;
   void End() override;
   TWindowBounds OuterBounds() const override;
+  void ShowStatus(const std::string& line) override;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -39,6 +41,7 @@ class TMainForm : public QWidget, public ReportShell {
   ReportSession& session_;
   QFrame* Panel1 = nullptr;
   QPushButton* B_Exit = nullptr;
+  QLabel* StatusLine = nullptr;  // made at the first status, beside Exit
   ReportView* LogMemo = nullptr;
   QTimer* StartTimer = nullptr;
   bool shown_before_ = false;

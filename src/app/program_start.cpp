@@ -7,11 +7,13 @@
 #include <QApplication>
 
 #include "app/display_probe.h"
+#include "app/hand_on_run.h"
 #include "app/headless.h"
 #include "app/main_form.h"
 #include "app/qt_environment.h"
 #include "app/report_session.h"
 #include "platform/display_server.h"
+#include "platform/hand_on.h"
 #include "platform/library_files.h"
 #include "platform/process_start.h"
 #include "report/context_sources.h"
@@ -61,12 +63,16 @@ void ShowWindow(ReportSession& session, const std::string& qt_platform, const ch
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before the capture below holds closed descriptors and changes signals.
+  platform::CaptureHandOnStart(argc, argv);
   platform::CaptureProcessStart(argc, argv);
   platform::DropVariablesNamingOddFiles();
   // First of all: even looking for a display may make Qt speak.
   qInstallMessageHandler(DropQtMessage);
   try {
     ReportSession session(CapturedLaunch(), ProcessSources(), platform::ExecutableDirectory());
+    HandOnRun hand_on(session.Settings().Forward, platform::ExecutableDirectory());
+    session.HandOn(hand_on);
     try {
       const std::optional<std::string> qt_platform = ChooseQtPlatform();
       if (qt_platform) {

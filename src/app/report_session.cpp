@@ -4,6 +4,7 @@
 #include <new>
 #include <utility>
 
+#include "app/hand_on_run.h"
 #include "platform/file_io.h"
 #include "report/output_sinks.h"
 
@@ -76,7 +77,7 @@ void ReportSession::Start(ReportShell& shell) {
     shell_ = &shell;
   }
   try {
-    run_ = std::thread([this, sinks = Sinks({})] { Run(sinks); });
+    run_ = std::thread([this, sinks = Sinks({})] { Run(sinks, true); });
   } catch (...) {
     // No thread to be had: no report, the window stays.
     finished_ = true;
@@ -87,19 +88,46 @@ void ReportSession::RunWithoutWindow(const ShowInstead& show_instead) {
   if (started_) return;
   started_ = true;
   try {
-    Run(Sinks(show_instead));
+    Run(Sinks(show_instead), false);
   } catch (...) {
     finished_ = true;
   }
 }
 
-void ReportSession::Run(const ReportSinks& sinks) {
+void ReportSession::HandOn(HandOnRun& hand_on) {
+  if (started_ || !hand_on.Asked()) return;
+  hand_on_ = &hand_on;
+  sources_ = hand_on.AdjustSources(std::move(sources_));
+}
+
+void ReportSession::Run(const ReportSinks& sinks, bool windowed) {
   try {
     RunReport(settings_, output_prefix_, launch_, *sources_, sinks);
   } catch (...) {
     // Whatever was delivered so far stands; the report simply stays incomplete.
   }
+  if (hand_on_ != nullptr) {
+    try {
+      HandOnRun::Status status;
+      if (windowed) {
+        status = [this](const std::string& line) {
+          ToShell([line](ReportShell& shell) { shell.ShowStatus(line); });
+        };
+      }
+      hand_on_->ReportDelivered(status);
+    } catch (...) {
+      // The end still waits for whatever was started.
+    }
+  }
   finished_ = true;
+}
+
+int ReportSession::End() {
+  // The program handed on to ends this process as it ends; its start comes after the run, so
+  // the run is waited for (deliveries not yet begun are dropped).
+  if (hand_on_ == nullptr) return 0;
+  if (hand_on_->Active() && run_.joinable()) run_.join();
+  return hand_on_->End();
 }
 
 void ReportSession::Closing(const ReportShell& shell) {
@@ -125,13 +153,14 @@ int ReportSession::Finish() {
     std::lock_guard lock(delivery_mutex_);
     ending_ = true;
   }
-  if (Running()) std::_Exit(0);
+  if (hand_on_ != nullptr && hand_on_->Active()) return End();
+  if (Running()) std::_Exit(End());
   if (run_.joinable()) run_.join();
-  return 0;
+  return End();
 }
 
 void ReportSession::FinishWithoutWindow() {
   Detach();
   if (run_.joinable()) run_.join();
-  std::_Exit(0);
+  std::_Exit(End());
 }

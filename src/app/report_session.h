@@ -16,6 +16,8 @@
 #include "config/window_pos.h"
 #include "report/report_run.h"
 
+class HandOnRun;
+
 /// What a window offers the session. Post may be called from any thread; the session calls the
 /// others on the window's thread only, from tasks it posted or from the window's own handlers.
 class ReportShell {
@@ -31,6 +33,8 @@ class ReportShell {
   virtual void End() = 0;
   /// The window's outer bounds now, frame included, as the settings file stores them.
   virtual TWindowBounds OuterBounds() const = 0;
+  /// A line of status beside the report, not part of it (the launch handed on, say).
+  virtual void ShowStatus(const std::string& line) { (void)line; }
 
  protected:
   ~ReportShell() = default;
@@ -54,6 +58,10 @@ class ReportSession {
   const TConfig& Settings() const { return settings_; }
   /// The outer bounds the settings file asks for, or kDefaultWindowBounds, as stored.
   const TWindowBounds& RequestedBounds() const { return requested_; }
+
+  /// Hands the launch on as hand_on says once the report is delivered, and ends as the program
+  /// ends (hand_on_run.h). Call before the run starts; hand_on outlives the session's end.
+  void HandOn(HandOnRun& hand_on);
 
   /// Starts the report run on a thread of its own; what it shows, the hourglass and AutoExit's
   /// end reach shell through its Post. Only the first call starts a run.
@@ -85,7 +93,8 @@ class ReportSession {
 
  private:
   ReportSinks Sinks(const ShowInstead& show_instead);
-  void Run(const ReportSinks& sinks);
+  void Run(const ReportSinks& sinks, bool windowed);
+  int End();
   void ToShell(std::function<void(ReportShell&)> work);
   template <typename Delivery>
   bool Guarded(const Delivery& delivery);
@@ -104,4 +113,5 @@ class ReportSession {
   bool started_ = false;
   std::atomic<bool> finished_ = false;
   std::thread run_;
+  HandOnRun* hand_on_ = nullptr;
 };

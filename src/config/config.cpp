@@ -42,6 +42,7 @@ TConfig ConfigFromText(std::string_view file_bytes) {
     config.*item.field = ReadProfileBool(content, item.section, item.key, item.default_value);
   }
   config.Insight = LoadInsightConfigFromText(content);
+  config.Forward = LoadForwardConfigFromText(content);
   return config;
 }
 

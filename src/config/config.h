@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "config/forward_config.h"
 #include "config/insight_config.h"
 
 struct TConfig {
@@ -16,6 +17,7 @@ struct TConfig {
   bool SaveToFileEnvironment = false;
   bool SaveToFileStdInput = false;
   InsightConfig Insight;  // the launch insight's switches, read with the others
+  ForwardConfig Forward;  // the program the launch is handed on to, if any
 
   bool operator==(const TConfig&) const = default;
 };

@@ -10,7 +10,7 @@ set -u
 
 # The cases, one list: tests/gui/CMakeLists.txt reads these three lines. Window cases run under
 # openbox, bare cases with no window manager, no-display cases outside any X session.
-window_cases="view-bidi view-long-lines placement end-alt-x end-alt-shift-x end-click end-x end-enter end-space end-wm-close end-window-menu keys-stay stored-size cycles maximised auto-exit qt-arguments closed-stdin closed-stdout closed-stderr startup-id qt-environment slow-stdin-wm-close slow-stdin-click slow-stdin-ends terminal-stdin read-only-settings oversized undersized slow-stdout-close silent-buses answering-buses library-files"
+window_cases="view-bidi view-long-lines placement end-alt-x end-alt-shift-x end-click end-x end-enter end-space end-wm-close end-window-menu keys-stay stored-size cycles maximised auto-exit qt-arguments closed-stdin closed-stdout closed-stderr startup-id qt-environment slow-stdin-wm-close slow-stdin-click slow-stdin-ends terminal-stdin read-only-settings oversized undersized slow-stdout-close silent-buses answering-buses library-files hand-on hand-on-killed"
 bare_cases="bare missing-screen"
 no_display_cases="headless-no-display headless-refused qt-platform-no-display x-server-gone x-server-gone-slow-stdin"
 
@@ -369,6 +369,38 @@ case "$case_name" in
       fail "the window manager drew no frame: nothing to show"
     end_by alt-x
     finish
+    ;;
+
+  hand-on|hand-on-killed)
+    # The program handed on to starts while the window shows the report, and waits for a file
+    # to appear before it ends with exit code 3.
+    printf '[Forward]\nProgram=/bin/sh\n' >"$ini"
+    start -c 'echo $$ >"$1/started"; until [ -e "$1/go" ]; do sleep 0.05; done; exit 3' sh "$work"
+    wait_until 20 test -s "$work/started" || fail "the program did not start while the window showed"
+    program="$(cat "$work/started")"
+    [ "$program" != "$pid" ] || fail "the window's process became the program"
+    if [ "$case_name" = hand-on ]; then
+      # Closing the window stops neither the program nor the wait for it.
+      end_by alt-x
+      wait_until 10 eval '! viewable' || fail "the window did not close"
+      kill -0 "$program" 2>/dev/null || fail "closing the window ended the program"
+      kill -0 "$pid" 2>/dev/null || fail "the program's end was not waited for"
+      touch "$work/go"
+      wait_until 15 ended || fail "the program did not end after the one handed on to"
+      wait "$pid"
+      code=$?
+      pid=""
+      expect "exit code" "$code" 3
+      [ ! -s "$work/err" ] || fail "something was written to standard error"
+    else
+      # Killed, the program handed on to goes on as it would have without it.
+      kill -9 "$pid"
+      wait "$pid" 2>/dev/null
+      pid=""
+      kill -0 "$program" 2>/dev/null || fail "the program ended with the one that started it"
+      touch "$work/go"
+      wait_until 15 eval '! kill -0 "$program" 2>/dev/null' || fail "the program did not end"
+    fi
     ;;
 
   bare)

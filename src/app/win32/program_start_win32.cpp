@@ -2,6 +2,7 @@
 // the same report session, and both end through it.
 #include <windows.h>
 
+#include "app/hand_on_run.h"
 #include "app/headless.h"
 #include "app/report_session.h"
 #include "app/win32/main_form_win32.h"
@@ -12,6 +13,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show_command) {
   platform::CaptureProcessStart(0, nullptr);
   try {
     ReportSession session(CapturedLaunch(), ProcessSources(), platform::ExecutableDirectory());
+    HandOnRun hand_on(session.Settings().Forward, platform::ExecutableDirectory());
+    session.HandOn(hand_on);
     try {
       TMainForm MainForm(session);
       if (MainForm.Create(instance)) {

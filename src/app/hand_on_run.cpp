@@ -1,0 +1,127 @@
+#include "app/hand_on_run.h"
+
+#include <utility>
+
+
+HandOnRun::HandOnRun(const ForwardConfig& forward, const std::string& settings_folder)
+    : path_(ForwardProgramPath(forward, settings_folder)), copy_input_(forward.CopyInput) {
+  if (Asked()) error_ = platform::CheckHandOnProgram(path_);
+}
+
+HandOnRun::~HandOnRun() {
+  if (watcher_.joinable()) watcher_.join();
+}
+
+namespace {
+
+// The run's sources with standard input and the context lines as the hand-on says; every
+// other read goes to the sources it wraps.
+class HandOnSources final : public ReportSources {
+ public:
+  using ReadInput = std::function<bool(ReportSources& inner, const TextAppend& append)>;
+  HandOnSources(std::unique_ptr<ReportSources> inner, ReadInput read, std::string context_line)
+      : inner_(std::move(inner)), read_(std::move(read)), context_line_(std::move(context_line)) {}
+
+  size_t ExpectedStdInSize() override { return read_ ? 0 : inner_->ExpectedStdInSize(); }
+  bool ReadStdIn(const TextAppend& append) override { return read_ ? read_(*inner_, append) : inner_->ReadStdIn(append); }
+  std::vector<std::string> ContextLines() override {
+    std::vector<std::string> lines = inner_->ContextLines();
+    if (!context_line_.empty()) lines.push_back(context_line_);
+    return lines;
+  }
+  std::vector<std::string> EnvironmentEntries() override { return inner_->EnvironmentEntries(); }
+  std::vector<std::string> RecordNames(const std::string& folder) override { return inner_->RecordNames(folder); }
+  std::optional<std::string> ReadFile(const std::string& path) override { return inner_->ReadFile(path); }
+
+ private:
+  std::unique_ptr<ReportSources> inner_;
+  ReadInput read_;
+  std::string context_line_;
+};
+
+}  // namespace
+
+std::unique_ptr<ReportSources> HandOnRun::AdjustSources(std::unique_ptr<ReportSources> sources) {
+  if (!Asked()) return sources;
+  if (error_ != 0) {
+    return std::make_unique<HandOnSources>(std::move(sources), nullptr,
+                                           "Hand on: " + platform::HandOnRefusal(path_, error_));
+  }
+  if (!copy_input_) {
+    return std::make_unique<HandOnSources>(
+        std::move(sources),
+        [](ReportSources&, const TextAppend& append) {
+          append("handed on unread\r\n");
+          return true;
+        },
+        std::string());
+  }
+  // The program's input is fed from what is read; the report's own reading is not used.
+  return std::make_unique<HandOnSources>(
+      std::move(sources),
+      [this](ReportSources&, const TextAppend& append) {
+        StartProgram(true);
+        return platform::FeedStdInLines(child_, append);
+      },
+      std::string());
+}
+
+void HandOnRun::StartProgram(bool pipe_input) {
+  if (started_ || error_ != 0) return;
+  started_ = true;
+  child_ = platform::StartHandOn(path_, pipe_input);
+  if (child_.id == 0) error_ = child_.error;
+}
+
+void HandOnRun::Refused() {
+  if (refusal_told_) return;
+  refusal_told_ = true;
+  platform::WriteStdErrLine("tarvel: " + platform::HandOnRefusal(path_, error_));
+}
+
+std::string HandOnRun::StatusHead() const {
+  return "Handed on to " + path_ + " (pid " + std::to_string(child_.id) + ")";
+}
+
+void HandOnRun::ReportDelivered(const Status& status) {
+  if (!Asked()) return;
+  if (error_ == 0 && !started_ && !status && !copy_input_) {
+    error_ = platform::ReplaceWithHandOn(path_);
+    started_ = true;
+  }
+  StartProgram(false);
+  if (error_ != 0) {
+    Refused();
+    if (status) status(platform::HandOnRefusal(path_, error_));
+    return;
+  }
+  if (!status) return;
+  status(StatusHead() + " \u2014 running");
+  try {
+    watcher_ = std::thread([this, status] {
+      end_ = platform::WaitForHandOn(child_);
+      ended_ = true;
+      status(StatusHead() + " \u2014 " +
+             (end_.signal != 0 ? "ended by signal " + std::to_string(end_.signal)
+                               : "ended with exit code " + std::to_string(end_.exit_code)));
+    });
+  } catch (...) {
+    // No thread: the end is waited for at the end instead, without a status line.
+  }
+}
+
+int HandOnRun::End() {
+  if (!Asked()) return 0;
+  if (error_ != 0) {
+    Refused();
+    return platform::HandOnExitCode(error_);
+  }
+  if (!started_) StartProgram(false);
+  if (error_ != 0) {
+    Refused();
+    return platform::HandOnExitCode(error_);
+  }
+  if (watcher_.joinable()) watcher_.join();
+  if (!ended_) end_ = platform::WaitForHandOn(child_);
+  platform::EndAsProgramEnded(end_);
+}

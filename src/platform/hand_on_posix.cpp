@@ -1,0 +1,261 @@
+#include "platform/hand_on.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "platform/fd_posix.h"
+#include "platform/owned_fd_posix.h"
+#include "platform/process_start.h"
+
+extern char** environ;
+
+namespace platform {
+namespace {
+
+struct Kept {
+  bool done = false;
+  char** argv = nullptr;
+  std::vector<char*> environment;  // the block's entries as received, then nullptr
+  sigset_t blocked{};
+  sigset_t ignored{};
+  bool descriptors_known = false;
+  std::vector<int> descriptors;  // open at start, sorted
+};
+
+Kept g_kept;
+
+std::vector<int> OpenDescriptors() {
+  std::vector<int> fds;
+  DIR* dir = opendir("/proc/self/fd");
+  if (dir == nullptr) return fds;
+  const int own = dirfd(dir);
+  while (const dirent* entry = readdir(dir)) {
+    if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+    const int fd = std::atoi(entry->d_name);
+    if (fd != own) fds.push_back(fd);
+  }
+  closedir(dir);
+  std::sort(fds.begin(), fds.end());
+  return fds;
+}
+
+bool OpenAtStart(int fd) { return std::binary_search(g_kept.descriptors.begin(), g_kept.descriptors.end(), fd); }
+
+// Descriptors of this process's own that would outlive an exec: none should (everything is
+// opened close-on-exec), but a library's slip must not reach the program.
+std::vector<int> Strays() {
+  std::vector<int> strays;
+  if (!g_kept.descriptors_known) return strays;
+  for (const int fd : OpenDescriptors()) {
+    if (fd <= 2 || OpenAtStart(fd)) continue;
+    const int flags = fcntl(fd, F_GETFD);
+    if (flags != -1 && (flags & FD_CLOEXEC) == 0) strays.push_back(fd);
+  }
+  return strays;
+}
+
+// Between fork and exec, or right before an exec in place: only calls that are safe there.
+// Standard descriptors closed at start are closed again (they were held on the null device),
+// signals get the dispositions and the mask the launcher gave.
+void PrepareForProgram(const std::vector<int>& strays, int input) {
+  if (input >= 0) dup2(input, STDIN_FILENO);
+  if (g_kept.descriptors_known) {
+    for (int fd = 0; fd <= 2; ++fd) {
+      if (!OpenAtStart(fd) && !(fd == STDIN_FILENO && input >= 0)) close(fd);
+    }
+  }
+  for (const int fd : strays) close(fd);
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (sig == SIGKILL || sig == SIGSTOP) continue;
+    struct sigaction action {};
+    action.sa_handler = sigismember(&g_kept.ignored, sig) == 1 ? SIG_IGN : SIG_DFL;
+    sigaction(sig, &action, nullptr);
+  }
+  sigprocmask(SIG_SETMASK, &g_kept.blocked, nullptr);
+}
+
+char** Environment() { return g_kept.done ? g_kept.environment.data() : environ; }
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+}  // namespace
+
+void CaptureHandOnStart(int argc, char** argv) {
+  Kept& k = g_kept;
+  k.argv = argv;
+  static char* no_argument = nullptr;
+  if (argc <= 0 || argv == nullptr) k.argv = &no_argument;
+  if (environ != nullptr) {
+    size_t count = 0;
+    while (environ[count] != nullptr) ++count;
+    k.environment.assign(environ, environ + count);
+  }
+  k.environment.push_back(nullptr);
+  sigemptyset(&k.blocked);
+  sigemptyset(&k.ignored);
+  sigprocmask(SIG_BLOCK, nullptr, &k.blocked);
+  for (int sig = 1; sig < NSIG; ++sig) {
+    struct sigaction action {};
+    if (sigaction(sig, nullptr, &action) == 0 && action.sa_handler == SIG_IGN) sigaddset(&k.ignored, sig);
+  }
+  if (DIR* probe = opendir("/proc/self/fd")) {
+    closedir(probe);
+    k.descriptors = OpenDescriptors();
+    k.descriptors_known = true;
+  }
+  k.done = true;
+}
+
+int CheckHandOnProgram(const std::string& path) {
+  struct stat program {};
+  if (path.empty()) return ENOENT;
+  if (stat(path.c_str(), &program) != 0) return errno;
+  if (S_ISDIR(program.st_mode)) return EISDIR;
+  if (!S_ISREG(program.st_mode)) return EACCES;
+  if (access(path.c_str(), X_OK) != 0) return errno;
+  struct stat self {};
+  const std::string& own_path = CapturedStart().params.empty() ? std::string() : CapturedStart().params[0];
+  if ((!own_path.empty() && stat(own_path.c_str(), &self) == 0 && SameFile(self, program)) ||
+      (stat("/proc/self/exe", &self) == 0 && SameFile(self, program))) {
+    return kHandOnIsSelf;
+  }
+  return 0;
+}
+
+HandOnChild StartHandOn(const std::string& path, bool pipe_input) {
+  HandOnChild child;
+  OwnedFd read_end, write_end;
+  if (pipe_input && CapturedStart().stdin_usable) {
+    int ends[2] = {-1, -1};
+    if (pipe2(ends, O_CLOEXEC) == 0) {
+      read_end.Reset(ends[0]);
+      write_end.Reset(ends[1]);
+    }
+  }
+  // A launcher that ignored SIGCHLD would have the program reaped unseen: this process takes the
+  // default back for itself (the program still gets it ignored).
+  struct sigaction child_action {};
+  if (sigaction(SIGCHLD, nullptr, &child_action) == 0 && child_action.sa_handler == SIG_IGN) {
+    child_action.sa_handler = SIG_DFL;
+    sigaction(SIGCHLD, &child_action, nullptr);
+  }
+  const std::vector<int> strays = Strays();
+  const char* const file = path.c_str();
+  static char* no_argument = nullptr;
+  char** const argv = g_kept.argv != nullptr ? g_kept.argv : &no_argument;
+  char** const envp = Environment();
+  const int input = read_end.get();
+  // No handler of this process may run in the child while it shares the memory.
+  sigset_t all, before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &before);
+  volatile int exec_error = 0;
+  const pid_t pid = vfork();
+  if (pid == 0) {
+    PrepareForProgram(strays, input);
+    execve(file, argv, envp);
+    exec_error = errno;
+    _exit(127);
+  }
+  const int fork_error = errno;
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  read_end.Reset();
+  if (pid < 0) {
+    child.error = fork_error;
+    return child;
+  }
+  if (exec_error != 0) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    child.error = exec_error;
+    return child;
+  }
+  child.id = pid;
+  child.input = write_end.Release();
+  return child;
+}
+
+bool FeedStdInLines(HandOnChild& child, const LineTextOut& out) {
+  OwnedFd input(child.input);
+  child.input = -1;
+  if (!CapturedStart().stdin_usable) return false;
+  auto feed = [&input](const char* bytes, std::ptrdiff_t n) {
+    // A program that closed its end is fed no more; the input is still read and recorded.
+    if (input && n > 0 && !WriteAll(input.get(), {bytes, static_cast<size_t>(n)})) input.Reset();
+  };
+  const bool read = ReadLines(
+      [&feed](char* into, size_t n) {
+        const std::ptrdiff_t got = ReadSome(STDIN_FILENO, into, n);
+        feed(into, got);
+        return got;
+      },
+      out);
+  // The line rules end at a byte 26; the program still gets everything after it.
+  if (input) {
+    constexpr size_t kBlock = size_t{64} << 10;
+    std::unique_ptr<char[]> block(new (std::nothrow) char[kBlock]);
+    while (block && input) {
+      const std::ptrdiff_t got = ReadSome(STDIN_FILENO, block.get(), kBlock);
+      if (got <= 0) break;
+      feed(block.get(), got);
+    }
+  }
+  return read;
+}
+
+ProgramEnd WaitForHandOn(const HandOnChild& child) {
+  ProgramEnd end;
+  if (child.id <= 0) return end;
+  int status = 0;
+  pid_t got;
+  while ((got = waitpid(static_cast<pid_t>(child.id), &status, 0)) < 0 && errno == EINTR) {
+  }
+  if (got < 0) return end;
+  if (WIFSIGNALED(status)) end.signal = WTERMSIG(status);
+  else if (WIFEXITED(status)) end.exit_code = WEXITSTATUS(status);
+  return end;
+}
+
+int ReplaceWithHandOn(const std::string& path) {
+  const std::vector<int> strays = Strays();
+  PrepareForProgram(strays, -1);
+  static char* no_argument = nullptr;
+  execve(path.c_str(), g_kept.argv != nullptr ? g_kept.argv : &no_argument, Environment());
+  return errno;
+}
+
+void EndAsProgramEnded(const ProgramEnd& end) {
+  if (end.signal != 0) {
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigaction(end.signal, &action, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, end.signal);
+    pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    raise(end.signal);
+    // A signal whose default is not to end the process: end as a shell would tell it.
+    _exit(128 + end.signal);
+  }
+  _exit(end.exit_code);
+}
+
+void WriteStdErrLine(const std::string& line) {
+  if (g_kept.descriptors_known && !OpenAtStart(STDERR_FILENO)) return;
+  WriteAll(STDERR_FILENO, line + "\n");
+}
+
+}  // namespace platform

@@ -1,0 +1,265 @@
+// Handing the launch on: a probe started directly and the same launch started through the
+// program with [Forward] Program= naming the probe must see exactly the same things (arguments,
+// environment, working directory, descriptors, signals, umask, limits, nice, input) and end the
+// same way. And the refusals: nothing starts, the report is still delivered, the exit code is a
+// shell's.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <fcntl.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/fd_posix.h"
+#include "platform/file_io.h"
+#include "support/program_run.h"
+
+using testing_support::Input;
+using testing_support::Launch;
+using testing_support::ProgramFolder;
+using testing_support::Result;
+using testing_support::RunProgram;
+
+namespace {
+
+struct ProbeLaunch {
+  std::vector<std::string> argv{"probe"};
+  std::vector<std::string> env;  // PROBE_OUT is added
+  bool close_standard = false;   // 0, 1 and 2 closed
+  bool descriptor_7 = false;     // a file inherited at 7
+  bool signals = false;          // SIGPIPE ignored, SIGUSR1 blocked
+  bool deleted_directory = false;
+  uint64_t input_lines = 0;      // "line N\n" lines through a pipe (empty pipe when 0)
+};
+
+struct ProbeEnd {
+  int status = -1;     // the wait status
+  std::string seen;    // what the probe wrote
+  uint64_t written = 0;  // input bytes the launcher could write before its pipe broke
+};
+
+std::string InputLine(uint64_t i) { return "line " + std::to_string(i) + "\n"; }
+
+// Starts program as a launcher would for launch, feeds the input and waits.
+ProbeEnd Start(const std::string& program, const ProbeLaunch& launch, const std::string& folder) {
+  const std::string out_path = folder + "probe.out";
+  unlink(out_path.c_str());
+  std::vector<std::string> env = launch.env;
+  env.push_back("PROBE_OUT=" + out_path);
+  std::vector<char*> argv, envp;
+  for (const std::string& a : launch.argv) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  const std::string gone = folder + "gone";
+  const std::string held = folder + "held";
+  if (launch.deleted_directory) mkdir(gone.c_str(), 0700);
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) return {};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    // Everything a launcher may set, set the same way for both starts.
+    for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
+    sigset_t mask;
+    sigemptyset(&mask);
+    if (launch.signals) {
+      signal(SIGPIPE, SIG_IGN);
+      sigaddset(&mask, SIGUSR1);
+    }
+    sigprocmask(SIG_SETMASK, &mask, nullptr);
+    rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+    if (launch.deleted_directory && (chdir(gone.c_str()) != 0 || rmdir(gone.c_str()) != 0)) _exit(125);
+    if (launch.descriptor_7) {
+      const int fd = open(held.c_str(), O_RDWR | O_CREAT, 0600);
+      if (fd < 0 || dup2(fd, 7) != 7) _exit(125);
+    }
+    dup2(ends[0], 0);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    if (launch.close_standard) {
+      close(0);
+      close(1);
+      close(2);
+    }
+    execve(program.c_str(), argv.data(), envp.data());
+    _exit(124);
+  }
+  close(ends[0]);
+  ProbeEnd end;
+  // The probe may stop reading: the launcher's writes then fail, as they would.
+  signal(SIGPIPE, SIG_IGN);
+  std::string block;
+  for (uint64_t i = 0; i < launch.input_lines; ++i) {
+    block += InputLine(i);
+    if (block.size() >= (1u << 20) || i + 1 == launch.input_lines) {
+      if (!platform::WriteAll(ends[1], block)) break;
+      end.written += block.size();
+      block.clear();
+    }
+  }
+  close(ends[1]);
+  while (waitpid(pid, &end.status, 0) < 0 && errno == EINTR) {
+  }
+  platform::ReadWholeFile(out_path, end.seen);
+  return end;
+}
+
+struct Case {
+  const char* name;
+  ProbeLaunch launch;
+  std::vector<std::string> probe_env;  // PROBE_INPUT and PROBE_END
+};
+
+std::vector<Case> Cases() {
+  const std::vector<std::string> plain{"PATH=/usr/bin:/bin", "PROBE_INPUT=all"};
+  std::vector<Case> cases;
+  cases.push_back({"plain", {}, plain});
+  cases.push_back({"odd arguments: empty, newline, not UTF-8, leading dash",
+                   {.argv = {"pro be", "", "a\nb", "\xff\xfe\x80", "-c", "--", "-"}},
+                   plain});
+  cases.push_back({"odd environment: duplicates, entries without =, empty",
+                   {.env = {"A=1", "A=2", "NOEQUALS", "", "=value", "B=", "A=3"}},
+                   plain});
+  // Variables the program removes for its own libraries still reach the program handed on to.
+  cases.push_back({"variables naming odd files", {.env = {"TZ=/dev/null", "XAUTHORITY=/dev/zero"}}, plain});
+  {
+    Case many{"100 000 environment entries", {}, plain};
+    for (int i = 0; i < 100000; ++i) many.launch.env.push_back("e" + std::to_string(i) + "=");
+    cases.push_back(std::move(many));
+  }
+  cases.push_back({"standard descriptors closed", {.close_standard = true}, plain});
+  cases.push_back({"descriptor 7 inherited", {.descriptor_7 = true}, plain});
+  cases.push_back({"SIGPIPE ignored and SIGUSR1 blocked", {.signals = true}, plain});
+  cases.push_back({"working directory deleted", {.deleted_directory = true}, plain});
+  cases.push_back({"exit code 1", {}, {"PROBE_INPUT=all", "PROBE_END=exit:1"}});
+  cases.push_back({"exit code 255", {}, {"PROBE_INPUT=all", "PROBE_END=exit:255"}});
+  cases.push_back({"killed by SIGSEGV", {}, {"PROBE_INPUT=all", "PROBE_END=signal:11"}});
+  cases.push_back({"killed by SIGTERM", {}, {"PROBE_INPUT=all", "PROBE_END=signal:15"}});
+  cases.push_back({"input read to its end", {.input_lines = 1000}, plain});
+  return cases;
+}
+
+std::string Describe(const ProbeEnd& end) {
+  if (WIFSIGNALED(end.status)) return "signal " + std::to_string(WTERMSIG(end.status));
+  return "exit " + std::to_string(WEXITSTATUS(end.status));
+}
+
+// Each case started directly and through the program; with CopyInput the program starts the
+// probe as a child of its own and feeds it, without it the program becomes the probe.
+void CompareStarts(bool copy_input) {
+  ProgramFolder folder;
+  folder.WriteSettings(std::string("[LogTo]\nScreen=0\n[Forward]\nProgram=") + LAUNCH_PROBE_BINARY +
+                       "\nCopyInput=" + (copy_input ? "1" : "0") + "\n");
+  for (Case c : Cases()) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& e : c.probe_env) c.launch.env.push_back(e);
+    const ProbeEnd direct = Start(LAUNCH_PROBE_BINARY, c.launch, folder.dir);
+    const ProbeEnd handed = Start(folder.program, c.launch, folder.dir);
+    ASSERT_FALSE(direct.seen.empty());
+    EXPECT_EQ(Describe(handed), Describe(direct));
+    EXPECT_EQ(handed.seen, direct.seen);
+  }
+}
+
+TEST(HandOn, TheProgramBecomingTheProbeGivesItExactlyWhatTheLauncherGave) { CompareStarts(false); }
+
+TEST(HandOn, TheProbeStartedAndFedThroughAPipeSeesExactlyWhatTheLauncherGave) { CompareStarts(true); }
+
+TEST(HandOn, CopiedInputOfOneGibibyteReachesTheProbeWhole) {
+  ProgramFolder folder;
+  folder.WriteSettings(std::string("[LogTo]\nScreen=0\n[Forward]\nProgram=") + LAUNCH_PROBE_BINARY +
+                       "\nCopyInput=1\n");
+  ProbeLaunch launch{.env = {"PROBE_INPUT=all"}, .input_lines = (uint64_t{1} << 30) / 13};  // about 14 bytes each
+  const ProbeEnd direct = Start(LAUNCH_PROBE_BINARY, launch, folder.dir);
+  const ProbeEnd handed = Start(folder.program, launch, folder.dir);
+  EXPECT_EQ(direct.written, handed.written);
+  EXPECT_GE(handed.written, uint64_t{1} << 30);
+  EXPECT_EQ(handed.seen, direct.seen);
+  EXPECT_NE(handed.seen.find("input " + std::to_string(direct.written) + " "), std::string::npos);
+}
+
+TEST(HandOn, AProgramThatReadsOneLineAndEndsLeavesTheRestRecorded) {
+  ProgramFolder folder;
+  folder.WriteSettings(std::string("[LogTo]\nScreen=0\n[SaveToFile]\nStdInput=1\n[Forward]\nProgram=") +
+                       LAUNCH_PROBE_BINARY + "\nCopyInput=1\n");
+  const uint64_t lines = 200000;  // far more than a pipe holds
+  ProbeLaunch launch{.env = {"PROBE_INPUT=line"}, .input_lines = lines};
+  const ProbeEnd direct = Start(LAUNCH_PROBE_BINARY, launch, folder.dir);
+  const ProbeEnd handed = Start(folder.program, launch, folder.dir);
+  EXPECT_EQ(handed.seen, direct.seen);
+  EXPECT_NE(handed.seen.find("input " + std::to_string(InputLine(0).size()) + " "), std::string::npos);
+  // The program read everything the launcher wrote, and recorded it, each LF as CR LF.
+  uint64_t bytes = 0;
+  for (uint64_t i = 0; i < lines; ++i) bytes += InputLine(i).size();
+  EXPECT_EQ(handed.written, bytes);
+  std::string recorded;
+  for (const std::string& name : folder.OutputFiles()) {
+    if (name.ends_with("_SIN.txt")) recorded = folder.Read(name);
+  }
+  EXPECT_EQ(recorded.size(), bytes + lines);
+  EXPECT_TRUE(recorded.starts_with("line 0\r\nline 1\r\n"));
+}
+
+// What is refused starts nothing: the report is delivered as usual, one line on standard
+// error, the same in the context, and a shell's exit code.
+TEST(HandOn, RefusedProgramsStartNothingAndEndAsAShellWould) {
+  ProgramFolder folder;
+  const std::string plain_file = folder.dir + "plain";
+  platform::WriteWholeFile(plain_file, "#!/bin/sh\nexit 0\n");
+  chmod(plain_file.c_str(), 0644);
+  mkdir((folder.dir + "folder").c_str(), 0755);
+  symlink(folder.program.c_str(), (folder.dir + "link").c_str());
+  struct Refusal {
+    const char* name;
+    std::string program;  // as written in the settings
+    std::string path;     // as told
+    std::string why;
+    int exit_code;
+  };
+  const Refusal refusals[] = {
+      {"missing", "missing.real", folder.dir + "missing.real", "No such file or directory", 127},
+      {"not executable", "plain", plain_file, "Permission denied", 126},
+      {"a folder", folder.dir + "folder", folder.dir + "folder", "Is a directory", 126},
+      {"itself by path", folder.program, folder.program, "it is this program itself", 126},
+      {"itself through a link", "link", folder.dir + "link", "it is this program itself", 126},
+  };
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.name);
+    folder.WriteSettings("[LogTo]\nScreen=0\nStdOut=1\n[Report]\nContext=1\n[Forward]\nProgram=" + r.program + "\n");
+    Launch launch;
+    launch.argv = {folder.program, "arg"};
+    launch.env = {"A=1"};
+    launch.stdin_text = "in\n";
+    const Result result = RunProgram(folder.program, launch);
+    const std::string line = "cannot hand on to " + r.path + ": " + r.why;
+    EXPECT_EQ(result.exit_code, r.exit_code);
+    EXPECT_EQ(result.err, "tarvel: " + line + "\n");
+    EXPECT_TRUE(result.out.starts_with("* Commandline: "));
+    EXPECT_NE(result.out.find("\r\nHand on: " + line + "\r\n"), std::string::npos);
+    EXPECT_TRUE(result.out.ends_with("* StdIn:\r\nin\r\n"));
+  }
+}
+
+// Standard input handed on unread is said so in the report; the program reads it itself.
+TEST(HandOn, InputHandedOnUnreadIsSaidSoAndReachesTheProgram) {
+  ProgramFolder folder;
+  folder.WriteSettings("[LogTo]\nScreen=0\nStdOut=1\n[Forward]\nProgram=/bin/cat\n");
+  Launch launch;
+  launch.argv = {"cat"};
+  launch.env = {"A=1"};
+  launch.stdin_text = "passed\n";
+  const Result result = RunProgram(folder.program, launch);
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_TRUE(result.out.ends_with("* StdIn:\r\nhanded on unread\r\npassed\n")) << result.out;
+}
+
+}  // namespace
