@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "config/config.h"
+#include "report/report_bytes.h"
 
 /// Receives standard input's line text piece by piece, in order.
 using TextAppend = std::function<void(std::string_view text)>;
@@ -64,8 +65,8 @@ class ReportStore {
   virtual void CopyToStdOut(size_t from, size_t n) = 0;
   /// A side file: puts it in place under its name; false when that can't be done.
   virtual bool Commit() = 0;
-  /// Every byte held, unchanged while keeper is held; an empty keeper when they can't be had.
-  virtual std::pair<std::shared_ptr<const void>, std::string_view> Share() = 0;
+  /// Every byte held, unchanged while their keeper is held; none when they can't be had.
+  virtual ReportBytes Share() = 0;
 };
 
 /// Where the run delivers. Any member may be empty: that sink is simply not there.
@@ -73,9 +74,9 @@ class ReportStore {
 struct ReportSinks {
   std::function<bool(const std::string& file_name, std::string_view text)> save_to_file;
   std::function<void(std::string_view report)> write_stdout;
-  // Replaces the whole view. report stays valid and unchanged while keeper is held, so a
-  // view may keep the bytes of a report of any size instead of copying them.
-  std::function<void(std::shared_ptr<const void> keeper, std::string_view report)> show_text;
+  // Replaces the whole view. The view may keep the bytes of a report of any size by their
+  // keeper instead of copying them.
+  std::function<void(ReportBytes report)> show_text;
   std::function<void(bool busy)> set_busy;                  // hourglass on and off
   std::function<void()> terminate;                          // end without closing the window
   // A side file written while standard input is read and put in place by Commit; without
