@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/clock.h"
 #include "platform/directory_list.h"
 #include "platform/file_io.h"
 #include "platform/launch_context.h"
@@ -14,6 +15,10 @@ namespace {
 // Unreadable records passed over before the search gives up: a folder full of foreign files
 // must not hold the report up.
 constexpr size_t kMaxSkipped = 16;
+
+// The largest earlier record read. Tarvel's own records stay far below it (the command line
+// and environment a launch can carry); a larger file is skipped, not read.
+constexpr size_t kMaxRecordBytes = size_t{8} << 20;
 
 // The prefix is a folder and a time stamp; either separator ends the folder on either system,
 // since a stamp holds neither.
@@ -46,6 +51,7 @@ const text::LaunchRecord& LaunchInsightRun::Now(const std::string& command_line,
                                                std::string_view stdin_text) {
   if (!now_) {
     now_.emplace();
+    if (sources_.utc_now) now_->written_utc = sources_.utc_now();
     now_->stamp = prefix_.substr(StampStart(prefix_));
     now_->command_line = command_line;
     now_->params = params;
@@ -72,13 +78,18 @@ std::string LaunchInsightRun::ChangesSection(const std::string& command_line, co
 
   const std::string folder = prefix_.substr(0, StampStart(prefix_));
   const std::string own = prefix_.substr(folder.size()) + std::string(kRecordFileSuffix);
-  std::vector<std::string> names = sources_.record_names ? sources_.record_names(folder) : std::vector<std::string>{};
-  // Time stamps sort as text: the newest earlier record is the greatest name before ours.
-  std::erase_if(names, [&own](const std::string& name) { return name >= own; });
-  std::sort(names.begin(), names.end(), std::greater<>());
+  // Newest first by the time each record was written, not by its name: a name tells local
+  // time, which a launch under another TZ or after the clock went back sees out of order.
+  std::vector<std::pair<int64_t, std::string>> records;
+  for (std::string& name : sources_.record_names ? sources_.record_names(folder) : std::vector<std::string>{}) {
+    if (name == own) continue;
+    const std::optional<int64_t> time = sources_.record_time ? sources_.record_time(folder + name) : std::nullopt;
+    if (time || !sources_.record_time) records.emplace_back(time.value_or(0), std::move(name));
+  }
+  std::sort(records.begin(), records.end(), std::greater<>());
 
   std::vector<std::string> skipped;
-  for (const std::string& name : names) {
+  for (const auto& [time, name] : records) {
     const std::optional<std::string> bytes = sources_.read_file ? sources_.read_file(folder + name) : std::nullopt;
     std::optional<text::LaunchRecord> earlier = bytes ? text::ReadLaunchRecord(*bytes) : std::nullopt;
     if (earlier) return Section("* Changes:", text::LaunchChanges(now, &*earlier, name, skipped));
@@ -104,8 +115,18 @@ LaunchInsightSources ProcessLaunchInsight() {
   };
   sources.read_file = [](const std::string& path) -> std::optional<std::string> {
     std::string bytes;
-    if (platform::ReadWholeFile(path, bytes) != platform::FileRead::kRead) return std::nullopt;
+    if (platform::ReadWholeFile(path, bytes, kMaxRecordBytes) != platform::FileRead::kRead) return std::nullopt;
     return bytes;
   };
+  sources.record_time = [](const std::string& path) -> std::optional<int64_t> {
+    std::string start;
+    if (platform::ReadFileStart(path, start, text::kRecordTimeBytes) == platform::FileRead::kRead) {
+      if (const std::optional<int64_t> written = text::RecordTimeAtStart(start)) return written;
+    }
+    int64_t modified = 0;
+    if (!platform::FileModifiedTime(path, modified)) return std::nullopt;
+    return modified;
+  };
+  sources.utc_now = platform::UtcNowNanoseconds;
   return sources;
 }

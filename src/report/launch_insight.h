@@ -2,6 +2,7 @@
 // section, and the launch record, each only when its switch is on.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -18,6 +19,10 @@ struct LaunchInsightSources {
   std::function<std::vector<std::string>()> environment_entries;  // as received, in order
   std::function<std::vector<std::string>(const std::string& folder)> record_names;  // *_RUN.json there
   std::function<std::optional<std::string>(const std::string& path)> read_file;     // nullopt: unreadable
+  // When the record at path was written (ns since 1970 UTC): the time it names, else the
+  // file's own; nullopt when nothing is there.
+  std::function<std::optional<int64_t>(const std::string& path)> record_time;
+  std::function<int64_t()> utc_now;  // ns since 1970 UTC
 };
 
 inline constexpr std::string_view kContextFileSuffix = "_CTX.txt";
