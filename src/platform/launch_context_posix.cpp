@@ -403,8 +403,61 @@ std::vector<std::string> LaunchEnvironmentEntries() { return g_context.environme
 
 std::string LaunchDirectory() { return g_context.directory; }
 
+namespace {
+
+// The file env would run for name (execvp's search: a name with a slash as it is, from
+// directory; otherwise along the first PATH of environment, or the C library's default), or
+// empty when none is found.
+std::string FoundAsEnvWould(const std::string& name, const std::string& directory,
+                            const std::vector<std::string>& environment) {
+  auto from_directory = [&directory](const std::string& path) {
+    return path.starts_with("/") || directory.empty() ? path : directory + "/" + path;
+  };
+  auto runnable = [](const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
+  };
+  if (name.find('/') != std::string::npos) return runnable(from_directory(name)) ? from_directory(name) : std::string();
+  std::string path_variable = "/bin:/usr/bin";
+  for (const std::string& entry : environment) {
+    if (entry.starts_with("PATH=")) {
+      path_variable = entry.substr(5);
+      break;
+    }
+  }
+  for (size_t begin = 0;;) {
+    const size_t end = std::min(path_variable.find(':', begin), path_variable.size());
+    const std::string folder = path_variable.substr(begin, end - begin);
+    const std::string candidate = from_directory((folder.empty() ? "." : folder) + "/" + name);
+    if (runnable(candidate)) return candidate;
+    if (end == path_variable.size()) return {};
+    begin = end + 1;
+  }
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat x {}, y {};
+  return !a.empty() && !b.empty() && stat(a.c_str(), &x) == 0 && stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev &&
+         x.st_ino == y.st_ino;
+}
+
+}  // namespace
+
 std::string LaunchCommandForShell() {
-  return text::PosixShellCommand(g_context.directory, g_context.environment, CapturedStart().params);
+  const ProcessStart& start = CapturedStart();
+  std::vector<std::string> argv = start.params;
+  std::string started_as;
+  // Started by a name other than its path (a desktop entry's plain "tarvel"): env repeats that
+  // name when it finds this same program under it; otherwise the path runs it, and the name is
+  // said to be lost.
+  if (!argv.empty() && !start.name_given.empty() && start.name_given != argv[0]) {
+    if (SameFile(FoundAsEnvWould(start.name_given, g_context.directory, g_context.environment), argv[0])) {
+      argv[0] = start.name_given;
+    } else {
+      started_as = start.name_given;
+    }
+  }
+  return text::PosixShellCommand(g_context.directory, g_context.environment, argv, started_as);
 }
 
 }  // namespace platform
