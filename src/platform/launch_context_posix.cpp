@@ -276,6 +276,7 @@ std::string Octal4(mode_t mode) {
 
 void CaptureLaunchContext() {
   Captured& c = g_context;
+  c = Captured{};  // a capture made again starts afresh
   // Descriptors first: anything this capture opens later must not be counted.
   CaptureHandles(c);
   CaptureSignals(c);
