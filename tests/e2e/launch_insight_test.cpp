@@ -153,8 +153,10 @@ TEST(LaunchInsightEndToEnd, ContextSaysHowTheLauncherSetUpTheStart) {
       {"inherited descriptor on a file",
        [](const std::string& d) {
          const int fd = open((d + "inherited.txt").c_str(), O_RDONLY);
-         dup2(fd, 7);
-         close(fd);
+         if (fd != 7) {  // 7 may be the first free number, in a runner that left 3 to 6 open
+           dup2(fd, 7);
+           close(fd);
+         }
        },
        {"Handle 7: file " + program.dir + "inherited.txt", "Handle 0: device /dev/null", "Handle 1: pipe"}},
       {"standard error closed", [](const std::string&) { close(2); }, {"Handle 2: closed"}},
