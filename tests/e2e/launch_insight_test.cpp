@@ -290,10 +290,11 @@ TEST(LaunchInsightEndToEnd, OversizedRecordsAreSkippedUnread) {
   ProgramFolder program;
   program.WriteSettings(kInsightSettings);
   Start({program.program, "first"}, {"A=1"});
-  const std::string first = RecordOf(program, "");
-  ASSERT_FALSE(first.empty());
+  ASSERT_FALSE(RecordOf(program, "").empty());
+  // Named and written before the others, so they are all tried first, by name or by time.
+  const std::string first = "19990101_000000_000_RUN.json";
+  rename((program.dir + RecordOf(program, "")).c_str(), (program.dir + first).c_str());
   const time_t now = time(nullptr);
-  SetTime(program.dir + first, now - 10);
   const std::string sparse = program.dir + "20000101_000000_001_RUN.json";
   {
     const int fd = open(sparse.c_str(), O_WRONLY | O_CREAT, 0600);
