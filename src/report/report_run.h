@@ -2,6 +2,7 @@
 // the settings switch on.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -49,6 +50,15 @@ class ReportSources {
     (void)path;
     return std::nullopt;
   }
+  /// When the record at path was written (ns since 1970 UTC): the time it names, else the
+  /// file's own; nullopt when nothing is there. Where nothing tells, every record is as old
+  /// as any other and the newest name comes first.
+  virtual std::optional<int64_t> RecordTime(const std::string& path) {
+    (void)path;
+    return int64_t{0};
+  }
+  /// The time now (ns since 1970 UTC), written into this launch's record; none where unknown.
+  virtual std::optional<int64_t> UtcNow() { return std::nullopt; }
 };
 
 /// Bytes the run holds while standard input is read, for delivery once it has ended: a side
