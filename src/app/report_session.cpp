@@ -55,14 +55,12 @@ ReportSinks ReportSession::Sinks(const ShowInstead& show_instead) {
   sinks.open_file = [guard, open = process.open_file](const std::string& name) { return GuardedStore(open(name), guard); };
   sinks.open_spill = [guard, open = process.open_spill] { return GuardedStore(open(), guard); };
   if (show_instead) {
-    sinks.show_text = [show_instead](std::shared_ptr<const void> keeper, std::string_view report) {
-      show_instead(keeper, report);
-    };
+    sinks.show_text = [show_instead](ReportBytes report) { show_instead(report); };
     return sinks;
   }
   // Values only: the report's bytes travel with their keeper, nothing is waited for.
-  sinks.show_text = [this](std::shared_ptr<const void> keeper, std::string_view report) {
-    ToShell([keeper = std::move(keeper), report](ReportShell& shell) { shell.ShowReport(keeper, report); });
+  sinks.show_text = [this](ReportBytes report) {
+    ToShell([report = std::move(report)](ReportShell& shell) { shell.ShowReport(report.keeper, report.bytes); });
   };
   sinks.set_busy = [this](bool on) { ToShell([on](ReportShell& shell) { shell.SetBusy(on); }); };
   sinks.terminate = [this] { ToShell([](ReportShell& shell) { shell.End(); }); };

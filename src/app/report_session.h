@@ -68,8 +68,8 @@ class ReportSession {
   void Start(ReportShell& shell);
 
   /// Runs the report on this thread without a window: the report that a window would show goes
-  /// to show_instead, with what keeps it. Only when no run was started.
-  using ShowInstead = std::function<void(const std::shared_ptr<const void>& keeper, std::string_view report)>;
+  /// to show_instead. Only when no run was started.
+  using ShowInstead = std::function<void(const ReportBytes& report)>;
   void RunWithoutWindow(const ShowInstead& show_instead);
 
   /// The window's user is closing it: its outer bounds are stored when the settings ask.

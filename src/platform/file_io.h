@@ -1,6 +1,8 @@
 // Whole-file reads and writes; every failure comes back as a result, never an exception.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -11,11 +13,23 @@ enum class FileRead {
   kMissing,    // nothing under that name
   kNotAFile,   // a folder, FIFO, device or the like: never read, never replaced
   kFailed,     // there, but could not be read whole
+  kTooLarge,   // a regular file holding more than the bytes asked for
 };
 
-/// Reads a regular file whole into bytes (emptied unless kRead). Opening never blocks, so a
-/// FIFO or a device under the name is reported, not read.
-FileRead ReadWholeFile(const std::string& path, std::string& bytes);
+/// Reads a regular file whole into bytes (emptied unless kRead). The name is looked at before
+/// anything is opened, so a FIFO or a device under it (or behind a link) is reported, never
+/// opened; a file of more than max_bytes is kTooLarge, and no more than max_bytes + 1 bytes
+/// of it are ever read, whatever size it claims.
+FileRead ReadWholeFile(const std::string& path, std::string& bytes, size_t max_bytes = SIZE_MAX);
+
+/// The first max_bytes of a regular file (fewer when it is shorter) into bytes, looked at
+/// before it is opened as ReadWholeFile does; kRead however long the file is.
+FileRead ReadFileStart(const std::string& path, std::string& bytes, size_t max_bytes);
+
+/// When whatever is at path (links followed; a dangling link's own time) was last written,
+/// in nanoseconds since 1970-01-01 00:00 UTC, looked up without opening it; false when
+/// nothing is there.
+bool FileModifiedTime(const std::string& path, int64_t& nanoseconds);
 
 /// Puts a new file holding exactly bytes under path: written beside it, then renamed into
 /// place, so whatever had the name (a file, a link, a FIFO) is replaced, never followed or

@@ -1,6 +1,7 @@
 #include "platform/file_io.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -46,30 +47,89 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes) {
   return file.Write(bytes) && file.Commit();
 }
 
-FileRead ReadWholeFile(const std::string& path, std::string& bytes) try {
-  bytes.clear();
-  const OwnedFd fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (!fd) return errno == ENOENT || errno == ENOTDIR ? FileRead::kMissing : FileRead::kFailed;
-  struct stat info {};
-  if (fstat(fd.get(), &info) != 0) return FileRead::kFailed;
+namespace {
+
+// Opens path for reading only when it names a regular file. Looked at first (links followed),
+// so a FIFO or a device is never opened: opening a FIFO releases a writer waiting on it, and
+// opening a serial port raises its modem lines. Opened without blocking in case the name was
+// swapped in between, and checked again once open.
+FileRead OpenRegularFile(const std::string& path, OwnedFd& fd, struct stat& info) {
+  if (stat(path.c_str(), &info) != 0) {
+    return errno == ENOENT || errno == ENOTDIR ? FileRead::kMissing : FileRead::kFailed;
+  }
   if (!S_ISREG(info.st_mode)) return FileRead::kNotAFile;
-  if (info.st_size > 0) bytes.reserve(static_cast<size_t>(info.st_size));
+  fd.Reset(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!fd) return errno == ENOENT || errno == ENOTDIR ? FileRead::kMissing : FileRead::kFailed;
+  if (fstat(fd.get(), &info) != 0) return FileRead::kFailed;
+  return S_ISREG(info.st_mode) ? FileRead::kRead : FileRead::kNotAFile;
+}
+
+// Appends up to count bytes of fd to bytes; false on a read error.
+bool ReadUpTo(int fd, std::string& bytes, size_t count) {
   char block[65536];
-  for (;;) {
-    const ssize_t n = read(fd.get(), block, sizeof block);
+  while (count > 0) {
+    const ssize_t n = read(fd, block, count < sizeof block ? count : sizeof block);
     if (n > 0) {
       bytes.append(block, static_cast<size_t>(n));
+      count -= static_cast<size_t>(n);
     } else if (n == 0) {
-      return FileRead::kRead;
+      return true;
     } else if (errno != EINTR) {
-      bytes.clear();
-      return FileRead::kFailed;
+      return false;
     }
   }
+  return true;
+}
+
+}  // namespace
+
+FileRead ReadWholeFile(const std::string& path, std::string& bytes, size_t max_bytes) try {
+  bytes.clear();
+  OwnedFd fd;
+  struct stat info {};
+  const FileRead opened = OpenRegularFile(path, fd, info);
+  if (opened != FileRead::kRead) return opened;
+  // The size told is only a hint (a sparse file, a /proc file saying 0): the read itself stops
+  // one byte past the bound.
+  if (info.st_size > 0 && static_cast<uint64_t>(info.st_size) > max_bytes) return FileRead::kTooLarge;
+  if (info.st_size > 0) bytes.reserve(static_cast<size_t>(info.st_size));
+  if (!ReadUpTo(fd.get(), bytes, max_bytes == SIZE_MAX ? SIZE_MAX : max_bytes + 1)) {
+    bytes.clear();
+    return FileRead::kFailed;
+  }
+  if (bytes.size() > max_bytes) {
+    bytes.clear();
+    bytes.shrink_to_fit();
+    return FileRead::kTooLarge;
+  }
+  return FileRead::kRead;
 } catch (const std::bad_alloc&) {
   bytes.clear();
   bytes.shrink_to_fit();
   return FileRead::kFailed;
+}
+
+FileRead ReadFileStart(const std::string& path, std::string& bytes, size_t max_bytes) try {
+  bytes.clear();
+  OwnedFd fd;
+  struct stat info {};
+  const FileRead opened = OpenRegularFile(path, fd, info);
+  if (opened != FileRead::kRead) return opened;
+  if (!ReadUpTo(fd.get(), bytes, max_bytes)) {
+    bytes.clear();
+    return FileRead::kFailed;
+  }
+  return FileRead::kRead;
+} catch (const std::bad_alloc&) {
+  bytes.clear();
+  return FileRead::kFailed;
+}
+
+bool FileModifiedTime(const std::string& path, int64_t& nanoseconds) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0 && lstat(path.c_str(), &info) != 0) return false;
+  nanoseconds = static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+  return true;
 }
 
 bool ReplaceWholeFile(const std::string& path, std::string_view bytes) {

@@ -15,6 +15,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <cstdint>
+#include <optional>
+#include <string_view>
 
 #include "platform/file_io.h"
 #include "platform/process_start.h"
@@ -54,6 +58,7 @@ struct Captured {
   pid_t sid = 0, pgid = 0;
   std::string terminal;
   std::vector<Handle> handles;
+  int handles_asked_below = 0;  // without /proc: descriptors from here on were not asked
   std::vector<int> ignored;
   std::vector<int> blocked;
   std::array<Limit, 6> limits{{{"NOFILE", RLIMIT_NOFILE},
@@ -124,8 +129,12 @@ Handle DescribeHandle(int fd) {
   return handle;
 }
 
+// How far descriptors are asked for one by one when /proc can't list them.
+constexpr int kMaxProbedHandles = 1 << 20;
+
 // Every descriptor open at start. /proc lists them; without it, every number below the
-// open-files limit (at most 4096 of them) is asked in turn.
+// open-files limit is asked in turn, and when that limit is beyond what is asked (or was
+// lowered below a descriptor already open) the list says where it stops.
 void CaptureHandles(Captured& c) {
   std::vector<int> open_fds;
   if (DIR* dir = opendir("/proc/self/fd")) {
@@ -138,13 +147,16 @@ void CaptureHandles(Captured& c) {
     closedir(dir);
   } else {
     rlimit limit{};
-    int top = 1024;
-    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
-      top = static_cast<int>(std::min<rlim_t>(limit.rlim_cur, 4096));
+    int top = kMaxProbedHandles;
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < static_cast<rlim_t>(kMaxProbedHandles)) {
+      top = static_cast<int>(limit.rlim_cur);
     }
     for (int fd = 0; fd < top; ++fd) {
       if (fcntl(fd, F_GETFD) != -1) open_fds.push_back(fd);
     }
+    // A descriptor at or above the soft limit can be open (the limit lowered after it was),
+    // and none is asked beyond the probe's end.
+    c.handles_asked_below = top;
   }
   std::sort(open_fds.begin(), open_fds.end());
   for (int fd = 0; fd <= 2; ++fd) {
@@ -154,14 +166,41 @@ void CaptureHandles(Captured& c) {
   std::sort(c.handles.begin(), c.handles.end(), [](const Handle& a, const Handle& b) { return a.fd < b.fd; });
 }
 
+// One signal mask of /proc/self/status ("SigIgn:\t0000000000001000"), bit n-1 for signal n.
+std::optional<uint64_t> StatusMask(const std::string& status, std::string_view name) {
+  const size_t at = status.find("\n" + std::string(name));
+  if (at == std::string::npos) return std::nullopt;
+  size_t pos = at + 1 + name.size();
+  while (pos < status.size() && (status[pos] == '\t' || status[pos] == ' ')) ++pos;
+  uint64_t mask = 0;
+  size_t digits = 0;
+  for (; pos < status.size() && std::isxdigit(static_cast<unsigned char>(status[pos])) != 0; ++pos, ++digits) {
+    const char ch = status[pos];
+    mask = mask << 4 | static_cast<uint64_t>(ch <= '9' ? ch - '0' : (ch | 0x20) - 'a' + 10);
+  }
+  if (digits == 0 || digits > 16) return std::nullopt;
+  return mask;
+}
+
+// The kernel's own lists where /proc has them: the C library won't tell about signals 32 and
+// 33, which it keeps for itself, though a launcher can ignore or block them.
 void CaptureSignals(Captured& c) {
+  const std::string status = ReadProcFile("/proc/self/status");
+  const std::optional<uint64_t> kernel_ignored = StatusMask(status, "SigIgn:");
+  const std::optional<uint64_t> kernel_blocked = StatusMask(status, "SigBlk:");
+  auto in = [](uint64_t mask, int sig) { return sig <= 64 && ((mask >> (sig - 1)) & 1) != 0; };
   sigset_t blocked;
   sigemptyset(&blocked);
   const bool mask_read = sigprocmask(SIG_BLOCK, nullptr, &blocked) == 0;
   for (int sig = 1; sig < NSIG; ++sig) {
     struct sigaction action {};
-    if (sigaction(sig, nullptr, &action) == 0 && action.sa_handler == SIG_IGN) c.ignored.push_back(sig);
-    if (mask_read && sigismember(&blocked, sig) == 1) c.blocked.push_back(sig);
+    if (kernel_ignored ? in(*kernel_ignored, sig)
+                       : sigaction(sig, nullptr, &action) == 0 && action.sa_handler == SIG_IGN) {
+      c.ignored.push_back(sig);
+    }
+    if (kernel_blocked ? in(*kernel_blocked, sig) : mask_read && sigismember(&blocked, sig) == 1) {
+      c.blocked.push_back(sig);
+    }
   }
 }
 
@@ -237,6 +276,7 @@ std::string Octal4(mode_t mode) {
 
 void CaptureLaunchContext() {
   Captured& c = g_context;
+  c = Captured{};  // a capture made again starts afresh
   // Descriptors first: anything this capture opens later must not be counted.
   CaptureHandles(c);
   CaptureSignals(c);
@@ -330,6 +370,11 @@ std::vector<std::string> LaunchContextLines() {
     lines.push_back(line);
   }
 
+  if (c.handles_asked_below > 0) {
+    lines.push_back("Handles from " + std::to_string(c.handles_asked_below) +
+                    " on: not asked (no /proc to list them)");
+  }
+
   lines.push_back("Signals ignored: " + SignalList(c.ignored));
   lines.push_back("Signals blocked: " + SignalList(c.blocked));
 
@@ -359,8 +404,61 @@ std::vector<std::string> LaunchEnvironmentEntries() { return g_context.environme
 
 std::string LaunchDirectory() { return g_context.directory; }
 
+namespace {
+
+// The file env would run for name (execvp's search: a name with a slash as it is, from
+// directory; otherwise along the first PATH of environment, or the C library's default), or
+// empty when none is found.
+std::string FoundAsEnvWould(const std::string& name, const std::string& directory,
+                            const std::vector<std::string>& environment) {
+  auto from_directory = [&directory](const std::string& path) {
+    return path.starts_with("/") || directory.empty() ? path : directory + "/" + path;
+  };
+  auto runnable = [](const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
+  };
+  if (name.find('/') != std::string::npos) return runnable(from_directory(name)) ? from_directory(name) : std::string();
+  std::string path_variable = "/bin:/usr/bin";
+  for (const std::string& entry : environment) {
+    if (entry.starts_with("PATH=")) {
+      path_variable = entry.substr(5);
+      break;
+    }
+  }
+  for (size_t begin = 0;;) {
+    const size_t end = std::min(path_variable.find(':', begin), path_variable.size());
+    const std::string folder = path_variable.substr(begin, end - begin);
+    const std::string candidate = from_directory((folder.empty() ? "." : folder) + "/" + name);
+    if (runnable(candidate)) return candidate;
+    if (end == path_variable.size()) return {};
+    begin = end + 1;
+  }
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat x {}, y {};
+  return !a.empty() && !b.empty() && stat(a.c_str(), &x) == 0 && stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev &&
+         x.st_ino == y.st_ino;
+}
+
+}  // namespace
+
 std::string LaunchCommandForShell() {
-  return text::PosixShellCommand(g_context.directory, g_context.environment, CapturedStart().params);
+  const ProcessStart& start = CapturedStart();
+  std::vector<std::string> argv = start.params;
+  std::string started_as;
+  // Started by a name other than its path (a desktop entry's plain "tarvel"): env repeats that
+  // name when it finds this same program under it; otherwise the path runs it, and the name is
+  // said to be lost.
+  if (!argv.empty() && !start.name_given.empty() && start.name_given != argv[0]) {
+    if (SameFile(FoundAsEnvWould(start.name_given, g_context.directory, g_context.environment), argv[0])) {
+      argv[0] = start.name_given;
+    } else {
+      started_as = start.name_given;
+    }
+  }
+  return text::PosixShellCommand(g_context.directory, g_context.environment, argv, started_as);
 }
 
 }  // namespace platform

@@ -25,6 +25,7 @@ void CaptureProcessStart(int argc, const char* const* argv) {
   start.raw_command_line = std::move(line.raw);
   start.params = std::move(line.params);
   if (start.params.empty()) start.params.emplace_back();
+  start.name_given = start.params[0];
   ExecutableFile executable = FindExecutableFile(start.params[0]);
   start.params[0] = std::move(executable.path);
   start.executable_folder = std::move(executable.folder);

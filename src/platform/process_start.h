@@ -9,6 +9,7 @@ namespace platform {
 struct ProcessStart {
   std::string raw_command_line;     // the system's command line, or one built from argv
   std::vector<std::string> params;  // [0] the executable's full path, then the parameters
+  std::string name_given;           // the program's name as the launcher gave it (argv[0])
   std::string environment_text;     // every entry as received, each followed by CR LF
   bool stdin_usable = false;        // open at start, and not a terminal
   bool stdout_usable = false;       // open at start

@@ -40,9 +40,13 @@ bool OnlyInPlaceWorks(const std::string& path) {
 
 bool RewriteFileInPlace(const std::string& path, std::string_view bytes) {
   if (bytes.size() > static_cast<size_t>(LLONG_MAX)) return false;
+  struct stat info {};
+  // Looked at before it is opened: opening a FIFO releases a writer waiting on it, opening a
+  // device may act on it. Without blocking, and checked again once open, for a name swapped in
+  // between.
+  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
   OwnedFd fd(open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (!fd) return false;
-  struct stat info {};
   bool ok = fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode);
   // Room first, kept beyond the end without growing the file, so a full disk stops the store
   // before a byte is changed; a file system that can't reserve room is written as it is.

@@ -1,13 +1,19 @@
 #include "report/context_sources.h"
 
+#include "platform/clock.h"
 #include "platform/directory_list.h"
 #include "platform/file_io.h"
 #include "platform/launch_context.h"
 #include "platform/process_start.h"
 #include "platform/stdin_reader.h"
 #include "report/output_file_names.h"
+#include "text/launch_record.h"
 
 namespace {
+
+// The largest earlier record read. Tarvel's own records stay far below it (the command line
+// and environment a launch can carry); a larger file is skipped, not read.
+constexpr size_t kMaxRecordBytes = size_t{8} << 20;
 
 class ProcessReportSources final : public ReportSources {
  public:
@@ -20,9 +26,19 @@ class ProcessReportSources final : public ReportSources {
   }
   std::optional<std::string> ReadFile(const std::string& path) override {
     std::string bytes;
-    if (platform::ReadWholeFile(path, bytes) != platform::FileRead::kRead) return std::nullopt;
+    if (platform::ReadWholeFile(path, bytes, kMaxRecordBytes) != platform::FileRead::kRead) return std::nullopt;
     return bytes;
   }
+  std::optional<int64_t> RecordTime(const std::string& path) override {
+    std::string start;
+    if (platform::ReadFileStart(path, start, text::kRecordTimeBytes) == platform::FileRead::kRead) {
+      if (const std::optional<int64_t> written = text::RecordTimeAtStart(start)) return written;
+    }
+    int64_t modified = 0;
+    if (!platform::FileModifiedTime(path, modified)) return std::nullopt;
+    return modified;
+  }
+  std::optional<int64_t> UtcNow() override { return platform::UtcNowNanoseconds(); }
 };
 
 }  // namespace

@@ -12,6 +12,7 @@ namespace {
 // must not hold the report up.
 constexpr size_t kMaxSkipped = 16;
 
+
 // The prefix is a folder and a time stamp; either separator ends the folder on either system,
 // since a stamp holds neither.
 size_t StampStart(const std::string& prefix) {
@@ -41,6 +42,7 @@ const std::vector<std::string>& LaunchInsightRun::Context() {
 const text::LaunchRecord& LaunchInsightRun::Now(std::string_view stdin_text) {
   if (!now_) {
     now_.emplace();
+    now_->written_utc = sources_.UtcNow();
     now_->stamp = prefix_.substr(StampStart(prefix_));
     now_->command_line = launch_.command_line;
     now_->params = launch_.params;
@@ -62,14 +64,19 @@ ReportSection LaunchInsightRun::ChangesSection(std::string_view stdin_text) {
 
   const std::string folder = prefix_.substr(0, StampStart(prefix_));
   const std::string own = prefix_.substr(folder.size()) + std::string(kRecordFileSuffix);
-  std::vector<std::string> names;
-  if (!prefix_.empty()) names = sources_.RecordNames(folder);
-  // Time stamps sort as text: the newest earlier record is the greatest name before ours.
-  std::erase_if(names, [&own](const std::string& name) { return name >= own; });
-  std::sort(names.begin(), names.end(), std::greater<>());
+  // Newest first by the time each record was written, not by its name: a name tells local
+  // time, which a launch under another TZ or after the clock went back sees out of order.
+  std::vector<std::pair<int64_t, std::string>> records;
+  if (!prefix_.empty()) {
+    for (std::string& name : sources_.RecordNames(folder)) {
+      if (name == own) continue;
+      if (const std::optional<int64_t> time = sources_.RecordTime(folder + name)) records.emplace_back(*time, std::move(name));
+    }
+  }
+  std::sort(records.begin(), records.end(), std::greater<>());
 
   std::vector<std::string> skipped;
-  for (const std::string& name : names) {
+  for (const auto& [time, name] : records) {
     const std::optional<std::string> bytes = sources_.ReadFile(folder + name);
     std::optional<text::LaunchRecord> earlier = bytes ? text::ReadLaunchRecord(*bytes) : std::nullopt;
     if (earlier) return Section("* Changes:", text::LaunchChanges(now, &*earlier, name, skipped));

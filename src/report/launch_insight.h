@@ -2,6 +2,7 @@
 // section, and the launch record, each only when the run's plan asks for it.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>

@@ -65,7 +65,7 @@ class FileStore final : public ReportStore {
   void CopyToStdOut(size_t from, size_t n) override { file_.CopyToStdOut(from, n); }
   bool Commit() override { return file_.Commit(); }
   // Never shared: others may rewrite the file once it has its name.
-  std::pair<std::shared_ptr<const void>, std::string_view> Share() override { return {}; }
+  ReportBytes Share() override { return {}; }
 
  private:
   platform::AtomicFile file_;
@@ -79,7 +79,10 @@ class SpillingStore final : public ReportStore {
   size_t Size() const override { return spill_.size(); }
   void CopyToStdOut(size_t from, size_t n) override { spill_.CopyToStdOut(from, n); }
   bool Commit() override { return false; }
-  std::pair<std::shared_ptr<const void>, std::string_view> Share() override { return spill_.Share(); }
+  ReportBytes Share() override {
+    auto [keeper, bytes] = spill_.Share();
+    return {std::move(keeper), bytes};
+  }
 
  private:
   platform::SpillStore spill_;
@@ -101,7 +104,7 @@ class GuardingStore final : public ReportStore {
   bool Commit() override {
     return guard_([&] { return store_->Commit(); });
   }
-  std::pair<std::shared_ptr<const void>, std::string_view> Share() override { return store_->Share(); }
+  ReportBytes Share() override { return store_->Share(); }
 
  private:
   std::unique_ptr<ReportStore> store_;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <new>
 #include <optional>
-#include <tuple>
 #include <vector>
 
 #include "platform/large_buffer.h"
@@ -45,7 +44,7 @@ class MemoryStore final : public ReportStore {
     if (sinks_.write_stdout) sinks_.write_stdout(bytes_->View().substr(from, n));
   }
   bool Commit() override { return false; }
-  std::pair<std::shared_ptr<const void>, std::string_view> Share() override { return {bytes_, bytes_->View()}; }
+  ReportBytes Share() override { return {bytes_, bytes_->View()}; }
 
  private:
   const ReportSinks& sinks_;
@@ -71,7 +70,7 @@ struct Head {
   std::optional<LaunchInsightRun> insight;
   // Standard input read before the head was complete (for the changes and the record).
   std::unique_ptr<ReportStore> early;
-  std::pair<std::shared_ptr<const void>, std::string_view> early_input;
+  ReportBytes early_input;
   bool early_read = false;
 };
 
@@ -107,7 +106,7 @@ class Run {
   void ReadEarly(Head& head);
   bool ReadInput(const Head& head, const TextAppend& append) {
     if (!head.early) return sources_.ReadStdIn(append);
-    if (!head.early_input.second.empty()) append(head.early_input.second);
+    if (!head.early_input.bytes.empty()) append(head.early_input.bytes);
     return head.early_read;
   }
 
@@ -154,7 +153,7 @@ Head Run::Gather() {
     if (plan_.stdin_first) {
       ReadEarly(head);
       if (plan_.changes) {
-        Add(head, head.insight->ChangesSection(head.early_input.second));
+        Add(head, head.insight->ChangesSection(head.early_input.bytes));
       }
     }
   }
@@ -173,7 +172,7 @@ void Run::ReadEarly(Head& head) {
   });
   if (!head.early_read || !whole) head.early->Truncate(0);
   head.early_input = head.early->Share();
-  if (!head.early_input.first) head.early_input.second = {};
+  if (!head.early_input) head.early_input.bytes = {};
 }
 
 // The standard-input part goes straight into the stores that will deliver it: the log file's
@@ -250,13 +249,13 @@ void Run::Deliver(Head& head, Streamed& streamed) {
 
   // The whole report from the spill store, for the view and for files saved whole; a store
   // that ran out of memory gives the view what it holds, and the files nothing.
-  std::shared_ptr<const void> keeper;
-  std::string_view report;
+  ReportBytes whole_report;
   if (spill && spill.base == 0) {
-    std::tie(keeper, report) = spill.store->Share();
-    if (!keeper) report = {};
+    whole_report = spill.store->Share();
+    if (!whole_report) whole_report.bytes = {};
   }
-  const bool report_whole = keeper && spill.whole;
+  const std::string_view report = whole_report.bytes;
+  const bool report_whole = whole_report && spill.whole;
 
   if (plan_.Writes(SideFile::kStdIn)) {
     if (sin) {
@@ -266,14 +265,14 @@ void Run::Deliver(Head& head, Streamed& streamed) {
     }
   }
   if (head.insight && plan_.Writes(SideFile::kRecord)) {
-    Save(sinks_, plan_, SideFile::kRecord, head.insight->RecordText(head.early_input.second));
+    Save(sinks_, plan_, SideFile::kRecord, head.insight->RecordText(head.early_input.bytes));
   }
   if (to_view) {
-    if (keeper) {
-      sinks_.show_text(keeper, report);
+    if (whole_report) {
+      sinks_.show_text(whole_report);
     } else {
       auto shown = std::make_shared<std::string>(head.text);
-      sinks_.show_text(shown, *shown);
+      sinks_.show_text({shown, *shown});
     }
   }
   if (plan_.Writes(SideFile::kLog)) {

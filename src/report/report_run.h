@@ -2,6 +2,7 @@
 // the settings switch on.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "config/config.h"
+#include "report/report_bytes.h"
 
 /// Receives standard input's line text piece by piece, in order.
 using TextAppend = std::function<void(std::string_view text)>;
@@ -48,6 +50,15 @@ class ReportSources {
     (void)path;
     return std::nullopt;
   }
+  /// When the record at path was written (ns since 1970 UTC): the time it names, else the
+  /// file's own; nullopt when nothing is there. Where nothing tells, every record is as old
+  /// as any other and the newest name comes first.
+  virtual std::optional<int64_t> RecordTime(const std::string& path) {
+    (void)path;
+    return int64_t{0};
+  }
+  /// The time now (ns since 1970 UTC), written into this launch's record; none where unknown.
+  virtual std::optional<int64_t> UtcNow() { return std::nullopt; }
 };
 
 /// Bytes the run holds while standard input is read, for delivery once it has ended: a side
@@ -64,8 +75,8 @@ class ReportStore {
   virtual void CopyToStdOut(size_t from, size_t n) = 0;
   /// A side file: puts it in place under its name; false when that can't be done.
   virtual bool Commit() = 0;
-  /// Every byte held, unchanged while keeper is held; an empty keeper when they can't be had.
-  virtual std::pair<std::shared_ptr<const void>, std::string_view> Share() = 0;
+  /// Every byte held, unchanged while their keeper is held; none when they can't be had.
+  virtual ReportBytes Share() = 0;
 };
 
 /// Where the run delivers. Any member may be empty: that sink is simply not there.
@@ -73,9 +84,9 @@ class ReportStore {
 struct ReportSinks {
   std::function<bool(const std::string& file_name, std::string_view text)> save_to_file;
   std::function<void(std::string_view report)> write_stdout;
-  // Replaces the whole view. report stays valid and unchanged while keeper is held, so a
-  // view may keep the bytes of a report of any size instead of copying them.
-  std::function<void(std::shared_ptr<const void> keeper, std::string_view report)> show_text;
+  // Replaces the whole view. The view may keep the bytes of a report of any size by their
+  // keeper instead of copying them.
+  std::function<void(ReportBytes report)> show_text;
   std::function<void(bool busy)> set_busy;                  // hourglass on and off
   std::function<void()> terminate;                          // end without closing the window
   // A side file written while standard input is read and put in place by Commit; without

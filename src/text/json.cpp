@@ -35,7 +35,7 @@ void AppendCodePoint(std::string& out, char32_t c) {
 
 class Parser {
  public:
-  explicit Parser(std::string_view text) : s_(text) {}
+  Parser(std::string_view text, size_t max_values) : s_(text), values_left_(max_values) {}
 
   std::optional<JsonValue> Document() {
     JsonValue value;
@@ -65,7 +65,8 @@ class Parser {
   }
 
   bool Value(JsonValue& v, int depth) {
-    if (depth > kMaxDepth) return false;
+    if (depth > kMaxDepth || values_left_ == 0) return false;
+    --values_left_;
     SkipSpace();
     if (pos_ >= s_.size()) return false;
     const char c = s_[pos_];
@@ -205,6 +206,7 @@ class Parser {
 
   std::string_view s_;
   size_t pos_ = 0;
+  size_t values_left_;
 };
 
 }  // namespace
@@ -251,7 +253,9 @@ const JsonValue* JsonValue::Find(std::string_view key) const {
   return nullptr;
 }
 
-std::optional<JsonValue> ParseJson(std::string_view text) { return Parser(text).Document(); }
+std::optional<JsonValue> ParseJson(std::string_view text, size_t max_values) {
+  return Parser(text, max_values).Document();
+}
 
 std::optional<std::string> JsonBytes(const JsonValue& value) {
   if (value.kind == JsonValue::Kind::kString) return value.text;

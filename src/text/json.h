@@ -31,8 +31,9 @@ struct JsonValue {
 };
 
 /// Parses text as exactly one JSON value (RFC 8259: strings valid UTF-8, no lone surrogates,
-/// nothing but white space around it, nesting at most 64 deep); nullopt for anything else.
-std::optional<JsonValue> ParseJson(std::string_view text);
+/// nothing but white space around it, nesting at most 64 deep, at most max_values values in
+/// all, each costing far more memory than its text); nullopt for anything else.
+std::optional<JsonValue> ParseJson(std::string_view text, size_t max_values = SIZE_MAX);
 
 /// The byte string a value written by AppendJsonBytes stands for; nullopt for any other value.
 std::optional<std::string> JsonBytes(const JsonValue& value);

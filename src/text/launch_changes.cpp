@@ -83,17 +83,33 @@ std::string StdInChange(const StdInSummary& before, const StdInSummary& after) {
 }  // namespace
 
 std::string WithoutProcessIds(std::string_view line) {
-  static constexpr std::string_view kMarkers[] = {"pid ", "session ", "process group "};
-  std::string out(line);
-  for (const std::string_view marker : kMarkers) {
-    for (size_t at = out.find(marker); at != std::string::npos; at = out.find(marker, at + marker.size())) {
-      const size_t digits = at + marker.size();
-      size_t end = digits;
-      while (end < out.size() && out[end] >= '0' && out[end] <= '9') ++end;
-      // Only the number goes; the word stays, so the line still says what was there.
-      if (end > digits) out.erase(digits - 1, end - digits + 1);
-    }
+  // The ids sit at fixed places of two fields only: "Parent: pid N, ..." and "Session: session
+  // N, process group N, ...". Anywhere else (a folder named "session 1", a parent's command
+  // line) the digits are data. Only the number goes; the word stays, so the line still says
+  // what was there.
+  std::string out;
+  out.reserve(line.size());
+  auto keep_word_drop_number = [&line, &out](std::string_view word) {
+    if (!line.starts_with(word)) return false;
+    size_t end = word.size();
+    while (end < line.size() && line[end] >= '0' && line[end] <= '9') ++end;
+    if (end == word.size()) return false;
+    out.append(word.substr(0, word.size() - 1));
+    line.remove_prefix(end);
+    return true;
+  };
+  auto keep = [&line, &out](std::string_view word) {
+    if (!line.starts_with(word)) return false;
+    out.append(word);
+    line.remove_prefix(word.size());
+    return true;
+  };
+  if (keep("Parent: ")) {
+    keep_word_drop_number("pid ");
+  } else if (keep("Session: ") && keep_word_drop_number("session ")) {
+    if (keep(", ")) keep_word_drop_number("process group ");
   }
+  out.append(line);
   return out;
 }
 

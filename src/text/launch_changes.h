@@ -14,8 +14,9 @@ namespace text {
 std::vector<std::string> LaunchChanges(const LaunchRecord& now, const LaunchRecord* earlier,
                                        const std::string& earlier_name, const std::vector<std::string>& skipped);
 
-/// line with the numbers that differ on every launch by nature (process ids, session and
-/// process group) left out, so that two launches alike in all else compare equal.
+/// A context line with the numbers that differ on every launch by nature left out, so that
+/// two launches alike in all else compare equal: the parent's pid on the Parent line, the
+/// session and process group on the Session line. Every other line is returned as it is.
 std::string WithoutProcessIds(std::string_view line);
 
 }  // namespace text

@@ -9,6 +9,38 @@ namespace {
 constexpr std::string_view kFormat = "tarvel-launch-record";
 constexpr uint64_t kVersion = 1;
 constexpr std::string_view kNewLine = "\r\n";
+constexpr std::string_view kTimeStart = "{\r\n\"format\":\"tarvel-launch-record\",\"version\":1,\r\n\"written_utc\":\"";
+constexpr size_t kUtcTimeSize = 30;  // "yyyy-mm-ddThh:mm:ss.nnnnnnnnnZ"
+constexpr int64_t kNsPerSecond = 1000000000;
+constexpr int64_t kSecondsPerDay = 86400;
+
+// Days since 1970-01-01 of a date in the proleptic Gregorian calendar, and back.
+int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const int64_t yoe = y - era * 400;
+  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+void CivilFromDays(int64_t z, int64_t& y, int64_t& m, int64_t& d) {
+  z += 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const int64_t doe = z - era * 146097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153;
+  d = doy - (153 * mp + 2) / 5 + 1;
+  m = mp < 10 ? mp + 3 : mp - 9;
+  y = yoe + era * 400 + (m <= 2);
+}
+
+void AppendDigits(std::string& out, int64_t value, int width) {
+  std::string digits(static_cast<size_t>(width), '0');
+  for (int i = width - 1; i >= 0 && value > 0; --i, value /= 10) digits[static_cast<size_t>(i)] = static_cast<char>('0' + value % 10);
+  out += digits;
+}
 
 uint64_t Fnv1a(std::string_view bytes) {
   uint64_t hash = 0xcbf29ce484222325u;
@@ -74,6 +106,64 @@ std::optional<uint64_t> ParseHex16(std::string_view text) {
 
 }  // namespace
 
+std::string FormatUtcTime(int64_t ns) {
+  int64_t seconds = ns / kNsPerSecond;
+  int64_t fraction = ns % kNsPerSecond;
+  if (fraction < 0) {
+    fraction += kNsPerSecond;
+    --seconds;
+  }
+  int64_t days = seconds / kSecondsPerDay;
+  int64_t in_day = seconds % kSecondsPerDay;
+  if (in_day < 0) {
+    in_day += kSecondsPerDay;
+    --days;
+  }
+  int64_t y = 0, m = 0, d = 0;
+  CivilFromDays(days, y, m, d);
+  std::string out;
+  AppendDigits(out, y, 4);
+  out += '-';
+  AppendDigits(out, m, 2);
+  out += '-';
+  AppendDigits(out, d, 2);
+  out += 'T';
+  AppendDigits(out, in_day / 3600, 2);
+  out += ':';
+  AppendDigits(out, in_day / 60 % 60, 2);
+  out += ':';
+  AppendDigits(out, in_day % 60, 2);
+  out += '.';
+  AppendDigits(out, fraction, 9);
+  out += 'Z';
+  return out;
+}
+
+std::optional<int64_t> ParseUtcTime(std::string_view text) {
+  static constexpr std::string_view kShape = "dddd-dd-ddTdd:dd:dd.dddddddddZ";
+  if (text.size() != kShape.size()) return std::nullopt;
+  for (size_t i = 0; i < kShape.size(); ++i) {
+    const bool digit = text[i] >= '0' && text[i] <= '9';
+    if (kShape[i] == 'd' ? !digit : text[i] != kShape[i]) return std::nullopt;
+  }
+  auto number = [text](size_t at, size_t count) {
+    int64_t v = 0;
+    for (size_t i = at; i < at + count; ++i) v = v * 10 + (text[i] - '0');
+    return v;
+  };
+  const int64_t month = number(5, 2), day = number(8, 2), hour = number(11, 2), minute = number(14, 2),
+                second = number(17, 2);
+  if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 59) return std::nullopt;
+  const int64_t seconds = DaysFromCivil(number(0, 4), month, day) * kSecondsPerDay + hour * 3600 + minute * 60 + second;
+  return seconds * kNsPerSecond + number(20, 9);
+}
+
+std::optional<int64_t> RecordTimeAtStart(std::string_view start) {
+  if (!start.starts_with(kTimeStart) || start.size() < kTimeStart.size() + kUtcTimeSize + 1) return std::nullopt;
+  if (start[kTimeStart.size() + kUtcTimeSize] != '"') return std::nullopt;
+  return ParseUtcTime(start.substr(kTimeStart.size(), kUtcTimeSize));
+}
+
 StdInSummary SummarizeStdIn(std::string_view line_text) {
   StdInSummary summary;
   summary.bytes = line_text.size();
@@ -99,6 +189,12 @@ std::string WriteLaunchRecord(const LaunchRecord& record) {
   AppendJsonString(out, kFormat);
   out += ",\"version\":" + std::to_string(kVersion) + ',';
   out += kNewLine;
+  if (record.written_utc) {
+    out += "\"written_utc\":";
+    AppendJsonString(out, FormatUtcTime(*record.written_utc));
+    out += ',';
+    out += kNewLine;
+  }
   out += "\"stamp\":";
   AppendJsonBytes(out, record.stamp);
   out += ',';
@@ -124,13 +220,20 @@ std::string WriteLaunchRecord(const LaunchRecord& record) {
 }
 
 std::optional<LaunchRecord> ReadLaunchRecord(std::string_view json) {
-  const std::optional<JsonValue> root = ParseJson(json);
+  // Bounded: every value parsed costs far more than its text, and a record holds one per
+  // parameter, variable and context line.
+  const std::optional<JsonValue> root = ParseJson(json, kMaxRecordValues);
   if (!root || root->kind != JsonValue::Kind::kObject) return std::nullopt;
   const JsonValue* format = root->Find("format");
   if (format == nullptr || format->kind != JsonValue::Kind::kString || format->text != kFormat) return std::nullopt;
   if (ReadUnsigned(*root, "version") != kVersion) return std::nullopt;
 
   LaunchRecord record;
+  if (const JsonValue* written = root->Find("written_utc")) {
+    if (written->kind != JsonValue::Kind::kString) return std::nullopt;
+    record.written_utc = ParseUtcTime(written->text);
+    if (!record.written_utc) return std::nullopt;
+  }
   auto stamp = ReadBytes(*root, "stamp");
   auto command_line = ReadBytes(*root, "command_line");
   auto params = ReadList(*root, "params");

@@ -25,6 +25,7 @@ struct StdInSummary {
 StdInSummary SummarizeStdIn(std::string_view line_text);
 
 struct LaunchRecord {
+  std::optional<int64_t> written_utc;    // ns since 1970-01-01 00:00 UTC; absent in older records
   std::string stamp;
   std::string command_line;
   std::vector<std::string> params;       // 0 is the executable
@@ -38,8 +39,25 @@ struct LaunchRecord {
 /// as base64 objects, so the text is valid JSON for any bytes.
 std::string WriteLaunchRecord(const LaunchRecord& record);
 
+/// ns as "yyyy-mm-ddThh:mm:ss.nnnnnnnnnZ" (UTC), and back; nullopt for any other text.
+std::string FormatUtcTime(int64_t ns);
+std::optional<int64_t> ParseUtcTime(std::string_view text);
+
+/// How many bytes from the start of a record hold its time, when it has one.
+inline constexpr size_t kRecordTimeBytes = 128;
+
+/// The time a record written by WriteLaunchRecord names in its first kRecordTimeBytes bytes
+/// (start), so that records can be ordered without reading each whole; nullopt when start
+/// is not such a record's start or the record has no time.
+std::optional<int64_t> RecordTimeAtStart(std::string_view start);
+
+/// The most JSON values a record is read with: parameters, variables and context lines
+/// together, and a few more.
+inline constexpr size_t kMaxRecordValues = size_t{1} << 18;
+
 /// The record that WriteLaunchRecord wrote; nullopt for text that is not JSON or not such a
-/// record (another program's file, a newer format, a cut file).
+/// record (another program's file, a newer format, a cut file, more than kMaxRecordValues
+/// values).
 std::optional<LaunchRecord> ReadLaunchRecord(std::string_view json);
 
 }  // namespace text

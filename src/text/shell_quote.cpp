@@ -1,5 +1,7 @@
 #include "text/shell_quote.h"
 
+#include <set>
+
 namespace text {
 namespace {
 
@@ -27,24 +29,54 @@ std::string QuotePosixShellWord(std::string_view word) {
 }
 
 std::string PosixShellCommand(std::string_view directory, const std::vector<std::string>& environment,
-                              const std::vector<std::string>& argv) {
+                              const std::vector<std::string>& argv, std::string_view started_as) {
   std::string out;
   if (!directory.empty()) {
     out += "cd -- ";
     out += QuotePosixShellWord(directory);
     out += " && ";
   }
+  // A comment ends at the line's end: only words that can't end it, or can't be misread, are
+  // named in it.
+  auto nameable = [](std::string_view word) {
+    for (const char c : word) {
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return false;
+    }
+    return !word.empty();
+  };
+  std::vector<std::string> notes;
   // After --, env takes NAME=value words until the first word without '='.
   out += "env -i --";
+  std::set<std::string_view> names;
+  size_t nameless = 0;
   for (const std::string& entry : environment) {
     const size_t equals = entry.find('=');
-    if (equals == std::string::npos || equals == 0) continue;
+    if (equals == std::string::npos || equals == 0) {
+      ++nameless;
+      continue;
+    }
+    // env sets one value per name, the last one given; a program reads the first of the same
+    // name, so that one is kept.
+    const std::string_view name = std::string_view(entry).substr(0, equals);
+    if (!names.insert(name).second) {
+      notes.push_back(nameable(name) ? "a second " + QuotePosixShellWord(name) : std::string("a name given again"));
+      continue;
+    }
     out += ' ';
     out += QuotePosixShellWord(entry);
   }
+  if (nameless > 0) notes.push_back(std::to_string(nameless) + (nameless == 1 ? " entry" : " entries") + " without a name");
   for (const std::string& arg : argv) {
     out += ' ';
     out += QuotePosixShellWord(arg);
+  }
+  if (!started_as.empty()) {
+    notes.push_back(nameable(started_as) ? "the name it was started as, " + QuotePosixShellWord(started_as)
+                                         : std::string("the name it was started as"));
+  }
+  if (!notes.empty()) {
+    out += "  # env can't repeat:";
+    for (size_t i = 0; i < notes.size(); ++i) out += (i == 0 ? " " : ", ") + notes[i];
   }
   return out;
 }

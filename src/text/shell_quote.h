@@ -13,10 +13,13 @@ namespace text {
 std::string QuotePosixShellWord(std::string_view word);
 
 /// A line for a POSIX shell: cd to directory (left out when empty), then env -i with exactly
-/// environment's entries, then argv (the program first), every word quoted. Entries without
-/// a name before their '=' cannot be handed to env and are left out.
+/// environment's entries, then argv (the program first), every word quoted. What env cannot
+/// carry is left out and said in a comment at the line's end: entries without a name before
+/// their '=', a name given again (the program reads its first value, as env keeps it), and,
+/// when not empty, started_as: the name the program was started under (argv[0]) where argv[0]
+/// here had to be its path.
 std::string PosixShellCommand(std::string_view directory, const std::vector<std::string>& environment,
-                              const std::vector<std::string>& argv);
+                              const std::vector<std::string>& argv, std::string_view started_as = {});
 
 /// A line for cmd: change to directory (left out when empty), then the raw command line with
 /// cmd's own special characters outside quotes escaped by ^.

@@ -6,10 +6,14 @@
 #include <fcntl.h>
 #include <functional>
 #include <grp.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdint>
 
 #include <string>
 #include <vector>
@@ -36,7 +40,7 @@ std::vector<char*> CStrings(const std::vector<std::string>& strings) {
 // Starts argv[0] as a launcher would after setup (run in the child, before exec) with input
 // from /dev/null; returns standard output, or "exec failed" and the like.
 std::string Start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                  const std::function<void()>& setup = [] {}) {
+                  const std::function<void()>& setup = [] {}, long* peak_kib = nullptr) {
   int out[2];
   if (pipe2(out, O_CLOEXEC) != 0) return "no pipe";
   const pid_t child = fork();
@@ -64,8 +68,35 @@ std::string Start(const std::vector<std::string>& argv, const std::vector<std::s
   }
   close(out[0]);
   int status = 0;
-  waitpid(child, &status, 0);
+  rusage usage {};
+  wait4(child, &status, 0, &usage);
+  if (peak_kib != nullptr) *peak_kib = usage.ru_maxrss;
   return text;
+}
+
+// Sets a signal's disposition to ignored through the kernel itself: the C library refuses 32
+// and 33, which it keeps for its own use.
+void KernelIgnores(int sig) {
+  struct {
+    void* handler;
+    unsigned long flags;
+    void* restorer;
+    uint64_t mask;
+  } action{reinterpret_cast<void*>(SIG_IGN), 0, nullptr, 0};
+  syscall(SYS_rt_sigaction, sig, &action, nullptr, sizeof action.mask);
+}
+
+// Sets a record's modification time, seconds after the epoch.
+void SetTime(const std::string& path, time_t seconds) {
+  const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+  utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+std::string RecordOf(const ProgramFolder& program, const std::string& after) {
+  for (const std::string& name : program.OutputFiles()) {
+    if (name.ends_with("_RUN.json") && name > after) return name;
+  }
+  return {};
 }
 
 // The lines of one "* Name:" section of a report, without their CR LF.
@@ -122,11 +153,33 @@ TEST(LaunchInsightEndToEnd, ContextSaysHowTheLauncherSetUpTheStart) {
       {"inherited descriptor on a file",
        [](const std::string& d) {
          const int fd = open((d + "inherited.txt").c_str(), O_RDONLY);
-         dup2(fd, 7);
-         close(fd);
+         if (fd != 7) {  // 7 may be the first free number, in a runner that left 3 to 6 open
+           dup2(fd, 7);
+           close(fd);
+         }
        },
        {"Handle 7: file " + program.dir + "inherited.txt", "Handle 0: device /dev/null", "Handle 1: pipe"}},
       {"standard error closed", [](const std::string&) { close(2); }, {"Handle 2: closed"}},
+      {"signals 32 and 33 ignored, as only the kernel tells",
+       [](const std::string&) {
+         KernelIgnores(32);
+         KernelIgnores(33);
+         signal(SIGPIPE, SIG_IGN);
+       },
+       {"Signals ignored: PIPE 32 33"}},
+      {"without /proc, a descriptor above 4095",
+       [](const std::string& d) {
+         rlimit limit{8192, 8192};
+         const int fd = open((d + "inherited.txt").c_str(), O_RDONLY);
+         if (setrlimit(RLIMIT_NOFILE, &limit) != 0 || dup2(fd, 5000) != 5000) _exit(125);
+         close(fd);
+         if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+             mount("none", "/proc", "tmpfs", 0, nullptr) != 0) {
+           _exit(125);
+         }
+       },
+       {"Handle 5000: file", "Handles from 8192 on: not asked (no /proc to list them)"},
+       true},
       {"lowered open-files limit",
        [](const std::string&) {
          rlimit limit{256, 512};
@@ -190,20 +243,81 @@ TEST(LaunchInsightEndToEnd, UnreadableAndForeignRecordsAreSkipped) {
     if (name.ends_with("_RUN.json")) first = name;
   }
   ASSERT_FALSE(first.empty());
-  // The first launch's record made older than two damaged ones, so both are tried before it.
+  // Three damaged ones written after the first launch's record, so all are tried before it,
+  // the newest first, whatever their names say.
   rename((program.dir + first).c_str(), (program.dir + "20000101_000000_000_RUN.json").c_str());
-  platform::WriteWholeFile(program.dir + "20990101_000000_000_RUN.json", "{\"later\":true}");  // after us: ignored
+  platform::WriteWholeFile(program.dir + "20990101_000000_000_RUN.json", "{\"later\":true}");
   platform::WriteWholeFile(program.dir + "20000101_000000_001_RUN.json", "not json");
   mkdir((program.dir + "20000101_000000_002_RUN.json").c_str(), 0755);
+  const time_t now = time(nullptr);
+  SetTime(program.dir + "20000101_000000_002_RUN.json", now + 3);
+  SetTime(program.dir + "20000101_000000_001_RUN.json", now + 2);
+  SetTime(program.dir + "20990101_000000_000_RUN.json", now + 1);
 
   const std::string report = Start({program.program, "second"}, {"A=1", "B=2"});
   EXPECT_EQ(SectionLines(report, "Changes"),
             (std::vector<std::string>{"Compared with: 20000101_000000_000_RUN.json",
                                       "Skipped: 20000101_000000_002_RUN.json (not a readable launch record)",
                                       "Skipped: 20000101_000000_001_RUN.json (not a readable launch record)",
+                                      "Skipped: 20990101_000000_000_RUN.json (not a readable launch record)",
                                       "Commandline: " + program.program + " first -> " + program.program + " second",
                                       "~Param 1: first -> second", "+B=2", "StdIn: same"}))
       << report;
+}
+
+// The earlier launch is the one that ran last, though its name says a later local time: a
+// launch under another TZ is compared with it, and the TZ change is named like any other.
+TEST(LaunchInsightEndToEnd, ComparesWithTheLaunchBeforeUnderAnotherTimeZone) {
+  ProgramFolder program;
+  program.WriteSettings(kInsightSettings);
+  Start({program.program, "east"}, {"A=1", "TZ=EAST-14"});  // 14 hours ahead of UTC
+  const std::string east = RecordOf(program, "");
+  ASSERT_FALSE(east.empty());
+  const std::string report = Start({program.program, "west"}, {"A=1", "TZ=WEST+12"});  // 12 behind
+  const std::string west = RecordOf(program, "");
+  ASSERT_LT(west, east);  // named a day earlier, written after
+  EXPECT_EQ(SectionLines(report, "Changes"),
+            (std::vector<std::string>{"Compared with: " + east,
+                                      "Commandline: " + program.program + " east -> " + program.program + " west",
+                                      "~Param 1: east -> west", "~TZ: EAST-14 -> WEST+12", "StdIn: same"}))
+      << report;
+}
+
+// Files under a record's name that would cost far more than a record are looked at, not
+// read: a sparse file claiming 1 GiB, a link to a file that reads on and on, a small file of
+// millions of JSON values. The program stays small.
+TEST(LaunchInsightEndToEnd, OversizedRecordsAreSkippedUnread) {
+  ProgramFolder program;
+  program.WriteSettings(kInsightSettings);
+  Start({program.program, "first"}, {"A=1"});
+  ASSERT_FALSE(RecordOf(program, "").empty());
+  // Named and written before the others, so they are all tried first, by name or by time.
+  const std::string first = "19990101_000000_000_RUN.json";
+  rename((program.dir + RecordOf(program, "")).c_str(), (program.dir + first).c_str());
+  const time_t now = time(nullptr);
+  const std::string sparse = program.dir + "20000101_000000_001_RUN.json";
+  {
+    const int fd = open(sparse.c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, off_t{1} << 30), 0);
+    close(fd);
+  }
+  SetTime(sparse, now + 1);
+  std::string zeros = "[0";
+  while (zeros.size() < (size_t{7} << 20)) zeros += ",0";
+  platform::WriteWholeFile(program.dir + "20000101_000000_002_RUN.json", zeros + "]");
+  SetTime(program.dir + "20000101_000000_002_RUN.json", now + 2);
+  ASSERT_EQ(symlink("/proc/self/pagemap", (program.dir + "20000101_000000_003_RUN.json").c_str()), 0);
+  SetTime(program.dir + "20000101_000000_003_RUN.json", now + 3);  // a link's time: the target's is asked
+
+  long peak_kib = 0;
+  const std::string report = Start({program.program, "second"}, {"A=1"}, [] {}, &peak_kib);
+  const std::vector<std::string> changes = SectionLines(report, "Changes");
+  ASSERT_GE(changes.size(), 3u) << report;
+  EXPECT_EQ(changes[0], "Compared with: " + first);
+  EXPECT_TRUE(Has(changes, "Skipped: 20000101_000000_001_RUN.json (not a readable launch record)")) << report;
+  EXPECT_TRUE(Has(changes, "Skipped: 20000101_000000_002_RUN.json (not a readable launch record)")) << report;
+  EXPECT_LT(peak_kib, 160 * 1024) << "peak " << peak_kib << " KiB";
 }
 
 TEST(LaunchInsightEndToEnd, WithoutTheKeysNothingChanges) {

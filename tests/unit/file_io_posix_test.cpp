@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <fcntl.h>
 #include <string>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "config/config.h"
+#include "platform/settings_store.h"
 #include "report/output_sinks.h"
 #include "support/temp_folder.h"
 
@@ -70,6 +75,91 @@ TEST_F(SaveStringToFileTest, LargeTextIsWrittenWhole) {
   std::string big(64 << 20, 'b');
   ASSERT_TRUE(SaveStringToFile(path, big));
   EXPECT_EQ(Read(path), big);
+}
+
+// A file larger than the bound asked for is never read whole, whatever size it claims.
+TEST_F(SaveStringToFileTest, BoundedReadStopsPastTheBound) {
+  using platform::FileRead;
+  const std::string sparse = dir_ + "/sparse_RUN.json";
+  {
+    const int fd = open(sparse.c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, off_t{1} << 30), 0);  // 1 GiB claimed, nothing stored
+    close(fd);
+  }
+  const std::string exact = dir_ + "/exact_RUN.json";
+  ASSERT_TRUE(SaveStringToFile(exact, std::string(100, 'x')));
+  const std::string claims_none = dir_ + "/pagemap_RUN.json";  // says size 0, reads on and on
+  ASSERT_EQ(symlink("/proc/self/pagemap", claims_none.c_str()), 0);
+  const struct {
+    std::string path;
+    size_t bound;
+    FileRead expected;
+    size_t size;
+  } cases[] = {
+      {sparse, size_t{8} << 20, FileRead::kTooLarge, 0},
+      {exact, 100, FileRead::kRead, 100},
+      {exact, 99, FileRead::kTooLarge, 0},
+      {claims_none, 65535, FileRead::kTooLarge, 0},  // read in whole entries of 8 bytes
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path + " " + std::to_string(c.bound));
+    if (c.path == claims_none && access(c.path.c_str(), R_OK) != 0) continue;
+    std::string bytes = "old";
+    EXPECT_EQ(platform::ReadWholeFile(c.path, bytes, c.bound), c.expected);
+    EXPECT_EQ(bytes.size(), c.size);
+  }
+  std::string start;
+  EXPECT_EQ(platform::ReadFileStart(exact, start, 10), FileRead::kRead);
+  EXPECT_EQ(start, std::string(10, 'x'));
+}
+
+// A FIFO (or a link to one) under a record's or the settings file's name is looked at, never
+// opened: opening it would release a writer waiting on it. inotify sees every open.
+TEST_F(SaveStringToFileTest, AFifoUnderTheNameIsNeverOpened) {
+  using platform::FileRead;
+  const std::string fifo = dir_ + "/fifo_RUN.json";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string link = dir_ + "/link_RUN.json";
+  ASSERT_EQ(symlink(fifo.c_str(), link.c_str()), 0);
+  const std::string ini = dir_ + "/Tarvel.ini";
+  ASSERT_EQ(symlink(fifo.c_str(), ini.c_str()), 0);
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, fifo.c_str(), IN_OPEN), 0);
+  const struct {
+    const char* name;
+    std::function<bool()> touch;  // true when the call reported the FIFO as it should
+  } cases[] = {
+      {"read whole",
+       [&] {
+         std::string bytes;
+         return platform::ReadWholeFile(fifo, bytes) == FileRead::kNotAFile;
+       }},
+      {"read whole through a link",
+       [&] {
+         std::string bytes;
+         return platform::ReadWholeFile(link, bytes, 100) == FileRead::kNotAFile;
+       }},
+      {"read the start",
+       [&] {
+         std::string bytes;
+         return platform::ReadFileStart(link, bytes, 100) == FileRead::kNotAFile;
+       }},
+      {"settings read, taking their defaults",
+       [&] {
+         TConfig config;
+         return LoadConfigFrom(ini, config) && config.LogToScreen;
+       }},
+      {"settings rewritten in place", [&] { return !platform::RewriteFileInPlace(ini, "x"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(c.touch());
+    char events[4096];
+    EXPECT_EQ(read(watch, events, sizeof events), -1) << "the FIFO was opened";
+  }
+  close(watch);
 }
 
 }  // namespace

@@ -40,6 +40,15 @@ TEST(LaunchChanges, NamesOnlyWhatDiffers) {
       {"the parent's program still counts",
        [](LaunchRecord& r) { r.context[2] = "Parent: pid 4711, /usr/bin/cron"; },
        {"~Parent: pid, /usr/bin/bash -> pid, /usr/bin/cron", "StdIn: same"}},
+      {"a parent's command line keeps its numbers",
+       [](LaunchRecord& r) { r.context[2] = "Parent: pid 4711, /usr/bin/bash, command line bash --pid 7"; },
+       {"~Parent: pid, /usr/bin/bash -> pid, /usr/bin/bash, command line bash --pid 7", "StdIn: same"}},
+      {"numbers in a folder's name are data",
+       [](LaunchRecord& r) { r.context[0] = "Directory: /home/u/session 2"; },
+       {"~Directory: /home/u -> /home/u/session 2", "StdIn: same"}},
+      {"numbers in a descriptor's path are data",
+       [](LaunchRecord& r) { r.context[4] = "Handle 0: file /tmp/pid 2.log"; },
+       {"~Handle 0: terminal /dev/pts/1 -> file /tmp/pid 2.log", "StdIn: same"}},
       {"command line and a changed parameter",
        [](LaunchRecord& r) {
          r.command_line = "tarvel a c";
@@ -80,6 +89,30 @@ TEST(LaunchChanges, NamesOnlyWhatDiffers) {
     expected.insert(expected.end(), c.expected.begin(), c.expected.end());
     EXPECT_EQ(text::LaunchChanges(now, &earlier, "20261214_100000_000_RUN.json", {}), expected);
   }
+}
+
+TEST(LaunchChanges, ProcessIdsLeaveOnlyTheParentAndSessionFields) {
+  const struct {
+    std::string line, expected;
+  } cases[] = {
+      {"Parent: pid 4711, /usr/bin/bash", "Parent: pid, /usr/bin/bash"},
+      {"Parent: pid 4711, /x/pid 5, command line a pid 6", "Parent: pid, /x/pid 5, command line a pid 6"},
+      {"Parent: unknown", "Parent: unknown"},
+      {"Session: session 90, process group 100, terminal /dev/pts/1", "Session: session, process group, terminal /dev/pts/1"},
+      {"Session: session 90, process group 100, terminal /tmp/session 3", "Session: session, process group, terminal /tmp/session 3"},
+      {"Directory: /srv/session 1/pid 2/process group 3", "Directory: /srv/session 1/pid 2/process group 3"},
+      {"Handle 3: file /tmp/pid 1.log", "Handle 3: file /tmp/pid 1.log"},
+      {"Session: none", "Session: none"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(text::WithoutProcessIds(c.line), c.expected) << c.line;
+
+  // A long line full of the words comes back whole, in one pass over it.
+  std::string many = "Directory: /";
+  for (int i = 0; i < 20000; ++i) many += "pid 1 session 2 process group 3 ";
+  EXPECT_EQ(text::WithoutProcessIds(many), many);
+  std::string parent = "Parent: pid 1, /bin/sh, command line sh";
+  for (int i = 0; i < 20000; ++i) parent += " pid 1";
+  EXPECT_EQ(text::WithoutProcessIds(parent), "Parent: pid, " + parent.substr(std::string("Parent: pid 1, ").size()));
 }
 
 TEST(LaunchChanges, FirstDifferenceBeyondTheKeptHashesIsSaidSo) {

@@ -24,12 +24,40 @@ LaunchRecord Sample() {
 }
 
 TEST(LaunchRecord, WritesValidJsonAndReadsItBackExactly) {
-  const LaunchRecord record = Sample();
-  const std::string json = WriteLaunchRecord(record);
-  EXPECT_TRUE(text::ParseJson(json).has_value());
-  EXPECT_NE(json.find("{\"base64\":\"/w==\"}"), std::string::npos);
-  EXPECT_NE(json.find("\"LINES=x\\r\\ny\""), std::string::npos);
-  EXPECT_EQ(ReadLaunchRecord(json), record);
+  LaunchRecord record = Sample();
+  for (const bool timed : {false, true}) {
+    SCOPED_TRACE(timed ? "with its time" : "an older record without one");
+    if (timed) record.written_utc = INT64_C(1797364800123456789);
+    const std::string json = WriteLaunchRecord(record);
+    EXPECT_TRUE(text::ParseJson(json).has_value());
+    EXPECT_NE(json.find("{\"base64\":\"/w==\"}"), std::string::npos);
+    EXPECT_NE(json.find("\"LINES=x\\r\\ny\""), std::string::npos);
+    EXPECT_EQ(ReadLaunchRecord(json), record);
+    // The time sits at the start, so records are ordered without reading each whole.
+    EXPECT_EQ(text::RecordTimeAtStart(json.substr(0, text::kRecordTimeBytes)), record.written_utc);
+  }
+}
+
+TEST(LaunchRecord, UtcTimesGoBothWays) {
+  const struct {
+    int64_t ns;
+    const char* text;
+  } cases[] = {
+      {0, "1970-01-01T00:00:00.000000000Z"},
+      {INT64_C(1797364800123456789), "2026-12-15T20:00:00.123456789Z"},
+      {INT64_C(951782400000000000), "2000-02-29T00:00:00.000000000Z"},
+      {INT64_C(-1), "1969-12-31T23:59:59.999999999Z"},
+      {INT64_C(4107542399999999999), "2100-02-28T23:59:59.999999999Z"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(text::FormatUtcTime(c.ns), c.text);
+    EXPECT_EQ(text::ParseUtcTime(c.text), c.ns) << c.text;
+  }
+  for (const char* bad : {"", "2026-12-15T20:00:00Z", "2026-13-15T20:00:00.000000000Z", "2026-12-15 20:00:00.000000000Z",
+                          "2026-12-15T24:00:00.000000000Z", "2026-12-15T20:00:00.00000000xZ"}) {
+    EXPECT_EQ(text::ParseUtcTime(bad), std::nullopt) << bad;
+  }
+  EXPECT_EQ(text::RecordTimeAtStart("{\"format\":\"tarvel-launch-record\"}"), std::nullopt);
 }
 
 struct SummaryCase {
@@ -76,6 +104,8 @@ TEST(LaunchRecord, RefusesForeignOrDamagedRecords) {
     text.replace(text.find(from), from.size(), to);
     return text;
   };
+  std::string zeros = "0";
+  for (size_t i = 0; i < text::kMaxRecordValues; ++i) zeros += ",0";
   const ForeignCase cases[] = {
       {"empty file", ""},
       {"not JSON", "stamp=1\r\n"},
@@ -86,6 +116,9 @@ TEST(LaunchRecord, RefusesForeignOrDamagedRecords) {
       {"damaged base64", replaced("\"/w==\"", "\"/w=\"")},
       {"line hashes not hexadecimal", replaced("\"line_hashes\":\"", "\"line_hashes\":\"zzzzzzzzzzzzzzzz")},
       {"a JSON array", "[1,2]"},
+      {"a time that is no time", replaced("\"stamp\":", "\"written_utc\":\"yesterday\",\"stamp\":")},
+      // Each value parsed costs far more than its text: a record can't hold more than its bound.
+      {"more values than a record holds", replaced("\"params\":[", "\"extra\":[" + zeros + "],\"params\":[")},
   };
   for (const ForeignCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -54,7 +54,10 @@ struct World : ReportSources {
       return true;
     };
     k.write_stdout = [this](std::string_view text) { events.push_back("stdout"); out = text; };
-    k.show_text = [this](std::shared_ptr<const void>, std::string_view text) { events.push_back("show"); shown = text; };
+    k.show_text = [this](ReportBytes report) {
+      events.push_back("show");
+      shown = report.bytes;
+    };
     k.set_busy = [this](bool on) { events.push_back(on ? "busy" : "idle"); };
     k.terminate = [this] { events.push_back("terminate"); };
     return k;
@@ -222,7 +225,7 @@ class FakeStore final : public ReportStore {
     world_.files[name_] = bytes_;
     return true;
   }
-  std::pair<std::shared_ptr<const void>, std::string_view> Share() override {
+  ReportBytes Share() override {
     auto kept = std::make_shared<std::string>(bytes_);
     return {kept, *kept};
   }

@@ -34,9 +34,33 @@ TEST(ShellQuote, QuotesWhatAShellWouldRead) {
 }
 
 TEST(ShellQuote, PosixCommandRepeatsDirectoryEnvironmentAndArguments) {
-  EXPECT_EQ(text::PosixShellCommand("/tmp/a b", {"A=1", "B=", "=odd", "noequals", "C=x=y"}, {"/opt/t/tarvel", "p q"}),
+  EXPECT_EQ(text::PosixShellCommand("/tmp/a b", {"A=1", "B=", "C=x=y"}, {"/opt/t/tarvel", "p q"}),
             "cd -- '/tmp/a b' && env -i -- 'A=1' 'B=' 'C=x=y' /opt/t/tarvel 'p q'");
   EXPECT_EQ(text::PosixShellCommand("", {}, {"/t"}), "env -i -- /t");
+}
+
+// What env can't carry is left out and said at the line's end, in a comment no value can end.
+TEST(ShellQuote, PosixCommandSaysWhatEnvCannotRepeat) {
+  const struct {
+    const char* name;
+    std::vector<std::string> environment;
+    std::string started_as;
+    std::string expected;
+  } cases[] = {
+      {"a name given again keeps its first value, which the program reads",
+       {"A=1", "B=2", "A=3"}, "", "env -i -- 'A=1' 'B=2' /t  # env can't repeat: a second A"},
+      {"entries without a name", {"=odd", "noequals", "C=1"}, "", "env -i -- 'C=1' /t  # env can't repeat: 2 entries without a name"},
+      {"a name that could end the comment is not shown",
+       {"X\nrm -rf ~=1", "X\nrm -rf ~=2"}, "", "env -i -- 'X\nrm -rf ~=1' /t  # env can't repeat: a name given again"},
+      {"the name it was started as", {}, "tarvel", "env -i -- /t  # env can't repeat: the name it was started as, tarvel"},
+      {"a started-as name that could end the comment", {}, "x\ny", "env -i -- /t  # env can't repeat: the name it was started as"},
+      {"all at once", {"A=1", "A=2", "=x"}, "it's",
+       "env -i -- 'A=1' /t  # env can't repeat: a second A, 1 entry without a name, the name it was started as, 'it'\\''s'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(text::PosixShellCommand("", c.environment, {"/t"}, c.started_as), c.expected);
+  }
 }
 
 TEST(ShellQuote, CmdCommandEscapesSpecialCharactersOutsideQuotes) {

@@ -274,7 +274,7 @@ TEST_F(ReportInFilesTest, EverySinkGetsTheSameBytes) {
       const std::string prefix = c.writable ? files.dir + "P" : files.dir + "missing/P";
       ReportSinks sinks = ProcessSinks(c.threshold);
       std::string shown;
-      sinks.show_text = [&](std::shared_ptr<const void>, std::string_view text) { shown = text; };
+      sinks.show_text = [&](ReportBytes report) { shown = report.bytes; };
       std::string out;
       {
         StdOutKind redirect(output.kind, folder_.dir);
@@ -304,9 +304,9 @@ TEST_F(ReportInFilesTest, FilesChangedUnderTheViewLeaveItAsItWas) {
     sinks.write_stdout = nullptr;
     std::shared_ptr<const void> keeper;
     std::string_view view;
-    sinks.show_text = [&](std::shared_ptr<const void> k, std::string_view text) {
-      keeper = std::move(k);
-      view = text;
+    sinks.show_text = [&](ReportBytes report) {
+      keeper = std::move(report.keeper);
+      view = report.bytes;
     };
     InputSources sources(input);
     RunReport({.LogToScreen = true, .LogToFile = true, .SaveToFileStdInput = true}, files.dir + "P", launch_, sources,
