@@ -59,7 +59,7 @@ class LaunchContextRun : public ::testing::Test {
   std::vector<std::string> Context(Launch launch) {
     launch.program = program_;
     if (launch.command_line.empty()) launch.command_line = "tarvel.exe";
-    launch.environment = {"A=1"};
+    if (launch.environment.empty()) launch.environment = {"A=1"};
     const testing_support::LaunchResult result = testing_support::RunProgram(launch);
     EXPECT_TRUE(result.started);
     return ContextLines(result.stdout_bytes);
@@ -147,6 +147,35 @@ TEST_F(LaunchContextRun, SplitsOfOtherReadersAreShownWhereTheyDiffer) {
     launch.command_line = c.line;
     std::vector<std::string> seen;
     for (const std::string& line : Context(launch)) {
+      if (line.rfind("C run-time split", 0) == 0 || line.rfind("Shell split", 0) == 0) seen.push_back(line);
+    }
+    EXPECT_EQ(seen, c.lines);
+  }
+}
+
+// In code page 932 the second byte 0x5C of 表 is no backslash to either reader: the C run-time
+// reads the character whole, the shell the line in UTF-16. Runs where the system's code page is
+// 932 (under Wine: TARVEL_WINE_LANG=ja_JP.UTF-8, as ctest's CodePage932 entry sets it).
+TEST_F(LaunchContextRun, SplitsReadDoubleByteCharactersWhole) {
+  const bool asked = GetEnvironmentVariableA("TARVEL_WINE_LANG", nullptr, 0) != 0;
+  if (GetACP() != 932 && !asked) GTEST_SKIP() << "the system's code page is not 932";
+  const SplitCase cases[] = {
+      {"a quoted parameter ending in 表, then a lone quote",
+       "tarvel.exe \"a\x95\x5C\" b\"",
+       {"C run-time split: same as Params", "Shell split: same as Params"}},
+      {"表 before an escaped quote",
+       "tarvel.exe a\x95\x5C\\\"b",
+       {"C run-time split: 1 parameter, unlike Params", "C run-time split 1: a\x95\x5C\"b",
+        "Shell split: 1 parameter, unlike Params", "Shell split 1: a\x95\x5C\"b"}},
+  };
+  for (const SplitCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Launch launch;
+    launch.command_line = c.line;
+    const std::vector<std::string> context = Context(launch);
+    ASSERT_TRUE(Has(context, "Code pages: ANSI 932, OEM 932")) << "Wine did not take code page 932";
+    std::vector<std::string> seen;
+    for (const std::string& line : context) {
       if (line.rfind("C run-time split", 0) == 0 || line.rfind("Shell split", 0) == 0) seen.push_back(line);
     }
     EXPECT_EQ(seen, c.lines);

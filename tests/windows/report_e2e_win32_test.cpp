@@ -292,9 +292,11 @@ TEST(ProgramFolder, HoldsSettingsAndStampedFilesWhateverItsName) {
   ASSERT_TRUE(CreateDirectoryA(working.c_str(), nullptr));
   // 240 characters: the program's own path still within MAX_PATH, its stamped files beyond it.
   std::wstring deep;
-  while (WideOfAnsi(base).size() + deep.size() < 240) {
-    const size_t left = 240 - WideOfAnsi(base).size() - deep.size();
-    deep += std::wstring(left > 101 ? 100 : left - 1, L'd') + L"\\";
+  for (size_t left = 240 - WideOfAnsi(base).size(); left > 1;) {
+    size_t part = std::min<size_t>(100, left - 1);
+    if (left - part - 1 == 1) --part;  // no folder name of no characters at the end
+    deep += std::wstring(part, L'd') + L"\\";
+    left -= part + 1;
   }
   const FolderCase cases[] = {
       {"Cyrillic, outside code page 1252", L"\x0418\x0432\x0430\x043d\\"},
@@ -310,7 +312,7 @@ TEST(ProgramFolder, HoldsSettingsAndStampedFilesWhateverItsName) {
       CreateDirectoryW(Reach(folder.substr(0, at)).c_str(), nullptr);
     }
     const std::wstring program = folder + L"tarvel.exe";
-    ASSERT_TRUE(CopyFileW(WideOfAnsi(BuiltProgram()).c_str(), Reach(program).c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW(WideOfAnsi(BuiltProgram()).c_str(), Reach(program).c_str(), FALSE)) << GetLastError();
     HANDLE ini = CreateFileW(Reach(folder + L"Tarvel.ini").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     ASSERT_NE(ini, INVALID_HANDLE_VALUE);
     DWORD written = 0;
