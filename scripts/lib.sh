@@ -11,7 +11,8 @@ tarvel_jobs() { echo "${TARVEL_JOBS:-2}"; }
 # tarvel_setup [bench] [windows]: installs what building and testing need on a fresh Debian 12
 # machine, and the named extra groups: bench (the benchmarks' peers and tools), windows (the
 # mingw-w64 cross compiler, -posix because GoogleTest needs std::mutex, and Wine 8 with its
-# fonts, without recommends: with them Wine pulls some ninety packages). Quiet when all is there.
+# fonts, without recommends: with them Wine pulls some ninety packages; glibc's locale sources,
+# for a Japanese locale under Wine). Quiet when all is there.
 tarvel_setup() {
   local packages=(
     cmake ninja-build g++ pkg-config
@@ -25,7 +26,7 @@ tarvel_setup() {
   for group in "$@"; do
     case "$group" in
       bench) packages+=(zenity time x11-apps python3) ;;
-      windows) packages+=(g++-mingw-w64-x86-64-posix wine64 wine fonts-wine fonts-liberation) ;;
+      windows) packages+=(g++-mingw-w64-x86-64-posix wine64 wine fonts-wine fonts-liberation locales) ;;
       *) echo "setup: unknown group $group" >&2; return 2 ;;
     esac
   done

@@ -8,8 +8,12 @@ export WINEDEBUG=-all
 export WINEPREFIX="$tarvel_wine_root/prefix"
 export HOME="$tarvel_wine_root/home"
 export WINEDLLOVERRIDES="winemenubuilder.exe=d"
-export LANG=C.UTF-8
-export LC_ALL=C.UTF-8
+# Wine takes a program's code page from its locale (a child's from its parent's):
+# TARVEL_WINE_LANG=ja_JP.UTF-8 runs in code page 932, in a locale of our own made by wine_up.
+tarvel_wine_locales="$tarvel_wine_root/locale"
+export LANG="${TARVEL_WINE_LANG:-C.UTF-8}"
+export LC_ALL="$LANG"
+if [ "$LANG" != C.UTF-8 ]; then export LOCPATH="$tarvel_wine_locales"; fi
 # Debian ships the 64-bit loader here only; the wine wrapper would look for wine32.
 WINE64=/usr/lib/wine/wine64
 WINESERVER=/usr/lib/wine/wineserver64
@@ -27,6 +31,10 @@ wine_up() {
     # Debian's Wine does not find its own fonts (Marlett draws the title bar's buttons).
     cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
     touch "$WINEPREFIX/.tarvel-ready"
+  fi
+  if [ ! -f "$tarvel_wine_locales/ja_JP.UTF-8/LC_CTYPE" ]; then
+    mkdir -p "$tarvel_wine_locales"
+    localedef -i ja_JP -f UTF-8 "$tarvel_wine_locales/ja_JP.UTF-8" </dev/null >/dev/null 2>&1
   fi
   # The first program of a server starts Wine's services, which live as long as the server
   # and keep the standard handles they inherit: give them none of a caller's pipes.

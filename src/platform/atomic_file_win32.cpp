@@ -24,20 +24,20 @@ AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) { ok_ = Open()
 
 AtomicFile::~AtomicFile() {
   if (handle_ != -1) CloseHandle(Handle(handle_));
-  if (!temp_.empty() && !committed_) DeleteFileA(temp_.c_str());
+  if (!temp_.empty() && !committed_) DeleteFileW(WidePath(temp_).c_str());
 }
 
 // A sibling under a fresh name, marked to be removed when it is closed, so that a program
 // ended before Commit (or killed) leaves nothing behind; shared for deletion, so that it can
 // be moved over its path while it stays open for the copy to standard output.
 bool AtomicFile::Open() {
-  const DWORD attributes = GetFileAttributesA(path_.c_str());
+  const DWORD attributes = GetFileAttributesW(WidePath(path_).c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
   static unsigned counter = 0;
   const std::string stem = DirectoryOf(path_) + ".tarvel-" + std::to_string(GetCurrentProcessId()) + "-";
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string temp = stem + std::to_string(GetTickCount()) + "-" + std::to_string(++counter) + ".tmp";
-    HANDLE file = CreateFileA(temp.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+    HANDLE file = CreateFileW(WidePath(temp).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
                               FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
       handle_ = reinterpret_cast<std::intptr_t>(file);
@@ -80,7 +80,7 @@ bool AtomicFile::Commit(bool durable) {
   if (durable && !FlushFileBuffers(Handle(handle_))) return ok_ = false;
   const DWORD flags = MOVEFILE_REPLACE_EXISTING | (durable ? MOVEFILE_WRITE_THROUGH : 0);
   if (!RemoveOnClose(Handle(handle_), false)) return false;
-  if (!MoveFileExA(temp_.c_str(), path_.c_str(), flags)) {
+  if (!MoveFileExW(WidePath(temp_).c_str(), WidePath(path_).c_str(), flags)) {
     RemoveOnClose(Handle(handle_), true);
     return false;
   }

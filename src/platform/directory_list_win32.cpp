@@ -2,17 +2,19 @@
 
 #include <windows.h>
 
+#include "platform/win32_handles.h"
+
 namespace platform {
 
 std::vector<std::string> FileNamesEndingWith(const std::string& folder, std::string_view suffix) {
   std::vector<std::string> names;
-  WIN32_FIND_DATAA found{};
-  HANDLE search = FindFirstFileA((folder + "*").c_str(), &found);
+  WIN32_FIND_DATAW found{};
+  HANDLE search = FindFirstFileW(WidePath(folder + "*").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return names;
   do {
-    const std::string_view name = found.cFileName;
-    if (name.ends_with(suffix)) names.emplace_back(name);
-  } while (FindNextFileA(search, &found));
+    std::string name = Utf8FromWide(found.cFileName);
+    if (name.ends_with(suffix)) names.push_back(std::move(name));
+  } while (FindNextFileW(search, &found));
   FindClose(search);
   return names;
 }

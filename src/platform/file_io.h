@@ -1,4 +1,5 @@
 // Whole-file reads and writes; every failure comes back as a result, never an exception.
+// Paths are the system's bytes on POSIX systems, UTF-8 on Windows (see win32_handles.h).
 #pragma once
 
 #include <cstddef>

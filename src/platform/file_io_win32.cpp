@@ -1,5 +1,6 @@
 #include "platform/file_io.h"
 
+#include <climits>
 #include <new>
 #include <windows.h>
 
@@ -20,8 +21,51 @@ bool Missing(DWORD error) {
 
 }  // namespace
 
+// Names are UTF-8 (see WidePath), where no byte of a longer character is a separator.
 std::string DirectoryOf(const std::string& path) {
-  return text::ExtractFilePath(path, [](unsigned char byte) { return IsDBCSLeadByte(byte) != FALSE; });
+  return text::ExtractFilePath(path, [](unsigned char) { return false; });
+}
+
+std::wstring WideFromUtf8(std::string_view text) try {
+  if (text.empty() || text.size() > INT_MAX) return {};
+  const int length = static_cast<int>(text.size());
+  const int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), length, nullptr, 0);
+  if (units <= 0) return {};
+  std::wstring wide(static_cast<size_t>(units), L'\0');
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), length, wide.data(), units);
+  return wide;
+} catch (const std::bad_alloc&) {
+  return {};
+}
+
+std::wstring WidePath(std::string_view path) try {
+  std::wstring wide = WideFromUtf8(path);
+  // The plain form ends at MAX_PATH (a folder's at 12 less); the \\?\ form takes a full
+  // path only, with nothing resolved.
+  if (wide.size() < MAX_PATH - 12 || wide.starts_with(L"\\\\?\\")) return wide;
+  DWORD n = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return wide;
+  std::wstring full(n, L'\0');
+  n = GetFullPathNameW(wide.c_str(), n, full.data(), nullptr);
+  if (n == 0 || n >= full.size()) return wide;
+  full.resize(n);
+  if (full.starts_with(L"\\\\.\\")) return full;  // a device
+  if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+} catch (const std::bad_alloc&) {
+  return {};
+}
+
+std::string Utf8FromWide(std::wstring_view text) try {
+  if (text.empty() || text.size() > INT_MAX) return {};
+  const int length = static_cast<int>(text.size());
+  const int bytes = WideCharToMultiByte(CP_UTF8, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
+  if (bytes <= 0) return {};
+  std::string out(static_cast<size_t>(bytes), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), length, out.data(), bytes, nullptr, nullptr);
+  return out;
+} catch (const std::bad_alloc&) {
+  return {};
 }
 
 bool WriteAllToHandle(HANDLE handle, std::string_view bytes) {
@@ -39,10 +83,11 @@ namespace {
 // Opens path for reading when it names a file on a disk; a folder or a device name (NUL,
 // COM1, a pipe) is never read.
 FileRead OpenDiskFile(const std::string& path, OwnedHandle& file) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+  const std::wstring wide = WidePath(path);
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return Missing(GetLastError()) ? FileRead::kMissing : FileRead::kFailed;
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) return FileRead::kNotAFile;
-  file = OwnedHandle(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+  file = OwnedHandle(CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return Missing(GetLastError()) ? FileRead::kMissing : FileRead::kFailed;
   return GetFileType(file.get()) == FILE_TYPE_DISK ? FileRead::kRead : FileRead::kNotAFile;
@@ -106,7 +151,7 @@ FileRead ReadFileStart(const std::string& path, std::string& bytes, size_t max_b
 
 bool FileModifiedTime(const std::string& path, int64_t& nanoseconds) {
   WIN32_FILE_ATTRIBUTE_DATA data {};
-  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return false;
+  if (!GetFileAttributesExW(WidePath(path).c_str(), GetFileExInfoStandard, &data)) return false;
   // FILETIME counts 100 ns from 1601-01-01, 11644473600 s before 1970.
   const uint64_t ticks = (uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) | data.ftLastWriteTime.dwLowDateTime;
   nanoseconds = (static_cast<int64_t>(ticks) - INT64_C(116444736000000000)) * 100;
@@ -120,7 +165,7 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes) {
 
 bool ReplaceWholeFile(const std::string& path, std::string_view bytes) {
   // A file we may not write stays as it is, as it would for a plain write.
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+  const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))) {
     return false;
   }

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "platform/process_start.h"
+#include "platform/win32_handles.h"
 #include "text/shell_quote.h"
 #include "text/windows_splits.h"
 
@@ -18,6 +19,7 @@ struct Captured {
   std::string integrity = "unknown";
   DWORD parent_pid = 0;
   bool parent_known = false;
+  bool parent_ended = false;
   std::string parent_program;
   std::string show_command = "default";
   std::string title;
@@ -28,6 +30,7 @@ struct Captured {
   std::string console;
   UINT ansi = 0, oem = 0;
   std::vector<std::string> environment;
+  std::wstring wide_command_line;  // the line as the system holds it, which CommandLineToArgvW reads
 };
 
 Captured g_context;
@@ -128,11 +131,37 @@ void CaptureParent(Captured& c) {
   c.parent_known = true;
   c.parent_pid = static_cast<DWORD>(info.parent_pid);
   HANDLE parent = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, c.parent_pid);
-  if (parent == nullptr) return;
-  char path[MAX_PATH * 4] = {};
-  DWORD size = sizeof path;
-  if (QueryFullProcessImageNameA(parent, 0, path, &size)) c.parent_program.assign(path, size);
+  if (parent == nullptr) {
+    c.parent_ended = GetLastError() == ERROR_INVALID_PARAMETER;  // no process has the id
+    return;
+  }
+  // The system gives an ended process's id to a new one: a process started after this one
+  // holds the id now, and the parent has ended.
+  FILETIME parent_start{}, own_start{}, unused{};
+  if (GetProcessTimes(parent, &parent_start, &unused, &unused, &unused) &&
+      GetProcessTimes(GetCurrentProcess(), &own_start, &unused, &unused, &unused) &&
+      CompareFileTime(&parent_start, &own_start) > 0) {
+    c.parent_ended = true;
+  } else {
+    char path[MAX_PATH * 4] = {};
+    DWORD size = sizeof path;
+    if (QueryFullProcessImageNameA(parent, 0, path, &size)) c.parent_program.assign(path, size);
+  }
   CloseHandle(parent);
+}
+
+// The shell's split of the line the system holds in UTF-16, each parameter in the ANSI code
+// page as the report's other text: a double-byte character whose second byte is 0x5C is one
+// character there, never a backslash.
+std::vector<std::string> ShellSplit(const std::wstring& line) {
+  std::vector<std::string> args = text::SplitLikeShell(Utf8FromWide(line));
+  for (std::string& arg : args) {
+    const std::wstring wide = WideFromUtf8(arg);
+    const int n = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+    arg.assign(n > 0 ? static_cast<size_t>(n) : 0, '\0');
+    if (n > 0) WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), arg.data(), n, nullptr, nullptr);
+  }
+  return args;
 }
 
 void AppendSplit(std::vector<std::string>& lines, const std::string& label, const std::vector<std::string>& argv,
@@ -213,6 +242,8 @@ void CaptureLaunchContext() {
   c.ansi = GetACP();
   c.oem = GetOEMCP();
 
+  if (const wchar_t* line = GetCommandLineW()) c.wide_command_line = line;
+
   if (char* block = GetEnvironmentStringsA()) {
     for (const char* entry = block; *entry != '\0'; entry += std::strlen(entry) + 1) c.environment.emplace_back(entry);
     FreeEnvironmentStringsA(block);
@@ -227,8 +258,9 @@ std::vector<std::string> LaunchContextLines() {
   lines.push_back("Directory: " + (c.directory.empty() ? std::string("cannot be read") : c.directory));
   lines.push_back("User: " + c.user + ", " + c.elevation + ", integrity " + c.integrity);
   lines.push_back(c.parent_known ? "Parent: pid " + std::to_string(c.parent_pid) + ", " +
-                                       (c.parent_program.empty() ? std::string("program unknown (gone or not ours to ask)")
-                                                                 : c.parent_program)
+                                       (c.parent_ended             ? std::string("ended")
+                                        : c.parent_program.empty() ? std::string("program unknown (gone or not ours to ask)")
+                                                                   : c.parent_program)
                                  : std::string("Parent: unknown"));
   lines.push_back("Show command: " + c.show_command);
   std::string title = "Startup title: " + (c.title.empty() ? std::string("none") : c.title);
@@ -246,8 +278,10 @@ std::vector<std::string> LaunchContextLines() {
   lines.push_back("Host: " + std::string(GetComputerNameA(host, &size) ? host : "unknown"));
   lines.push_back(SystemLine());
   const ProcessStart& start = CapturedStart();
-  AppendSplit(lines, "C run-time split", text::SplitLikeCRuntime(start.raw_command_line), start.params);
-  AppendSplit(lines, "Shell split", text::SplitLikeShell(start.raw_command_line), start.params);
+  AppendSplit(lines, "C run-time split",
+              text::SplitLikeCRuntime(start.raw_command_line, [](unsigned char byte) { return IsDBCSLeadByte(byte) != FALSE; }),
+              start.params);
+  AppendSplit(lines, "Shell split", ShellSplit(c.wide_command_line), start.params);
   return lines;
 }
 

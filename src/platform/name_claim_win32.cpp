@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "platform/owned_handle_win32.h"
+#include "platform/win32_handles.h"
 
 namespace platform {
 
@@ -22,7 +23,7 @@ Claim ClaimUntilExit(std::string_view key, const std::function<bool()>& keep) {
 }
 
 std::string FolderIdentity(const std::string& folder) {
-  const OwnedHandle handle(CreateFileA(folder.empty() ? "." : folder.c_str(), 0,
+  const OwnedHandle handle(CreateFileW(folder.empty() ? L"." : WidePath(folder).c_str(), 0,
                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   BY_HANDLE_FILE_INFORMATION info {};
@@ -34,7 +35,7 @@ std::string FolderIdentity(const std::string& folder) {
 }
 
 bool NameTaken(const std::string& path) {
-  if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+  if (GetFileAttributesW(WidePath(path).c_str()) != INVALID_FILE_ATTRIBUTES) return true;
   const DWORD error = GetLastError();
   return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
 }

@@ -25,7 +25,7 @@ void CaptureProcessStart(int argc, const char* const* argv);
 const ProcessStart& CapturedStart();
 
 /// Where settings and output files live: the folder of the executable file, with its last
-/// separator. Empty when the program has no folder of its own (started from memory, or its
+/// separator (on Windows in UTF-8, as the file functions there take names). Empty when the program has no folder of its own (started from memory, or its
 /// file removed or replaced): it then has no settings file and writes no side files.
 std::string ExecutableDirectory();
 

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "platform/file_io.h"
+#include "platform/win32_handles.h"
 #include "text/command_line.h"
 
 namespace platform {
@@ -19,6 +20,22 @@ std::string ExecutablePath() {
       return path;
     }
     if (path.size() >= (size_t{1} << 20)) return {};
+    path.resize(path.size() * 2);
+  }
+}
+
+// The same file by its UTF-16 name, which names it in any script and at any length (the
+// ANSI one has ? for every character outside the code page).
+std::wstring WideExecutablePath() {
+  std::wstring path(MAX_PATH + 1, L'\0');
+  for (;;) {
+    const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (n == 0) return {};
+    if (n < path.size()) {
+      path.resize(n);
+      return path;
+    }
+    if (path.size() >= (size_t{1} << 16)) return {};
     path.resize(path.size() * 2);
   }
 }
@@ -46,10 +63,12 @@ CommandLine TakeCommandLine(int, const char* const*) {
   return line;
 }
 
-// Parameter 0 as typed is not used: the module's own path is exact.
+// Parameter 0 as typed is not used: the module's own path is exact. It is reported in the
+// ANSI code page as everything else; the folder is found through the wide name, in the UTF-8
+// the layer's file functions take.
 ExecutableFile FindExecutableFile(const std::string&) {
   std::string path = ExecutablePath();
-  std::string folder = DirectoryOf(path);
+  std::string folder = DirectoryOf(Utf8FromWide(WideExecutablePath()));
   return {std::move(path), std::move(folder)};
 }
 

@@ -27,8 +27,8 @@ Replaced ReplaceBeside(const std::string& path, std::string_view bytes, DWORD at
   OwnedHandle file;
   for (int attempt = 0; attempt < 100 && !file; ++attempt) {
     temp = stem + std::to_string(GetTickCount()) + "-" + std::to_string(++counter) + ".tmp";
-    file.Reset(CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, kept ? kept : FILE_ATTRIBUTE_NORMAL,
-                           nullptr));
+    file.Reset(CreateFileW(WidePath(temp).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           kept ? kept : FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
       const DWORD error = GetLastError();
       if (error == ERROR_ACCESS_DENIED) return Replaced::kFolderRefused;
@@ -39,17 +39,17 @@ Replaced ReplaceBeside(const std::string& path, std::string_view bytes, DWORD at
   bool ok = WriteAllToHandle(file.get(), bytes) && FlushFileBuffers(file.get());
   ok = file.Close() && ok;
   if (ok) {
-    ok = ReplaceFileA(path.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS,
-                      nullptr, nullptr) ||
-         MoveFileExA(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    ok = ReplaceFileW(WidePath(path).c_str(), WidePath(temp).c_str(), nullptr,
+                      REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr, nullptr) ||
+         MoveFileExW(WidePath(temp).c_str(), WidePath(path).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
   }
   if (!ok) {
-    DeleteFileA(temp.c_str());
+    DeleteFileW(WidePath(temp).c_str());
     return Replaced::kFailed;
   }
-  const DWORD now = GetFileAttributesA(path.c_str());
+  const DWORD now = GetFileAttributesW(WidePath(path).c_str());
   if (now != INVALID_FILE_ATTRIBUTES && (now & kKeptAttributes) != kept) {
-    SetFileAttributesA(path.c_str(), (now & ~kKeptAttributes) | kept);
+    SetFileAttributesW(WidePath(path).c_str(), (now & ~kKeptAttributes) | kept);
   }
   return Replaced::kDone;
 }
@@ -57,7 +57,7 @@ Replaced ReplaceBeside(const std::string& path, std::string_view bytes, DWORD at
 }  // namespace
 
 bool RewriteFileInPlace(const std::string& path, std::string_view bytes) {
-  OwnedHandle owned(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+  OwnedHandle owned(CreateFileW(WidePath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!owned) return false;
   HANDLE file = owned.get();
@@ -78,7 +78,7 @@ bool RewriteFileInPlace(const std::string& path, std::string_view bytes) {
 }
 
 bool StoreSettingsFile(const std::string& path, std::string_view bytes) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+  const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
   // A new settings file is an ordinary whole-file write.
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD error = GetLastError();

@@ -15,17 +15,17 @@ HANDLE Handle(std::intptr_t file) { return reinterpret_cast<HANDLE>(file); }
 std::intptr_t CreateUnreachableFile(const std::string& folder) {
   std::string where = folder;
   if (where.empty()) {
-    char path[MAX_PATH + 1] = {};
-    const DWORD n = GetTempPathA(sizeof path, path);
+    wchar_t path[MAX_PATH + 1] = {};
+    const DWORD n = GetTempPathW(MAX_PATH + 1, path);
     if (n == 0 || n > MAX_PATH) return -1;
-    where = path;
+    where = Utf8FromWide(std::wstring_view(path, n));
   }
   if (!where.empty() && where.back() != '\\' && where.back() != '/') where += '\\';
   static unsigned counter = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string name = where + ".tarvel-spill-" + std::to_string(GetCurrentProcessId()) + "-" +
                              std::to_string(GetTickCount()) + "-" + std::to_string(++counter) + ".tmp";
-    HANDLE file = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    HANDLE file = CreateFileW(WidePath(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (file != INVALID_HANDLE_VALUE) return reinterpret_cast<std::intptr_t>(file);
     if (GetLastError() != ERROR_FILE_EXISTS) return -1;

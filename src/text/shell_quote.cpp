@@ -82,6 +82,12 @@ std::string PosixShellCommand(std::string_view directory, const std::vector<std:
 }
 
 std::string CmdCommand(std::string_view directory, std::string_view raw_command_line) {
+  // Pasted into cmd, a CR or LF ends the line and whatever follows runs as a command of its
+  // own; no quoting carries one, so the copy says so in a line that runs nothing.
+  if (directory.find_first_of("\r\n") != std::string_view::npos ||
+      raw_command_line.find_first_of("\r\n") != std::string_view::npos) {
+    return std::string(kCmdCannotRepeat);
+  }
   std::string out;
   if (!directory.empty()) {
     out += "cd /d \"";
@@ -91,7 +97,10 @@ std::string CmdCommand(std::string_view directory, std::string_view raw_command_
   bool quoted = false;
   for (const char c : raw_command_line) {
     if (c == '"') quoted = !quoted;
-    if (!quoted && (c == '^' || c == '&' || c == '|' || c == '<' || c == '>' || c == '(' || c == ')')) out += '^';
+    // cmd expands %NAME% even at its prompt; outside quotes ^% keeps the name from matching.
+    if (!quoted && (c == '^' || c == '&' || c == '|' || c == '<' || c == '>' || c == '(' || c == ')' || c == '%')) {
+      out += '^';
+    }
     out += c;
   }
   return out;

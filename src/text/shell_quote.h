@@ -21,8 +21,13 @@ std::string QuotePosixShellWord(std::string_view word);
 std::string PosixShellCommand(std::string_view directory, const std::vector<std::string>& environment,
                               const std::vector<std::string>& argv, std::string_view started_as = {});
 
+/// What CmdCommand gives for a launch that cmd cannot repeat: a comment, which runs nothing.
+inline constexpr std::string_view kCmdCannotRepeat =
+    "rem This launch cannot be repeated from cmd: its command line holds a line break";
+
 /// A line for cmd: change to directory (left out when empty), then the raw command line with
-/// cmd's own special characters outside quotes escaped by ^.
+/// cmd's own special characters (% among them) outside quotes escaped by ^. kCmdCannotRepeat
+/// when either holds a CR or LF, which would end the line where it is pasted.
 std::string CmdCommand(std::string_view directory, std::string_view raw_command_line);
 
 }  // namespace text

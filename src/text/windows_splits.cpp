@@ -10,8 +10,14 @@ std::string_view UpToNul(std::string_view line) { return line.substr(0, line.fin
 
 }  // namespace
 
-std::vector<std::string> SplitLikeCRuntime(std::string_view raw) {
+std::vector<std::string> SplitLikeCRuntime(std::string_view raw, const std::function<bool(unsigned char)>& is_lead_byte) {
   const std::string_view s = UpToNul(raw);
+  // Copies the character at p (both bytes of a double-byte one) and moves past it.
+  auto take = [&](std::string& arg, size_t& p) {
+    arg += s[p];
+    if (is_lead_byte && is_lead_byte(static_cast<unsigned char>(s[p])) && p + 1 < s.size()) arg += s[++p];
+    ++p;
+  };
   std::vector<std::string> args;
   size_t p = 0;
   // Argument 0: quotes only toggle; no backslash rules.
@@ -21,10 +27,10 @@ std::vector<std::string> SplitLikeCRuntime(std::string_view raw) {
     while (p < s.size() && (quoted || !IsBlank(s[p]))) {
       if (s[p] == '"') {
         quoted = !quoted;
+        ++p;
       } else {
-        arg += s[p];
+        take(arg, p);
       }
-      ++p;
     }
     args.push_back(std::move(arg));
   }
@@ -53,8 +59,11 @@ std::vector<std::string> SplitLikeCRuntime(std::string_view raw) {
       }
       arg.append(slashes, '\\');
       if (p >= s.size() || (!quoted && IsBlank(s[p]))) break;
-      if (copy) arg += s[p];
-      ++p;
+      if (copy) {
+        take(arg, p);
+      } else {
+        ++p;
+      }
     }
     args.push_back(std::move(arg));
   }

@@ -68,12 +68,36 @@ TEST(ShellQuote, CmdCommandEscapesSpecialCharactersOutsideQuotes) {
       {"plain", "t.exe a", "cd /d \"C:\\w\" && t.exe a"},
       {"operators escaped", "t.exe a&b|c<d>e^f(g)", "cd /d \"C:\\w\" && t.exe a^&b^|c^<d^>e^^f^(g^)"},
       {"quoted operators kept", "t.exe \"a&b\" c&d", "cd /d \"C:\\w\" && t.exe \"a&b\" c^&d"},
+      {"percent signs escaped", "t.exe 100%PATH% %OS%", "cd /d \"C:\\w\" && t.exe 100^%PATH^% ^%OS^%"},
+      {"quoted percent signs kept", "t.exe \"%OS%\" %", "cd /d \"C:\\w\" && t.exe \"%OS%\" ^%"},
   };
   for (const QuoteCase& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(text::CmdCommand("C:\\w", c.word), c.quoted);
   }
   EXPECT_EQ(text::CmdCommand("", "t.exe"), "t.exe");
+}
+
+// A line break pasted into cmd runs what follows it: such a launch is only named, never copied.
+TEST(ShellQuote, CmdCommandWithALineBreakRunsNothing) {
+  const struct {
+    const char* name;
+    std::string line;
+  } cases[] = {
+      {"LF", "t.exe a\ncalc.exe"},
+      {"CR LF", "t.exe a\r\ncalc.exe"},
+      {"lone CR", "t.exe a\rcalc.exe"},
+      {"inside quotes", "t.exe \"a\ncalc.exe\""},
+      {"at the end", "t.exe\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string copied = text::CmdCommand("C:\\w", c.line);
+    EXPECT_EQ(copied, text::kCmdCannotRepeat);
+    EXPECT_EQ(copied.find_first_of("\r\n"), std::string::npos);
+    EXPECT_EQ(copied.rfind("rem ", 0), 0u);
+  }
+  EXPECT_EQ(text::CmdCommand("C:\\a\nb", "t.exe"), text::kCmdCannotRepeat);
 }
 
 }  // namespace

@@ -52,4 +52,38 @@ TEST(WindowsSplits, CutsRawLinesAsEachReaderDoes) {
   }
 }
 
+// Code page 932 (Shift-JIS): 0x81-0x9F and 0xE0-0xFC begin a double-byte character.
+bool ShiftJisLead(unsigned char byte) { return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC); }
+
+struct DoubleByteCase {
+  const char* name;
+  std::string line;  // code page 932 bytes
+  Args double_byte;  // the C run-time in code page 932
+  Args single_byte;  // the same bytes in a single-byte code page
+};
+
+// 表 is 0x95 0x5C, ソ 0x83 0x5C: the run-time reads such a character whole, so its second byte
+// is no backslash; a quote or blank after a lead byte is a second byte just the same.
+TEST(WindowsSplits, CRuntimeReadsADoubleByteCharacterWhole) {
+  const DoubleByteCase cases[] = {
+      {"trail byte 0x5C before a closing quote", "prog \"a\x95\x5C\" b\"", {"prog", "a\x95\x5C", "b"},
+       {"prog", "a\x95\" b"}},
+      {"trail byte 0x5C before an escaped quote", "prog \x83\x5C\\\"x", {"prog", "\x83\x5C\"x"}, {"prog", "\x83\\x"}},
+      {"trail byte 0x5C ending a quoted path", "prog \"C:\\\x95\x5C\" next", {"prog", "C:\\\x95\x5C", "next"},
+       {"prog", "C:\\\x95\" next"}},
+      {"a quote as trail byte", "prog \"\x81\"\" x", {"prog", "\x81\"", "x"}, {"prog", "\x81\" x"}},
+      {"a blank as trail byte", "prog a\x81 b", {"prog", "a\x81 b"}, {"prog", "a\x81", "b"}},
+      {"argument 0 with a blank as trail byte", "pr\x81 og a", {"pr\x81 og", "a"}, {"pr\x81", "og", "a"}},
+      {"argument 0 with a quote as trail byte", "\"pr\x81\" a\" b", {"pr\x81\" a", "b"}, {"pr\x81", "a b"}},
+      {"a lead byte at the end", "prog a\x95", {"prog", "a\x95"}, {"prog", "a\x95"}},
+  };
+  for (const DoubleByteCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(text::SplitLikeCRuntime(c.line, ShiftJisLead), c.double_byte);
+    EXPECT_EQ(text::SplitLikeCRuntime(c.line), c.single_byte);
+  }
+  // The shell's function reads the line in UTF-16: in UTF-8, 表 holds no backslash at all.
+  EXPECT_EQ(text::SplitLikeShell("prog \"a\xe8\xa1\xa8\" b\""), (Args{"prog", "a\xe8\xa1\xa8", "b"}));
+}
+
 }  // namespace

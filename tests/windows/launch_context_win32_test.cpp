@@ -59,7 +59,7 @@ class LaunchContextRun : public ::testing::Test {
   std::vector<std::string> Context(Launch launch) {
     launch.program = program_;
     if (launch.command_line.empty()) launch.command_line = "tarvel.exe";
-    launch.environment = {"A=1"};
+    if (launch.environment.empty()) launch.environment = {"A=1"};
     const testing_support::LaunchResult result = testing_support::RunProgram(launch);
     EXPECT_TRUE(result.started);
     return ContextLines(result.stdout_bytes);
@@ -151,6 +151,106 @@ TEST_F(LaunchContextRun, SplitsOfOtherReadersAreShownWhereTheyDiffer) {
     }
     EXPECT_EQ(seen, c.lines);
   }
+}
+
+// In code page 932 the second byte 0x5C of 表 is no backslash to either reader: the C run-time
+// reads the character whole, the shell the line in UTF-16. Runs where the system's code page is
+// 932 (under Wine: TARVEL_WINE_LANG=ja_JP.UTF-8, as ctest's CodePage932 entry sets it).
+TEST_F(LaunchContextRun, SplitsReadDoubleByteCharactersWhole) {
+  const bool asked = GetEnvironmentVariableA("TARVEL_WINE_LANG", nullptr, 0) != 0;
+  if (GetACP() != 932 && !asked) GTEST_SKIP() << "the system's code page is not 932";
+  const SplitCase cases[] = {
+      {"a quoted parameter ending in 表, then a lone quote",
+       "tarvel.exe \"a\x95\x5C\" b\"",
+       {"C run-time split: same as Params", "Shell split: same as Params"}},
+      {"表 before an escaped quote",
+       "tarvel.exe a\x95\x5C\\\"b",
+       {"C run-time split: 1 parameter, unlike Params", "C run-time split 1: a\x95\x5C\"b",
+        "Shell split: 1 parameter, unlike Params", "Shell split 1: a\x95\x5C\"b"}},
+  };
+  for (const SplitCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Launch launch;
+    launch.command_line = c.line;
+    const std::vector<std::string> context = Context(launch);
+    ASSERT_TRUE(Has(context, "Code pages: ANSI 932, OEM 932")) << "Wine did not take code page 932";
+    std::vector<std::string> seen;
+    for (const std::string& line : context) {
+      if (line.rfind("C run-time split", 0) == 0 || line.rfind("Shell split", 0) == 0) seen.push_back(line);
+    }
+    EXPECT_EQ(seen, c.lines);
+  }
+}
+
+// The report of a run that writes its log file instead of standard output, found in folder.
+std::string LogFileIn(const std::string& folder) {
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((folder + "*_LOG.txt").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return {};
+  FindClose(search);
+  std::string bytes;
+  HANDLE file = CreateFileA((folder + found.cFileName).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return {};
+  char block[4096];
+  DWORD n = 0;
+  while (ReadFile(file, block, sizeof block, &n, nullptr) && n > 0) bytes.append(block, n);
+  CloseHandle(file);
+  return bytes;
+}
+
+// A parent named only while it lives: the launcher that waits is named with its program; one
+// that ended before the start was looked at (its id free, or given to a later program) is
+// said to have ended, never taken for whatever holds its id now.
+TEST_F(LaunchContextRun, ParentIsNamedWhileItLivesAndSaidToHaveEndedOtherwise) {
+  char self[MAX_PATH * 4] = {};
+  GetModuleFileNameA(nullptr, self, sizeof self);
+  EXPECT_TRUE(Has(Context({}), "Parent: pid " + std::to_string(GetCurrentProcessId()) + ", " + self));
+
+  // The parent: a process that never runs, chosen as the start's parent and ended before the
+  // start goes on. No handle is inherited (they would come from that parent); the report goes
+  // to the log file.
+  HANDLE ini = CreateFileA((folder_ + "Tarvel.ini").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(ini, INVALID_HANDLE_VALUE);
+  const std::string settings = "[General]\r\nAutoExit=1\r\n[LogTo]\r\nScreen=0\r\nFile=1\r\n[Report]\r\nContext=1\r\n";
+  DWORD written = 0;
+  WriteFile(ini, settings.data(), static_cast<DWORD>(settings.size()), &written, nullptr);
+  CloseHandle(ini);
+  STARTUPINFOA plain {};
+  plain.cb = sizeof plain;
+  std::string parent_line = "tarvel.exe";
+  PROCESS_INFORMATION parent {};
+  ASSERT_TRUE(CreateProcessA(program_.c_str(), parent_line.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
+                             nullptr, &plain, &parent));
+  SIZE_T size = 0;
+  InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+  std::vector<char> attributes(size);
+  auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributes.data());
+  ASSERT_TRUE(InitializeProcThreadAttributeList(list, 1, 0, &size));
+  ASSERT_TRUE(UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_PARENT_PROCESS, &parent.hProcess,
+                                        sizeof parent.hProcess, nullptr, nullptr));
+  STARTUPINFOEXA startup {};
+  startup.StartupInfo.cb = sizeof startup;
+  startup.lpAttributeList = list;
+  std::string line = "tarvel.exe";
+  PROCESS_INFORMATION child {};
+  const BOOL started = CreateProcessA(program_.c_str(), line.data(), nullptr, nullptr, FALSE,
+                                      EXTENDED_STARTUPINFO_PRESENT | CREATE_SUSPENDED, nullptr, nullptr,
+                                      &startup.StartupInfo, &child);
+  DeleteProcThreadAttributeList(list);
+  const DWORD parent_id = parent.dwProcessId;
+  TerminateProcess(parent.hProcess, 0);
+  WaitForSingleObject(parent.hProcess, 60000);
+  CloseHandle(parent.hThread);
+  CloseHandle(parent.hProcess);
+  ASSERT_TRUE(started);
+  ResumeThread(child.hThread);
+  EXPECT_EQ(WaitForSingleObject(child.hProcess, 60000), WAIT_OBJECT_0);
+  CloseHandle(child.hThread);
+  CloseHandle(child.hProcess);
+  const std::vector<std::string> context = ContextLines(LogFileIn(folder_));
+  EXPECT_TRUE(Has(context, "Parent: pid " + std::to_string(parent_id) + ", ended"))
+      << (context.size() > 2 ? context[2] : std::string("no context"));
 }
 
 }  // namespace

@@ -19,6 +19,14 @@ bool MakePipe(Pipe& pipe, bool child_reads) {
   return true;
 }
 
+std::wstring Ansi(const std::string& text) {
+  std::wstring wide(text.size(), L'\0');
+  const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(),
+                                    static_cast<int>(wide.size()));
+  wide.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  return wide;
+}
+
 void CloseIfOpen(HANDLE& handle) {
   if (handle != nullptr && handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
   handle = nullptr;
@@ -52,9 +60,24 @@ LaunchResult RunProgram(const Launch& launch, unsigned long timeout_ms) {
   if (launch.environment.empty()) block += '\0';
   std::string line = launch.command_line;
   PROCESS_INFORMATION process {};
-  const BOOL started = CreateProcessA(launch.program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, block.data(),
-                                      launch.current_directory.empty() ? nullptr : launch.current_directory.c_str(),
-                                      &startup, &process);
+  BOOL started = FALSE;
+  if (launch.wide_program.empty()) {
+    started = CreateProcessA(launch.program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, block.data(),
+                             launch.current_directory.empty() ? nullptr : launch.current_directory.c_str(), &startup,
+                             &process);
+  } else {
+    // A program whose name the ANSI code page cannot hold; the rest as CreateProcessA hands it on.
+    STARTUPINFOW wide_startup {};
+    wide_startup.cb = sizeof wide_startup;
+    wide_startup.dwFlags = startup.dwFlags & ~DWORD{STARTF_TITLEISLINKNAME};
+    wide_startup.wShowWindow = startup.wShowWindow;
+    wide_startup.hStdInput = startup.hStdInput;
+    wide_startup.hStdOutput = startup.hStdOutput;
+    std::wstring wide_line = Ansi(launch.command_line);
+    const std::wstring directory = Ansi(launch.current_directory);
+    started = CreateProcessW(launch.wide_program.c_str(), wide_line.data(), nullptr, nullptr, TRUE, 0, block.data(),
+                             directory.empty() ? nullptr : directory.c_str(), &wide_startup, &process);
+  }
   CloseIfOpen(in.read);
   CloseIfOpen(out.write);
   if (!started) {

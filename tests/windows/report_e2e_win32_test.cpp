@@ -2,6 +2,7 @@
 // so the command-line row and the splitting are checked on real raw lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 #include <windows.h>
@@ -215,6 +216,136 @@ TEST_F(TarvelRun, WithoutSettingsNoFileIsWritten) {
   LaunchResult run = RunProgram(launch, 3000);
   ASSERT_TRUE(run.started);
   EXPECT_EQ(FilesIn(folder_), std::vector<std::string>{"tarvel.exe"});
+}
+
+// A program folder named by wide functions alone: outside the ANSI code page, or longer than
+// the plain names reach. The test's own helpers go through \\?\ names, which reach both.
+std::wstring Reach(const std::wstring& path) { return L"\\\\?\\" + path; }
+
+std::wstring WideOfAnsi(const std::string& text) {
+  std::wstring wide(text.size(), L'\0');
+  const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(),
+                                    static_cast<int>(wide.size()));
+  wide.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  return wide;
+}
+
+std::string AnsiOf(const std::wstring& text) {
+  const int n = WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  std::string out(n > 0 ? static_cast<size_t>(n) : 0, '\0');
+  WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
+  return out;
+}
+
+std::vector<std::wstring> WideFilesIn(const std::wstring& folder) {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW(Reach(folder + L"*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.emplace_back(found.cFileName);
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  return names;
+}
+
+std::string ReadWideFile(const std::wstring& path) {
+  std::string bytes;
+  HANDLE file = CreateFileW(Reach(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return "<missing>";
+  char block[4096];
+  DWORD n = 0;
+  while (ReadFile(file, block, sizeof block, &n, nullptr) && n > 0) bytes.append(block, n);
+  CloseHandle(file);
+  return bytes;
+}
+
+void RemoveWideFolder(const std::wstring& folder) {
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW(Reach(folder + L"*").c_str(), &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      const std::wstring name = found.cFileName;
+      if (name == L"." || name == L"..") continue;
+      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        RemoveWideFolder(folder + name + L"\\");
+      } else {
+        DeleteFileW(Reach(folder + name).c_str());
+      }
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+  }
+  RemoveDirectoryW(Reach(folder).c_str());
+}
+
+struct FolderCase {
+  const char* name;
+  std::wstring below;  // the program's folder below a fresh temporary one, with its separator
+};
+
+// The settings are read and the side files written with their stamp beside the program, an
+// earlier record found there; Param 0 stays the ANSI name; the working directory gets nothing.
+TEST(ProgramFolder, HoldsSettingsAndStampedFilesWhateverItsName) {
+  const std::string base = testing_support::MakeTempFolder();
+  ASSERT_FALSE(base.empty());
+  const std::string working = base + "working\\";
+  ASSERT_TRUE(CreateDirectoryA(working.c_str(), nullptr));
+  // 240 characters: the program's own path still within MAX_PATH, its stamped files beyond it.
+  std::wstring deep;
+  for (size_t left = 240 - WideOfAnsi(base).size(); left > 1;) {
+    size_t part = std::min<size_t>(100, left - 1);
+    if (left - part - 1 == 1) --part;  // no folder name of no characters at the end
+    deep += std::wstring(part, L'd') + L"\\";
+    left -= part + 1;
+  }
+  const FolderCase cases[] = {
+      {"Cyrillic, outside code page 1252", L"\x0418\x0432\x0430\x043d\\"},
+      {"Japanese", L"\x65e5\x672c\x8a9e\\"},
+      {"a path of 233 characters and more", deep},
+  };
+  const std::string settings = std::string(kQuietSettings) +
+                               "File=1\r\n[Report]\r\nChanges=1\r\n[SaveToFile]\r\nRecord=1\r\n";
+  for (const FolderCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::wstring folder = WideOfAnsi(base) + c.below;
+    for (size_t at = WideOfAnsi(base).size(); (at = folder.find(L'\\', at)) != std::wstring::npos; ++at) {
+      CreateDirectoryW(Reach(folder.substr(0, at)).c_str(), nullptr);
+    }
+    const std::wstring program = folder + L"tarvel.exe";
+    ASSERT_TRUE(CopyFileW(WideOfAnsi(BuiltProgram()).c_str(), Reach(program).c_str(), FALSE)) << GetLastError();
+    HANDLE ini = CreateFileW(Reach(folder + L"Tarvel.ini").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(ini, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(ini, settings.data(), static_cast<DWORD>(settings.size()), &written, nullptr);
+    CloseHandle(ini);
+
+    Launch launch;
+    launch.wide_program = program;
+    launch.command_line = "tarvel a";
+    launch.environment = {"A=1"};
+    launch.current_directory = working;
+    const LaunchResult first = RunProgram(launch);
+    const LaunchResult second = RunProgram(launch);
+    ASSERT_TRUE(first.started && second.started);
+    EXPECT_NE(second.stdout_bytes.find("\r\nParam 0: " + AnsiOf(program) + "\r\n"), std::string::npos)
+        << second.stdout_bytes.substr(0, 300);
+
+    std::vector<std::wstring> logs, records;
+    for (const std::wstring& name : WideFilesIn(folder)) {
+      if (name.size() == 27 && name.ends_with(L"_LOG.txt")) logs.push_back(name);
+      if (name.size() == 28 && name.ends_with(L"_RUN.json")) records.push_back(name);
+    }
+    std::sort(logs.begin(), logs.end());
+    std::sort(records.begin(), records.end());
+    ASSERT_EQ(logs.size(), 2u);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(ReadWideFile(folder + logs[1]), second.stdout_bytes);
+    EXPECT_NE(second.stdout_bytes.find("\r\nCompared with: " + AnsiOf(records[0]) + "\r\n"), std::string::npos)
+        << second.stdout_bytes.substr(second.stdout_bytes.find("* Changes:"));
+    EXPECT_EQ(FilesIn(working), std::vector<std::string>{});
+    RemoveWideFolder(WideOfAnsi(base) + c.below.substr(0, c.below.find(L'\\') + 1));
+  }
+  testing_support::RemoveFolder(base);
 }
 
 }  // namespace

@@ -25,12 +25,16 @@ fail() {
 # A tall window, so that a short report shows whole; the log file marks the report shown.
 printf '[LogTo]\r\nFile=1\r\n[WindowPos]\r\nWidth=600\r\nHeight=760\r\n' >"$app/Tarvel.ini"
 
-# start INPUT: starts tarvel.exe with a small fixed environment and INPUT as standard input;
-# waits up to 60 s for the window and the report in it. Sets pid, win and log.
+# start INPUT [ARG...]: starts tarvel.exe with a small fixed environment, the ARGs (a "b c"
+# when none) and INPUT as standard input; waits up to 60 s for the window and the report in it.
+# Sets pid, win and log.
 start() {
+  local input="$1"
+  shift
+  [ $# -gt 0 ] || set -- a "b c"
   rm -f "$app"/*_LOG.txt
   (cd "$app" && exec env -i HOME="$HOME" DISPLAY="$DISPLAY" WINEPREFIX="$WINEPREFIX" WINEDEBUG=-all \
-    LANG=C.UTF-8 PATH=/usr/bin:/bin "$WINE64" "$app/tarvel.exe" a "b c" <"$1" >/dev/null 2>&1) &
+    LANG=C.UTF-8 PATH=/usr/bin:/bin "$WINE64" "$app/tarvel.exe" "$@" <"$input" >/dev/null 2>&1) &
   pid=$!
   win=""
   log=""
@@ -166,6 +170,24 @@ height="$(printf '%s' "$box" | sed -n 's/^[0-9]*x\([0-9]*\)+.*/\1/p')"
 if [ -z "$height" ] || [ "$height" -le 0 ] || [ "$height" -gt 20 ]; then
   fail "right-to-left: the pictures differ in \"$box\", not within one row"
 fi
+
+# Copy as command where the raw line holds a line break (Wine passes an argument's LF as it
+# is): the copy is a comment that runs nothing, never a line whose rest cmd would run.
+printf '[LogTo]\r\nFile=1\r\n[Report]\r\nContext=1\r\n[WindowPos]\r\nWidth=600\r\nHeight=760\r\n' >"$app/Tarvel.ini"
+start "$work/small" a $'x\ncalc.exe'
+if [ -z "$win" ] || [ -z "$log" ]; then
+  fail "copy as command: no window or no report"
+else
+  read -r x y w h <<<"$(bounds "$win")"
+  xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
+  xdotool key ctrl+shift+c
+  sleep 0.3
+  copied="$(probe ansi | tr -d '\0')"
+  [ "$copied" = "rem This launch cannot be repeated from cmd: its command line holds a line break" ] ||
+    fail "copy as command with a line break: copied $(printf '%q' "$copied")"
+fi
+stop || fail "copy as command: Alt+X did not end the program"
+printf '[LogTo]\r\nFile=1\r\n[WindowPos]\r\nWidth=600\r\nHeight=760\r\n' >"$app/Tarvel.ini"
 
 # A 100 MB line without a break opportunity shows at once, at its start and at its end.
 { head -c 100000000 /dev/zero | tr '\0' 'x'; printf '\r\n'; } >"$work/line100"
