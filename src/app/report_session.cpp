@@ -117,16 +117,16 @@ void ReportSession::Detach() {
 
 bool ReportSession::Running() const { return started_ && !finished_; }
 
-int ReportSession::Finish() {
+int ReportSession::Finish(int exit_code) {
   Detach();
   {
     // Waits for a delivery under way; none begins after this.
     std::lock_guard lock(delivery_mutex_);
     ending_ = true;
   }
-  if (Running()) std::_Exit(0);
+  if (Running()) std::_Exit(exit_code);
   if (run_.joinable()) run_.join();
-  return 0;
+  return exit_code;
 }
 
 void ReportSession::FinishWithoutWindow() {
