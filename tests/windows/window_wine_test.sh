@@ -6,11 +6,17 @@
 # the stored size at the next start, a maximised and a minimised start, and AutoExit; and for
 # the console program and the 32-bit programs, the same first showing and Exit.
 # Usage: window_wine_test.sh BUILD_DIR [screenshot PNG]: with screenshot, only takes the README's
-# picture of a start with two arguments, a short environment and two input lines.
+# picture of a start with two arguments, a short environment and two input lines; with
+# console-screenshot PNG, a picture of the whole screen with the console program started without a
+# console.
 set -uo pipefail
 build="$(cd "$1" && pwd)"
 shot=""
-[ "${2:-}" = screenshot ] && shot="$3"
+console_shot=""
+case "${2:-}" in
+  screenshot) shot="$3" ;;
+  console-screenshot) console_shot="$3" ;;
+esac
 . "$(dirname "${BASH_SOURCE[0]}")/../../scripts/wine-env.sh" "$build"
 . "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib.sh"
 wine_window_test "$build/window-test"
@@ -99,6 +105,23 @@ if [ -n "$shot" ]; then
   win="$(find_window)"
   sleep 1
   import -window root -crop "$(bounds "$win" | awk '{print $3 "x" $4 "+" $1 "+" $2}')" +repage "$shot"
+  exit 0
+fi
+
+# The console program started without a console, as Explorer or a GUI launcher starts it:
+# Windows gives it a console of its own beside the window. The picture is the whole screen.
+if [ -n "$console_shot" ]; then
+  cp "$build/tarvelc.exe" "$app/"
+  settings '[Report]\r\nContext=1\r\n[WindowPos]\r\nWidth=600\r\nHeight=560\r\n'
+  (cd "$app" && exec env -i HOME="$HOME" DISPLAY="$DISPLAY" WINEPREFIX="$WINEPREFIX" WINEDEBUG=-all LANG=C.UTF-8 \
+    USER=me PATH=/usr/bin:/bin "$WINE64" "$build/tests/windows/start_with_show.exe" 1 \
+    "Z:$(printf '%s' "$app/tarvelc.exe" | tr / '\\')" "tarvelc a \"b c\"" </dev/null >/dev/null 2>&1)
+  win="$(find_window)"
+  sleep 2
+  xdotool search --onlyvisible --name . 2>/dev/null | while read -r id; do
+    echo "window $id: $(xwininfo -id "$id" | sed -n 's/^xwininfo: Window id: [^ ]* //p') at $(bounds "$id")"
+  done
+  import -window root "$console_shot"
   exit 0
 fi
 
