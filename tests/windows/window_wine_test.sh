@@ -108,20 +108,21 @@ if [ -n "$shot" ]; then
   exit 0
 fi
 
-# The console program started without a console, as Explorer or a GUI launcher starts it:
-# Windows gives it a console of its own beside the window. The picture is the whole screen.
+# The console program started without a console, as Explorer starts it (start, through
+# ShellExecuteEx): Windows gives it a console of its own beside the window. The picture is the
+# whole screen; the context lines say what the program was handed.
 if [ -n "$console_shot" ]; then
   cp "$build/tarvelc.exe" "$app/"
-  settings '[Report]\r\nContext=1\r\n[WindowPos]\r\nWidth=600\r\nHeight=560\r\n'
+  settings '[LogTo]\r\nFile=1\r\n[Report]\r\nContext=1\r\n[WindowPos]\r\nWidth=600\r\nHeight=560\r\n'
   (cd "$app" && exec env -i HOME="$HOME" DISPLAY="$DISPLAY" WINEPREFIX="$WINEPREFIX" WINEDEBUG=-all LANG=C.UTF-8 \
-    USER=me PATH=/usr/bin:/bin "$WINE64" "$build/tests/windows/start_with_show.exe" 1 \
-    "Z:$(printf '%s' "$app/tarvelc.exe" | tr / '\\')" "tarvelc a \"b c\"" </dev/null >/dev/null 2>&1)
+    USER=me PATH=/usr/bin:/bin "$WINE64" start /unix "$app/tarvelc.exe" a "b c" </dev/null >/dev/null 2>&1)
   win="$(find_window)"
   sleep 2
   xdotool search --onlyvisible --name . 2>/dev/null | while read -r id; do
     echo "window $id: $(xwininfo -id "$id" | sed -n 's/^xwininfo: Window id: [^ ]* //p') at $(bounds "$id")"
   done
   import -window root "$console_shot"
+  sed -n "/^\* Context:/,/^\* /p" "$app"/*_LOG.txt 2>/dev/null | grep -aE "Handle|Console|Parent|Program"
   exit 0
 fi
 
