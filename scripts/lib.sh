@@ -26,7 +26,8 @@ tarvel_setup() {
   for group in "$@"; do
     case "$group" in
       bench) packages+=(zenity time x11-apps python3) ;;
-      windows) packages+=(g++-mingw-w64-x86-64-posix wine64 wine fonts-wine fonts-liberation locales) ;;
+      windows) packages+=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 wine32:i386 wine fonts-wine
+                          fonts-liberation locales) ;;
       *) echo "setup: unknown group $group" >&2; return 2 ;;
     esac
   done
@@ -37,6 +38,12 @@ tarvel_setup() {
   [ ${#missing[@]} -gt 0 ] || return 0
   local sudo=""
   [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  # A package of another architecture (wine32:i386) needs that architecture known first.
+  for p in "${missing[@]}"; do
+    case "$p" in
+      *:*) dpkg --print-foreign-architectures | grep -qx "${p#*:}" || $sudo dpkg --add-architecture "${p#*:}" ;;
+    esac
+  done
   $sudo apt-get update -qq </dev/null || return 1
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
     "${missing[@]}" </dev/null >/dev/null

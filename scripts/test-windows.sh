@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the Windows program and runs its tests under Wine: the unit tables and the end-to-end
-# launcher table through ctest (no display: the program takes its headless path), then the
+# Builds the Windows programs and runs their tests under Wine: the unit tables and the end-to-end
+# launcher tables through ctest (no display: the programs take their headless path), each on
+# tarvel.exe and, on the console and the 32-bit programs, those where a kind differs; then the
 # window in an X server of its own. Works as root on a machine without a display; exits
 # non-zero on any failure.
 set -euo pipefail

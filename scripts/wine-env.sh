@@ -14,9 +14,11 @@ tarvel_wine_locales="$tarvel_wine_root/locale"
 export LANG="${TARVEL_WINE_LANG:-C.UTF-8}"
 export LC_ALL="$LANG"
 if [ "$LANG" != C.UTF-8 ]; then export LOCPATH="$tarvel_wine_locales"; fi
-# Debian ships the 64-bit loader here only; the wine wrapper would look for wine32.
+# Debian's loaders: the 64-bit one runs our programs and tests; named as WINELOADER it finds
+# its 32-bit sibling (wine, from wine32) for the 32-bit programs, which run as under WOW64.
 WINE64=/usr/lib/wine/wine64
 WINESERVER=/usr/lib/wine/wineserver64
+export WINELOADER="$WINE64"
 
 # Starts a persistent server (each run then takes milliseconds instead of a second and a
 # half) and creates the prefix on first use. Windows of ours are never managed by an X window

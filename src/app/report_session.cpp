@@ -144,7 +144,7 @@ void ReportSession::Detach() {
 
 bool ReportSession::Running() const { return started_ && !finished_; }
 
-int ReportSession::Finish() {
+int ReportSession::Finish(int exit_code) {
   Detach();
   {
     // Waits for a delivery under way; none begins after this.
@@ -152,9 +152,10 @@ int ReportSession::Finish() {
     ending_ = true;
   }
   if (hand_on_ != nullptr && hand_on_->Active()) return End();
-  if (Running()) std::_Exit(End());
+  // A refused hand-on ends as a shell would; otherwise with the shell's own code.
+  if (Running()) std::_Exit(hand_on_ != nullptr ? End() : exit_code);
   if (run_.joinable()) run_.join();
-  return End();
+  return hand_on_ != nullptr ? End() : exit_code;
 }
 
 void ReportSession::FinishWithoutWindow() {

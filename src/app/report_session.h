@@ -82,10 +82,10 @@ class ReportSession {
   /// True while the run has not delivered everything yet (reading standard input, say).
   bool Running() const;
 
-  /// The program's end, with exit code 0. When the run has delivered everything, it is waited
-  /// for and 0 returned. Otherwise a delivery already begun (a file, standard output) completes,
-  /// none begins after it, and the process ends right here.
-  int Finish();
+  /// The program's end, with exit_code. When the run has delivered everything, it is waited
+  /// for and exit_code returned. Otherwise a delivery already begun (a file, standard output)
+  /// completes, none begins after it, and the process ends right here.
+  int Finish(int exit_code = 0);
 
   /// The window is lost while the program goes on (its display went away): the run delivers
   /// everything else as it would have, then the process ends with exit code 0.

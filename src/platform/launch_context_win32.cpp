@@ -206,6 +206,45 @@ std::string SystemLine() {
   return line;
 }
 
+std::string MachineName(USHORT machine) {
+  switch (machine) {
+    case IMAGE_FILE_MACHINE_I386: return "32-bit";
+    case IMAGE_FILE_MACHINE_AMD64: return "64-bit";
+    case IMAGE_FILE_MACHINE_ARM64: return "64-bit ARM";
+    default: return "machine " + std::to_string(machine);
+  }
+}
+
+// Which kind of program this is, as Windows tells it from the PE header (the machine, and the
+// subsystem that decides about a console), and what it runs on: a 32-bit program on 64-bit
+// Windows runs under WOW64, which hands it an environment of its own.
+std::string ProgramLine() {
+  const auto* base = reinterpret_cast<const BYTE*>(GetModuleHandleA(nullptr));
+  const auto* header =
+      reinterpret_cast<const IMAGE_NT_HEADERS*>(base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
+  USHORT process = IMAGE_FILE_MACHINE_UNKNOWN;  // stays so unless the process runs under WOW64
+  USHORT native = header->FileHeader.Machine;
+  using Wow64Machines = BOOL(WINAPI*)(HANDLE, USHORT*, USHORT*);
+  HMODULE kernel = GetModuleHandleA("kernel32.dll");
+  auto machines = kernel ? reinterpret_cast<Wow64Machines>(
+                               reinterpret_cast<void*>(GetProcAddress(kernel, "IsWow64Process2")))
+                         : nullptr;
+  if (machines == nullptr || !machines(GetCurrentProcess(), &process, &native)) {
+    // Before Windows 10 only an x86 program on x64 Windows runs under WOW64.
+    BOOL wow64 = FALSE;
+    if (IsWow64Process(GetCurrentProcess(), &wow64) && wow64) {
+      process = IMAGE_FILE_MACHINE_I386;
+      native = IMAGE_FILE_MACHINE_AMD64;
+    }
+  }
+  const WORD subsystem = header->OptionalHeader.Subsystem;
+  return "Program: " + MachineName(header->FileHeader.Machine) +
+         (subsystem == IMAGE_SUBSYSTEM_WINDOWS_GUI   ? " GUI program"
+          : subsystem == IMAGE_SUBSYSTEM_WINDOWS_CUI ? " console program"
+                                                     : " program of subsystem " + std::to_string(subsystem)) +
+         " on " + MachineName(native) + " Windows" + (process != IMAGE_FILE_MACHINE_UNKNOWN ? " (WOW64)" : "");
+}
+
 }  // namespace
 
 void CaptureLaunchContext() {
@@ -277,6 +316,7 @@ std::vector<std::string> LaunchContextLines() {
   DWORD size = sizeof host;
   lines.push_back("Host: " + std::string(GetComputerNameA(host, &size) ? host : "unknown"));
   lines.push_back(SystemLine());
+  lines.push_back(ProgramLine());
   const ProcessStart& start = CapturedStart();
   AppendSplit(lines, "C run-time split",
               text::SplitLikeCRuntime(start.raw_command_line, [](unsigned char byte) { return IsDBCSLeadByte(byte) != FALSE; }),

@@ -1,4 +1,4 @@
-// The launch insight on Windows: tarvel.exe started by our own launcher with a chosen current
+// The launch insight on Windows: the built program started by our own launcher with a chosen current
 // directory, show command, title and handles, and raw lines that other readers cut otherwise.
 #include <gtest/gtest.h>
 
@@ -9,23 +9,16 @@
 #include <windows.h>
 
 #include "launcher_win32.h"
+#include "program_kind.h"
 
 namespace {
 
+using testing_support::BuiltProgram;
 using testing_support::Launch;
+using testing_support::ProgramUnderTest;
 
 constexpr char kInsightSettings[] =
     "[General]\r\nAutoExit=1\r\n[LogTo]\r\nScreen=0\r\nStdOut=1\r\n[Report]\r\nContext=1\r\n";
-
-std::string BuiltProgram() {
-  char self[MAX_PATH * 4] = {};
-  GetModuleFileNameA(nullptr, self, sizeof self);
-  std::string path = self;
-  path.resize(path.rfind('\\'));
-  path.resize(path.rfind('\\'));
-  path.resize(path.rfind('\\') + 1);
-  return path + "tarvel.exe";
-}
 
 std::vector<std::string> ContextLines(const std::string& report) {
   std::vector<std::string> lines;
@@ -45,7 +38,7 @@ class LaunchContextRun : public ::testing::Test {
   void SetUp() override {
     folder_ = testing_support::MakeTempFolder();
     ASSERT_FALSE(folder_.empty());
-    program_ = folder_ + "tarvel.exe";
+    program_ = folder_ + ProgramUnderTest().name;
     ASSERT_TRUE(CopyFileA(BuiltProgram().c_str(), program_.c_str(), FALSE));
     HANDLE file = CreateFileA((folder_ + "Tarvel.ini").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
@@ -53,6 +46,10 @@ class LaunchContextRun : public ::testing::Test {
     WriteFile(file, kInsightSettings, sizeof kInsightSettings - 1, &written, nullptr);
     CloseHandle(file);
     CreateDirectoryA((folder_ + "elsewhere").c_str(), nullptr);
+    // A 32-bit program needs WOW64 (or Wine's 32-bit part), which a system may lack.
+    if (ProgramUnderTest().bits32 && !testing_support::CanStart(program_)) {
+      GTEST_SKIP() << program_ << ": this system cannot start 32-bit programs";
+    }
   }
   void TearDown() override { testing_support::RemoveFolder(folder_); }
 
@@ -251,6 +248,15 @@ TEST_F(LaunchContextRun, ParentIsNamedWhileItLivesAndSaidToHaveEndedOtherwise) {
   const std::vector<std::string> context = ContextLines(LogFileIn(folder_));
   EXPECT_TRUE(Has(context, "Parent: pid " + std::to_string(parent_id) + ", ended"))
       << (context.size() > 2 ? context[2] : std::string("no context"));
+}
+
+// The reader learns which of the four programs reported: its machine, its subsystem, and WOW64.
+TEST_F(LaunchContextRun, ProgramLineNamesTheProgramsKind) {
+  std::vector<std::string> programs;
+  for (const std::string& line : Context(Launch())) {
+    if (line.rfind("Program: ", 0) == 0) programs.push_back(line);
+  }
+  EXPECT_EQ(programs, std::vector<std::string>{ProgramUnderTest().program_line});
 }
 
 }  // namespace

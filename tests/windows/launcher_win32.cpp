@@ -113,6 +113,22 @@ LaunchResult RunProgram(const Launch& launch, unsigned long timeout_ms) {
   return result;
 }
 
+bool CanStart(const std::string& program) {
+  STARTUPINFOA startup {};
+  startup.cb = sizeof startup;
+  std::string line = "\"" + program + "\"";
+  PROCESS_INFORMATION process {};
+  if (!CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED | DETACHED_PROCESS,
+                      nullptr, nullptr, &startup, &process)) {
+    return false;
+  }
+  TerminateProcess(process.hProcess, 0);
+  WaitForSingleObject(process.hProcess, 10000);
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  return true;
+}
+
 std::string MakeTempFolder() {
   char base[MAX_PATH + 1] = {};
   GetTempPathA(sizeof base, base);

@@ -31,6 +31,10 @@ struct LaunchResult {
 /// end and waits for it to exit (at most timeout_ms, after which it is killed).
 LaunchResult RunProgram(const Launch& launch, unsigned long timeout_ms = 60000);
 
+/// True when the system can start program at all (false, say, for a 32-bit program where
+/// Windows has no WOW64 or Wine lacks its 32-bit part). Nothing of it runs.
+bool CanStart(const std::string& program);
+
 /// A fresh folder under the system's temporary folder, with a trailing backslash.
 std::string MakeTempFolder();
 

@@ -1,5 +1,6 @@
-// End to end on Windows: tarvel.exe started by our own launcher with exact raw command lines,
-// so the command-line row and the splitting are checked on real raw lines.
+// End to end on Windows: the built program (each of its kinds, see program_kind.h) started by
+// our own launcher with exact raw command lines, so the command-line row and the splitting are
+// checked on real raw lines.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,29 +9,21 @@
 #include <windows.h>
 
 #include "launcher_win32.h"
+#include "program_kind.h"
 #include "support/expected_report.h"
 
 namespace {
 
+using testing_support::BuiltProgram;
 using testing_support::ExpectedReport;
 using testing_support::Launch;
 using testing_support::LaunchResult;
 using testing_support::Lines;
+using testing_support::ProgramUnderTest;
 using testing_support::RunProgram;
 
 // Writes the report to standard output and ends by itself, with or without a display.
 constexpr char kQuietSettings[] = "[General]\r\nAutoExit=1\r\n[LogTo]\r\nScreen=0\r\nStdOut=1\r\n";
-
-std::string BuiltProgram() {
-  // The tests live in tests\windows below the folder that holds tarvel.exe.
-  char self[MAX_PATH * 4] = {};
-  GetModuleFileNameA(nullptr, self, sizeof self);
-  std::string path = self;
-  path.resize(path.rfind('\\'));
-  path.resize(path.rfind('\\'));
-  path.resize(path.rfind('\\') + 1);
-  return path + "tarvel.exe";
-}
 
 bool UnderWine() {
   HMODULE ntdll = GetModuleHandleA("ntdll.dll");
@@ -95,15 +88,20 @@ std::vector<std::string> FilesIn(const std::string& folder) {
   return names;
 }
 
-// A copy of tarvel.exe in a folder of its own, so its settings and side files are the test's.
+// A copy of the program under test in a folder of its own, so its settings and side files are
+// the test's.
 class TarvelRun : public ::testing::Test {
  protected:
   void SetUp() override {
     folder_ = testing_support::MakeTempFolder();
     ASSERT_FALSE(folder_.empty());
-    program_ = folder_ + "tarvel.exe";
+    program_ = folder_ + ProgramUnderTest().name;
     ASSERT_TRUE(CopyFileA(BuiltProgram().c_str(), program_.c_str(), FALSE)) << BuiltProgram();
     Settings(kQuietSettings);
+    // A 32-bit program needs WOW64 (or Wine's 32-bit part), which a system may lack.
+    if (ProgramUnderTest().bits32 && !testing_support::CanStart(program_)) {
+      GTEST_SKIP() << program_ << ": this system cannot start 32-bit programs";
+    }
   }
   void TearDown() override { testing_support::RemoveFolder(folder_); }
   void Settings(const std::string& text) { WriteFileBytes(folder_ + "Tarvel.ini", text); }
@@ -190,7 +188,7 @@ TEST_F(TarvelRun, SideFilesShareOneStampAndHoldTheirSections) {
   ASSERT_TRUE(run.started);
   std::vector<std::string> outputs;
   for (const std::string& name : FilesIn(folder_)) {
-    if (name != "tarvel.exe" && name != "Tarvel.ini") outputs.push_back(name);
+    if (name != ProgramUnderTest().name && name != "Tarvel.ini") outputs.push_back(name);
   }
   ASSERT_EQ(outputs.size(), 4u);
   const std::string stamp = outputs[0].substr(0, 19);
@@ -215,7 +213,89 @@ TEST_F(TarvelRun, WithoutSettingsNoFileIsWritten) {
   launch.stdin_bytes = std::string();
   LaunchResult run = RunProgram(launch, 3000);
   ASSERT_TRUE(run.started);
-  EXPECT_EQ(FilesIn(folder_), std::vector<std::string>{"tarvel.exe"});
+  EXPECT_EQ(FilesIn(folder_), std::vector<std::string>{ProgramUnderTest().name});
+}
+
+// What a 64-bit launcher's block becomes for the program: a 32-bit program on 64-bit Windows
+// gets WOW64's view (x86, the 64-bit architecture kept in PROCESSOR_ARCHITEW6432, the x86
+// program folders), a 64-bit program the block as it was given.
+TEST_F(TarvelRun, HandsTheEnvironmentOfTheProgramsBitness) {
+  const std::vector<std::string> given = {
+      "A=1",
+      "CommonProgramFiles=C:\\Program Files\\Common Files",
+      "CommonProgramFiles(x86)=C:\\Program Files (x86)\\Common Files",
+      "PROCESSOR_ARCHITECTURE=AMD64",
+      "ProgramFiles=C:\\Program Files",
+      "ProgramFiles(x86)=C:\\Program Files (x86)",
+  };
+  std::vector<std::string> expected = given;
+  if (ProgramUnderTest().bits32) {
+    expected = {
+        "A=1",
+        "CommonProgramFiles=C:\\Program Files (x86)\\Common Files",
+        "CommonProgramFiles(x86)=C:\\Program Files (x86)\\Common Files",
+        "PROCESSOR_ARCHITECTURE=x86",
+        "PROCESSOR_ARCHITEW6432=AMD64",
+        "ProgramFiles=C:\\Program Files (x86)",
+        "ProgramFiles(x86)=C:\\Program Files (x86)",
+    };
+  }
+  LaunchResult run = Start("tarvel", given, std::nullopt);
+  ASSERT_TRUE(run.started);
+  std::vector<std::string> seen;
+  for (const std::string& entry : EnvironmentSeen(run.stdout_bytes)) {
+    // Wine's own entries, as everywhere (ExpectGivenEnvironment).
+    const bool wine = UnderWine() && (entry.rfind("WINE", 0) == 0 || entry.rfind("SystemDrive=", 0) == 0 ||
+                                      entry.rfind("SystemRoot=", 0) == 0);
+    if (!wine) seen.push_back(entry);
+  }
+  std::sort(seen.begin(), seen.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(seen, expected);
+}
+
+struct CmdCase {
+  const char* name;
+  std::string command;      // after cmd /c, with the program's quoted path in place of @
+  std::string before;       // what cmd writes before the report
+  std::string report_has;   // in the report
+  std::string report_ends;  // the report's end
+  std::string after;        // what cmd writes after it
+};
+
+// cmd waits for a console program, so what comes after it on the line comes after its report
+// on the pipe; in a pipeline its standard input is what the left side wrote.
+TEST_F(TarvelRun, CmdWaitsForTheConsoleProgramAndItsReportArrivesInOrder) {
+  if (!ProgramUnderTest().console) GTEST_SKIP() << "cmd waits only for console programs";
+  const CmdCase cases[] = {
+      {"between two commands", "echo before& @ a b& echo after", "before\r\n", "\r\nParam 1: a\r\nParam 2: b\r\n",
+       "\r\n* StdIn:\r\n", "after\r\n"},
+      {"right of a pipe", "echo x| @ a", "", "\r\nParam 1: a\r\n", "\r\n* StdIn:\r\nx\r\n", ""},
+  };
+  char system[MAX_PATH] = {};
+  ASSERT_GT(GetSystemDirectoryA(system, sizeof system), 0u);
+  for (const CmdCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string command = c.command;
+    command.replace(command.find('@'), 1, "\"" + program_ + "\"");
+    Launch launch;
+    launch.program = std::string(system) + "\\cmd.exe";
+    launch.command_line = "cmd /c " + command;
+    launch.environment = {"A=1"};
+    LaunchResult run = RunProgram(launch);
+    ASSERT_TRUE(run.started);
+    EXPECT_EQ(run.exit_code, 0u);
+    const std::string& out = run.stdout_bytes;
+    ASSERT_GE(out.size(), c.before.size() + c.after.size()) << out;
+    EXPECT_EQ(out.substr(0, c.before.size()), c.before) << out;
+    EXPECT_EQ(out.substr(out.size() - c.after.size()), c.after) << out;
+    const std::string report = out.substr(c.before.size(), out.size() - c.before.size() - c.after.size());
+    EXPECT_EQ(report.rfind("* Commandline: ", 0), 0u) << out;
+    EXPECT_NE(report.find(c.report_has), std::string::npos) << out;
+    EXPECT_TRUE(report.size() >= c.report_ends.size() &&
+                report.substr(report.size() - c.report_ends.size()) == c.report_ends)
+        << out;
+  }
 }
 
 // A program folder named by wide functions alone: outside the ANSI code page, or longer than

@@ -3,13 +3,20 @@
 # (Wine draws the frame itself, so the X window's bounds are the window's outer bounds), a
 # 1024 x 768 screen. Checks the centred 470 x 470 first showing with the exact caption, every
 # way of closing and the placement each one stores, closing while standard input never ends,
-# the stored size at the next start, a maximised and a minimised start, and AutoExit.
+# the stored size at the next start, a maximised and a minimised start, and AutoExit; and for
+# the console program and the 32-bit programs, the same first showing and Exit.
 # Usage: window_wine_test.sh BUILD_DIR [screenshot PNG]: with screenshot, only takes the README's
-# picture of a start with two arguments, a short environment and two input lines.
+# picture of a start with two arguments, a short environment and two input lines; with
+# console-screenshot PNG, a picture of the whole screen with the console program started without a
+# console.
 set -uo pipefail
 build="$(cd "$1" && pwd)"
 shot=""
-[ "${2:-}" = screenshot ] && shot="$3"
+console_shot=""
+case "${2:-}" in
+  screenshot) shot="$3" ;;
+  console-screenshot) console_shot="$3" ;;
+esac
 . "$(dirname "${BASH_SOURCE[0]}")/../../scripts/wine-env.sh" "$build"
 . "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib.sh"
 wine_window_test "$build/window-test"
@@ -101,6 +108,24 @@ if [ -n "$shot" ]; then
   exit 0
 fi
 
+# The console program started without a console, as Explorer starts it (start, through
+# ShellExecuteEx): Windows gives it a console of its own beside the window. The picture is the
+# whole screen; the context lines say what the program was handed.
+if [ -n "$console_shot" ]; then
+  cp "$build/tarvelc.exe" "$app/"
+  settings '[LogTo]\r\nFile=1\r\n[Report]\r\nContext=1\r\n[WindowPos]\r\nWidth=600\r\nHeight=560\r\n'
+  (cd "$app" && exec env -i HOME="$HOME" DISPLAY="$DISPLAY" WINEPREFIX="$WINEPREFIX" WINEDEBUG=-all LANG=C.UTF-8 \
+    USER=me PATH=/usr/bin:/bin "$WINE64" start /unix "$app/tarvelc.exe" a "b c" </dev/null >/dev/null 2>&1)
+  win="$(find_window)"
+  sleep 2
+  xdotool search --onlyvisible --name . 2>/dev/null | while read -r id; do
+    echo "window $id: $(xwininfo -id "$id" | sed -n 's/^xwininfo: Window id: [^ ]* //p') at $(bounds "$id")"
+  done
+  import -window root "$console_shot"
+  sed -n "/^\* Context:/,/^\* /p" "$app"/*_LOG.txt 2>/dev/null | grep -aE "Handle|Console|Parent|Program"
+  exit 0
+fi
+
 # Each way of closing, from the first start without stored placement: centred, 470 x 470, the
 # exact caption, and the closing stores the placement.
 for way in enter space x alt+x tab-then-alt+x click alt+F4 close-button; do
@@ -180,6 +205,32 @@ settings '[General]\r\nAutoExit=1\r\nSaveWindowPos=1\r\n'
 pid=$!
 ended || fail "AutoExit: the program did not end by itself"
 [ "$(cat "$app/Tarvel.ini")" = "$(printf '[General]\r\nAutoExit=1\r\nSaveWindowPos=1\r\n')" ] || fail "AutoExit stored the placement"
+
+# The other kinds of program (the console program, the 32-bit ones) show the same window, centred
+# 470 x 470 with the exact caption, and Exit ends each with exit code 0.
+for program in tarvelc.exe tarvel32.exe tarvelc32.exe; do
+  cp "$build/$program" "$app/"
+  settings '[General]\r\nAutoExit=1\r\n[LogTo]\r\nScreen=0\r\nStdOut=1\r\n'
+  # A Wine without its 32-bit part (or on a kernel that runs no 32-bit binaries) starts none.
+  if ! env -u DISPLAY "$WINE64" "$app/$program" </dev/null 2>/dev/null | grep -q '^\* Commandline:'; then
+    echo "window_wine_test: $program skipped: this Wine cannot start it" >&2
+    rm -f "$app/$program"
+    continue
+  fi
+  settings ''
+  (cd "$app" && exec "$WINE64" "$app/$program" </dev/null >/dev/null 2>&1) &
+  pid=$!
+  win="$(find_window)"
+  sleep 0.7
+  if [ -z "$win" ]; then fail "$program: no window"; ended; continue; fi
+  [ "$(bounds "$win")" = "277 149 470 470" ] || fail "$program: first showing at $(bounds "$win"), not centred 470 x 470"
+  name="$(xwininfo -id "$win" | sed -n 's/^xwininfo: Window id: [^ ]* "\(.*\)"$/\1/p')"
+  [ "$name" = "$caption" ] || fail "$program: caption \"$name\""
+  read -r x y w h <<<"$(bounds "$win")"
+  xdotool mousemove $((x + 4 + 8 + 37)) $((y + h - 4 - 41 + 8 + 12)) click 1
+  ended_within 5 || fail "$program: Exit: $why"
+  rm -f "$app/$program"
+done
 
 # A maximised start shows the window maximised; closed so, it stores the maximised bounds, and
 # the next start opens a normal window of that size, centred (here cut to the screen's corner).

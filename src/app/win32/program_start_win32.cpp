@@ -1,13 +1,49 @@
 // Program start: the window when one can be created, the headless report otherwise; both are
-// the same report session, and both end through it.
+// the same report session, and both end through it. The GUI and the console program are both
+// built from this file; in the console program Ctrl+C, Ctrl+Break and closing the console end
+// the program as closing the window does.
 #include <windows.h>
+
+#include <atomic>
 
 #include "app/hand_on_run.h"
 #include "app/headless.h"
 #include "app/report_session.h"
 #include "app/win32/main_form_win32.h"
+#include "platform/console_interrupt.h"
+#include "platform/process_end.h"
 #include "platform/process_start.h"
 #include "report/context_sources.h"
+
+namespace {
+
+// Where an interrupt from the console goes: the window, or the session running without one
+// (taken by whichever ends it first, the interrupt or the program itself). The system calls
+// the handler with no context of ours, so they wait here.
+std::atomic<HWND> g_window = nullptr;
+std::atomic<ReportSession*> g_headless = nullptr;
+std::atomic<bool> g_started = false;
+std::atomic<bool> g_interrupted = false;
+
+bool Interrupt() {
+  // Before there is a window or a run, nothing was gathered: the system ends the program.
+  if (!g_started) return false;
+  g_interrupted = true;
+  if (HWND window = g_window.load()) {
+    // A window already gone is ending the program anyway.
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    return true;
+  }
+  if (ReportSession* session = g_headless.exchange(nullptr)) {
+    session->Finish(platform::kConsoleInterruptExitCode);
+    platform::EndProcessNow(platform::kConsoleInterruptExitCode);
+  }
+  return true;
+}
+
+int ExitCode() { return g_interrupted ? platform::kConsoleInterruptExitCode : 0; }
+
+}  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show_command) {
   platform::CaptureProcessStart(0, nullptr);
@@ -15,18 +51,25 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show_command) {
     ReportSession session(CapturedLaunch(), ProcessSources(), platform::ExecutableDirectory());
     HandOnRun hand_on(session.Settings().Forward, platform::ExecutableDirectory());
     session.HandOn(hand_on);
+    platform::OnConsoleInterrupt(Interrupt);
     try {
       TMainForm MainForm(session);
       if (MainForm.Create(instance)) {
+        g_window = MainForm.Handle();
+        g_started = true;
         MainForm.Show(show_command);
         MainForm.Run();
       } else {
+        g_headless = &session;
+        g_started = true;
         RunHeadless(session);
       }
     } catch (...) {
       // Whatever was reported so far stands; the program still ends quietly.
     }
-    return session.Finish();
+    // An interrupt that took the session ends the process itself.
+    if (g_started && g_window.load() == nullptr && g_headless.exchange(nullptr) == nullptr) Sleep(INFINITE);
+    return session.Finish(ExitCode());
   } catch (...) {
     return 0;
   }
