@@ -11,6 +11,7 @@
 #include "app/main_form.h"
 #include "app/qt_environment.h"
 #include "app/report_session.h"
+#include "config/settings_place.h"
 #include "platform/display_server.h"
 #include "platform/library_files.h"
 #include "platform/process_start.h"
@@ -66,7 +67,7 @@ int main(int argc, char** argv) {
   // First of all: even looking for a display may make Qt speak.
   qInstallMessageHandler(DropQtMessage);
   try {
-    ReportSession session(ProcessSources(), platform::ExecutableDirectory());
+    ReportSession session(ProcessSources(), FindSettingsPlace());
     try {
       const std::optional<std::string> qt_platform = ChooseQtPlatform();
       if (qt_platform) {

@@ -7,13 +7,25 @@
 #include "platform/file_io.h"
 #include "report/output_sinks.h"
 
-ReportSession::ReportSession(ReportSources sources, std::string folder)
-    : sources_(std::move(sources)), folder_(std::move(folder)), output_prefix_(ComputeOutputPrefix(folder_)) {
+namespace {
+
+bool AsksForAFile(const TConfig& config) {
+  return config.LogToFile || config.SaveToFileParams || config.SaveToFileEnvironment || config.SaveToFileStdInput ||
+         config.Insight.ReportChanges || config.Insight.SaveToFileContext || config.Insight.SaveToFileRecord;
+}
+
+}  // namespace
+
+ReportSession::ReportSession(ReportSources sources, SettingsPlace place)
+    : sources_(std::move(sources)), place_(std::move(place)) {
   // One read serves both the switches and the placement; missing or unreadable reads as empty.
   std::string bytes;
-  platform::ReadWholeFile(ConfigFileIn(folder_), bytes);
+  platform::ReadWholeFile(place_.settings_file, bytes);
   settings_ = ConfigFromText(bytes);
   requested_ = WindowPosFromText(bytes, kDefaultWindowBounds);
+  // The user's state folder is made only for a run that writes into it.
+  if (place_.per_user && AsksForAFile(settings_)) platform::MakeFolders(place_.output_folder);
+  output_prefix_ = ComputeOutputPrefix(place_.output_folder);
 }
 
 ReportSession::~ReportSession() {
@@ -104,7 +116,7 @@ void ReportSession::Run(const ReportSinks& sinks) {
 void ReportSession::Closing(const ReportShell& shell) {
   if (!settings_.SaveWindowPos) return;
   try {
-    WriteWindowPos(ConfigFileIn(folder_), shell.OuterBounds());
+    WriteWindowPos(place_.settings_file, shell.OuterBounds());
   } catch (...) {
     // Placement not stored; closing goes on.
   }

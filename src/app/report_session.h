@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "config/config.h"
+#include "config/settings_place.h"
 #include "config/window_pos.h"
 #include "report/report_run.h"
 
@@ -41,9 +42,10 @@ inline constexpr TWindowBounds kDefaultWindowBounds{.Left = 200, .Top = 100, .Wi
 
 class ReportSession {
  public:
-  /// Reads the settings file in folder (given with its trailing separator) once, and fixes the
-  /// output prefix from the time of now. The report comes from sources.
-  ReportSession(ReportSources sources, std::string folder);
+  /// Reads the settings file of place once, and fixes the output prefix in its output folder
+  /// from the time of now (making a per-user folder first when a file is asked for). The
+  /// report comes from sources.
+  ReportSession(ReportSources sources, SettingsPlace place);
   /// Waits for a run that is still going.
   ~ReportSession();
   ReportSession(const ReportSession&) = delete;
@@ -90,7 +92,7 @@ class ReportSession {
   bool Guarded(const Delivery& delivery);
 
   ReportSources sources_;
-  std::string folder_;
+  SettingsPlace place_;
   std::string output_prefix_;
   TConfig settings_;
   TWindowBounds requested_;

@@ -162,7 +162,7 @@ QPushButton* ExitButton(const TMainForm& form) { return Part<QPushButton>(form, 
 
 // A form over a session of its own, as the program start makes them.
 struct SessionForm {
-  explicit SessionForm(const QByteArray& input = {}) : session(FakeSources(input), g_folder), form(session) {}
+  explicit SessionForm(const QByteArray& input = {}) : session(FakeSources(input), PlaceBeside(g_folder)), form(session) {}
   ReportSession session;
   TMainForm form;
 };
@@ -546,7 +546,7 @@ void MainFormTest::settingsReadOnce() {
 // it has ended, files written, before the window took anything.
 void MainFormTest::handOffByValues() {
   WriteSettings("[General]\nAutoExit=1\nSaveWindowPos=1\n[LogTo]\nFile=1\n");
-  ReportSession session(FakeSources("typed\n"), g_folder);
+  ReportSession session(FakeSources("typed\n"), PlaceBeside(g_folder));
   RecordingShell shell;
   session.Start(shell);
   QTRY_VERIFY(!session.Running());
@@ -572,7 +572,7 @@ void MainFormTest::handOffByValues() {
 void MainFormTest::detachedRunDeliversTheRest() {
   WriteSettings("[LogTo]\nFile=1\n[SaveToFile]\nStdInput=1\n");
   std::promise<void> release;
-  ReportSession session(HeldSources(release.get_future().share()), g_folder);
+  ReportSession session(HeldSources(release.get_future().share()), PlaceBeside(g_folder));
   RecordingShell shell;
   session.Start(shell);
   QTRY_COMPARE(shell.Posted(), size_t{1});

@@ -4,6 +4,7 @@
 
 #include "app/headless.h"
 #include "app/report_session.h"
+#include "config/settings_place.h"
 #include "app/win32/main_form_win32.h"
 #include "platform/process_start.h"
 #include "report/context_sources.h"
@@ -11,7 +12,7 @@
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show_command) {
   platform::CaptureProcessStart(0, nullptr);
   try {
-    ReportSession session(ProcessSources(), platform::ExecutableDirectory());
+    ReportSession session(ProcessSources(), FindSettingsPlace());
     try {
       TMainForm MainForm(session);
       if (MainForm.Create(instance)) {
