@@ -41,16 +41,16 @@ TEST(PerUserSettings, WhereSettingsAreReadAndFilesWritten) {
     const char* state_value;   // XDG_STATE_HOME as given, when not the default
     size_t files_beside;       // output files beside the program
     size_t files_per_user;     // output files in the user's state folder
-    bool reported;             // the report on standard output
   };
   const Case cases[] = {
-      {"the user's file under XDG folders", false, true, true, nullptr, 0, 2, true},
-      {"the user's file under HOME's defaults", false, true, false, nullptr, 0, 2, true},
+      {"the user's file under XDG folders", false, true, true, nullptr, 0, 2},
+      {"the user's file under HOME's defaults", false, true, false, nullptr, 0, 2},
       // A file beside the program wins, even an empty one; the user's folders stay untouched.
-      {"a file beside the program", true, true, true, nullptr, 2, 0, true},
-      {"no file anywhere: defaults, nothing made", false, false, true, nullptr, 0, 0, false},
+      {"a file beside the program", true, true, true, nullptr, 2, 0},
+      // Defaults: the window's report, printed as there is no display; no file.
+      {"no file anywhere: defaults, nothing made", false, false, true, nullptr, 0, 0},
       // Not absolute: ignored, so HOME's default state folder is used.
-      {"a relative state folder", false, true, true, "relative/state", 0, 2, true},
+      {"a relative state folder", false, true, true, "relative/state", 0, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -75,7 +75,7 @@ TEST(PerUserSettings, WhereSettingsAreReadAndFilesWritten) {
     }
     const auto result = RunProgram(program.program, launch);
     EXPECT_EQ(result.exit_code, 0);
-    EXPECT_EQ(result.out.find("Param 1: a\r\n") != std::string::npos, c.reported);
+    EXPECT_NE(result.out.find("Param 1: a\r\n"), std::string::npos);
     EXPECT_EQ(program.OutputFiles().size(), c.files_beside);
     EXPECT_EQ(Names(state_home + "tarvel").size(), c.files_per_user);
     if (c.files_per_user == 0) EXPECT_FALSE(Exists(state_home)) << "a state folder made without need";
