@@ -12,9 +12,11 @@
 #include "app/main_form.h"
 #include "app/qt_environment.h"
 #include "app/report_session.h"
+#include "config/settings_place.h"
 #include "platform/display_server.h"
 #include "platform/hand_on.h"
 #include "platform/library_files.h"
+#include "platform/file_io.h"
 #include "platform/process_start.h"
 #include "report/context_sources.h"
 
@@ -70,8 +72,8 @@ int main(int argc, char** argv) {
   // First of all: even looking for a display may make Qt speak.
   qInstallMessageHandler(DropQtMessage);
   try {
-    ReportSession session(CapturedLaunch(), ProcessSources(), platform::ExecutableDirectory());
-    HandOnRun hand_on(session.Settings().Forward, platform::ExecutableDirectory());
+    ReportSession session(CapturedLaunch(), ProcessSources(), FindSettingsPlace());
+    HandOnRun hand_on(session.Settings().Forward, platform::DirectoryOf(session.Place().settings_file));
     session.HandOn(hand_on);
     try {
       const std::optional<std::string> qt_platform = ChooseQtPlatform();

@@ -1,5 +1,6 @@
 #include "app/report_session.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 #include <utility>
@@ -7,15 +8,27 @@
 #include "app/hand_on_run.h"
 #include "platform/file_io.h"
 #include "report/output_sinks.h"
+#include "report/report_plan.h"
 
-ReportSession::ReportSession(Launch launch, std::unique_ptr<ReportSources> sources, std::string folder)
-    : launch_(std::move(launch)),
-      sources_(std::move(sources)), folder_(std::move(folder)), output_prefix_(ComputeOutputPrefix(folder_)) {
+namespace {
+
+bool AsksForAFile(const TConfig& config) {
+  const DeliveryPlan plan = PlanDelivery(config, "any prefix");
+  return std::ranges::any_of(plan.files, [](bool written) { return written; });
+}
+
+}  // namespace
+
+ReportSession::ReportSession(Launch launch, std::unique_ptr<ReportSources> sources, SettingsPlace place)
+    : launch_(std::move(launch)), sources_(std::move(sources)), place_(std::move(place)) {
   // One read serves both the switches and the placement; missing or unreadable reads as empty.
   std::string bytes;
-  platform::ReadWholeFile(ConfigFileIn(folder_), bytes);
+  platform::ReadWholeFile(place_.settings_file, bytes);
   settings_ = ConfigFromText(bytes);
   requested_ = WindowPosFromText(bytes, kDefaultWindowBounds);
+  // The user's state folder is made only for a run that writes into it.
+  if (place_.per_user && AsksForAFile(settings_)) platform::MakeFolders(place_.output_folder);
+  output_prefix_ = ComputeOutputPrefix(place_.output_folder);
 }
 
 ReportSession::~ReportSession() {
@@ -131,7 +144,7 @@ int ReportSession::End() {
 void ReportSession::Closing(const ReportShell& shell) {
   if (!settings_.SaveWindowPos) return;
   try {
-    WriteWindowPos(ConfigFileIn(folder_), shell.OuterBounds());
+    WriteWindowPos(place_.settings_file, shell.OuterBounds());
   } catch (...) {
     // Placement not stored; closing goes on.
   }

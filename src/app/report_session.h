@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "config/config.h"
+#include "config/settings_place.h"
 #include "config/window_pos.h"
 #include "report/report_run.h"
 
@@ -45,10 +46,10 @@ inline constexpr TWindowBounds kDefaultWindowBounds{.Left = 200, .Top = 100, .Wi
 
 class ReportSession {
  public:
-  /// Reads the settings file in folder (given with its trailing separator) once, and fixes the
-  /// output prefix from the time of now. The report is of launch, with the rest read from
-  /// sources.
-  ReportSession(Launch launch, std::unique_ptr<ReportSources> sources, std::string folder);
+  /// Reads the settings file of place once, and fixes the output prefix in its output folder
+  /// from the time of now (making a per-user folder first when a file is asked for). The
+  /// report is of launch, with the rest read from sources.
+  ReportSession(Launch launch, std::unique_ptr<ReportSources> sources, SettingsPlace place);
   /// Waits for a run that is still going.
   ~ReportSession();
   ReportSession(const ReportSession&) = delete;
@@ -56,6 +57,8 @@ class ReportSession {
 
   /// The switches as read at construction; never changed.
   const TConfig& Settings() const { return settings_; }
+  /// Where the settings were read and the files go.
+  const SettingsPlace& Place() const { return place_; }
   /// The outer bounds the settings file asks for, or kDefaultWindowBounds, as stored.
   const TWindowBounds& RequestedBounds() const { return requested_; }
 
@@ -101,7 +104,7 @@ class ReportSession {
 
   Launch launch_;
   std::unique_ptr<ReportSources> sources_;
-  std::string folder_;
+  SettingsPlace place_;
   std::string output_prefix_;
   TConfig settings_;
   TWindowBounds requested_;

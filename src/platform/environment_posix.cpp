@@ -1,5 +1,6 @@
 #include "platform/environment.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "text/line_end.h"
@@ -19,6 +20,12 @@ std::string EnvironmentText() {
     text += text::kCrLf;
   }
   return text;
+}
+
+std::optional<std::string> EnvironmentValue(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
 }
 
 }  // namespace platform

@@ -27,4 +27,22 @@ std::string EnvironmentText() {
   return text;
 }
 
+std::optional<std::string> EnvironmentValue(const char* name) {
+  std::string value(MAX_PATH, '\0');
+  for (;;) {
+    SetLastError(ERROR_SUCCESS);
+    const DWORD n = GetEnvironmentVariableA(name, value.data(), static_cast<DWORD>(value.size()));
+    if (n == 0) {
+      if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+      return std::string();
+    }
+    // Too small: n is the size needed, its NUL included.
+    if (n < value.size()) {
+      value.resize(n);
+      return value;
+    }
+    value.resize(n);
+  }
+}
+
 }  // namespace platform

@@ -43,6 +43,10 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes);
 /// left alone (false), also for a user whom permissions don't stop.
 bool ReplaceWholeFile(const std::string& path, std::string_view bytes);
 
+/// Makes folder and each missing folder above it (on POSIX only its owner may enter them);
+/// true when folder stands as a folder afterwards.
+bool MakeFolders(const std::string& folder);
+
 /// path cut after its last separator, keeping the separator; empty when it has none.
 std::string DirectoryOf(const std::string& path);
 

@@ -19,6 +19,17 @@ std::string DirectoryOf(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+bool MakeFolders(const std::string& folder) {
+  if (folder.empty()) return false;
+  // Each missing folder from the top down; one made by someone else meanwhile is as good.
+  for (size_t at = folder.find('/', 1); at != std::string::npos; at = folder.find('/', at + 1)) {
+    mkdir(folder.substr(0, at).c_str(), 0700);
+  }
+  if (folder.back() != '/') mkdir(folder.c_str(), 0700);
+  struct stat info {};
+  return stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 namespace {
 
 constexpr int kMaxLinkDepth = 40;

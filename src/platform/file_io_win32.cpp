@@ -68,6 +68,22 @@ std::string Utf8FromWide(std::wstring_view text) try {
   return {};
 }
 
+bool MakeFolders(const std::string& folder) {
+  if (folder.empty()) return false;
+  // Past the drive ("C:\") or the share ("\\server\share\"), each missing folder from the top.
+  size_t start = 3;
+  if (folder.size() > 2 && folder[0] == '\\' && folder[1] == '\\') {
+    start = folder.find('\\', 2);
+    start = start == std::string::npos ? folder.size() : folder.find('\\', start + 1);
+  }
+  for (size_t at = folder.find_first_of("\\/", start); at != std::string::npos; at = folder.find_first_of("\\/", at + 1)) {
+    CreateDirectoryA(folder.substr(0, at).c_str(), nullptr);
+  }
+  CreateDirectoryA(folder.c_str(), nullptr);
+  const DWORD attributes = GetFileAttributesA(folder.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 bool WriteAllToHandle(HANDLE handle, std::string_view bytes) {
   while (!bytes.empty()) {
     const DWORD piece = bytes.size() < kPiece ? static_cast<DWORD>(bytes.size()) : kPiece;

@@ -11,6 +11,9 @@ namespace {
 
 ProcessStart g_start;
 
+// Read by the per-user settings rule; taken at start, before anything edits the environment.
+constexpr const char* kFolderVariables[] = {"HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "APPDATA", "LOCALAPPDATA"};
+
 }  // namespace
 
 void CaptureProcessStart(int argc, const char* const* argv) {
@@ -20,6 +23,9 @@ void CaptureProcessStart(int argc, const char* const* argv) {
   start.stdin_usable = handles.stdin_usable;
   start.stdout_usable = handles.stdout_usable;
   start.environment_text = EnvironmentText();
+  for (const char* name : kFolderVariables) {
+    if (std::optional<std::string> value = EnvironmentValue(name)) start.folder_variables.emplace_back(name, std::move(*value));
+  }
 
   CommandLine line = TakeCommandLine(argc, argv);
   start.raw_command_line = std::move(line.raw);
@@ -35,5 +41,12 @@ void CaptureProcessStart(int argc, const char* const* argv) {
 const ProcessStart& CapturedStart() { return g_start; }
 
 std::string ExecutableDirectory() { return g_start.executable_folder; }
+
+std::optional<std::string> StartVariableValue(std::string_view name) {
+  for (const auto& [known, value] : g_start.folder_variables) {
+    if (known == name) return value;
+  }
+  return std::nullopt;
+}
 
 }  // namespace platform

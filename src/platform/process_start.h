@@ -1,7 +1,10 @@
 // What the process was started with, captured once before anything else runs.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -14,6 +17,8 @@ struct ProcessStart {
   bool stdin_usable = false;        // open at start, and not a terminal
   bool stdout_usable = false;       // open at start
   std::string executable_folder;    // where the program's own files live; empty: nowhere
+  // The variables naming the user's own folders, as received (set ones only).
+  std::vector<std::pair<std::string, std::string>> folder_variables;
 };
 
 /// Records what the launcher handed over: arguments, executable path, environment and the
@@ -28,5 +33,9 @@ const ProcessStart& CapturedStart();
 /// separator (on Windows in UTF-8, as the file functions there take names). Empty when the program has no folder of its own (started from memory, or its
 /// file removed or replaced): it then has no settings file and writes no side files.
 std::string ExecutableDirectory();
+
+/// The value that a variable naming the user's folders (HOME, XDG_CONFIG_HOME,
+/// XDG_STATE_HOME, APPDATA, LOCALAPPDATA) had at start; nullopt when it was not set.
+std::optional<std::string> StartVariableValue(std::string_view name);
 
 }  // namespace platform

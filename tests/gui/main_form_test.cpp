@@ -159,7 +159,7 @@ QPushButton* ExitButton(const TMainForm& form) { return Part<QPushButton>(form, 
 // A form over a session of its own, as the program start makes them.
 struct SessionForm {
   explicit SessionForm(const QByteArray& input = {})
-      : session(FakeLaunch(), std::make_unique<FakeSources>(input), g_folder), form(session) {}
+      : session(FakeLaunch(), std::make_unique<FakeSources>(input), PlaceBeside(g_folder)), form(session) {}
   ReportSession session;
   TMainForm form;
 };
@@ -543,7 +543,7 @@ void MainFormTest::settingsReadOnce() {
 // it has ended, files written, before the window took anything.
 void MainFormTest::handOffByValues() {
   WriteSettings("[General]\nAutoExit=1\nSaveWindowPos=1\n[LogTo]\nFile=1\n");
-  ReportSession session(FakeLaunch(), std::make_unique<FakeSources>("typed\n"), g_folder);
+  ReportSession session(FakeLaunch(), std::make_unique<FakeSources>("typed\n"), PlaceBeside(g_folder));
   RecordingShell shell;
   session.Start(shell);
   QTRY_VERIFY(!session.Running());
@@ -569,7 +569,7 @@ void MainFormTest::handOffByValues() {
 void MainFormTest::detachedRunDeliversTheRest() {
   WriteSettings("[LogTo]\nFile=1\n[SaveToFile]\nStdInput=1\n");
   std::promise<void> release;
-  ReportSession session(FakeLaunch(), std::make_unique<HeldSources>(release.get_future().share()), g_folder);
+  ReportSession session(FakeLaunch(), std::make_unique<HeldSources>(release.get_future().share()), PlaceBeside(g_folder));
   RecordingShell shell;
   session.Start(shell);
   QTRY_COMPARE(shell.Posted(), size_t{1});

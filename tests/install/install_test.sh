@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The install puts exactly the binary, the desktop entry and the icon in the freedesktop
+# The install puts exactly the binary, the desktop entry and the icons in the freedesktop
 # places; the .deb holds the same files and installs and removes cleanly (into a private root).
 # Usage: install_test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
@@ -8,9 +8,9 @@ work="$(mktemp -d /tmp/tarvel-install-XXXXXX)"
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
-expected="usr/bin/tarvel
-usr/share/applications/tarvel.desktop
-usr/share/icons/hicolor/32x32/apps/tarvel.png"
+expected="$(printf '%s\n' usr/bin/tarvel usr/share/applications/tarvel.desktop \
+  usr/share/icons/hicolor/{16x16,24x24,32x32,48x48,64x64,128x128,256x256}/apps/tarvel.png \
+  usr/share/icons/hicolor/scalable/apps/tarvel.svg | sort)"
 
 desktop-file-validate "$build/generated/tarvel.desktop" || fail "desktop entry does not validate"
 grep -qx 'Exec=tarvel %U' "$build/generated/tarvel.desktop" || fail "desktop entry must pass every URL on"

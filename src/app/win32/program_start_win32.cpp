@@ -9,9 +9,11 @@
 #include "app/hand_on_run.h"
 #include "app/headless.h"
 #include "app/report_session.h"
+#include "config/settings_place.h"
 #include "app/win32/main_form_win32.h"
 #include "platform/console_interrupt.h"
 #include "platform/process_end.h"
+#include "platform/file_io.h"
 #include "platform/process_start.h"
 #include "report/context_sources.h"
 
@@ -48,8 +50,8 @@ int ExitCode() { return g_interrupted ? platform::kConsoleInterruptExitCode : 0;
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show_command) {
   platform::CaptureProcessStart(0, nullptr);
   try {
-    ReportSession session(CapturedLaunch(), ProcessSources(), platform::ExecutableDirectory());
-    HandOnRun hand_on(session.Settings().Forward, platform::ExecutableDirectory());
+    ReportSession session(CapturedLaunch(), ProcessSources(), FindSettingsPlace());
+    HandOnRun hand_on(session.Settings().Forward, platform::DirectoryOf(session.Place().settings_file));
     session.HandOn(hand_on);
     platform::OnConsoleInterrupt(Interrupt);
     try {

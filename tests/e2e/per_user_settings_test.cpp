@@ -1,0 +1,85 @@
+// Settings and files per user: a program installed where its user can't write (no Tarvel.ini
+// beside it) reads the user's own file and writes into the user's state folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/file_io.h"
+#include "support/program_run.h"
+#include "support/temp_folder.h"
+
+using testing_support::Launch;
+using testing_support::ProgramFolder;
+using testing_support::RunProgram;
+
+namespace {
+
+constexpr char kFileAndStdOut[] = "[LogTo]\nScreen=0\nFile=1\nStdOut=1\n[SaveToFile]\nParams=1\n";
+
+std::vector<std::string> Names(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    names.push_back(entry.path().filename().string());
+  }
+  return names;
+}
+
+bool Exists(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::exists(std::filesystem::symlink_status(path, error));
+}
+
+TEST(PerUserSettings, WhereSettingsAreReadAndFilesWritten) {
+  struct Case {
+    const char* name;
+    bool file_beside;          // a Tarvel.ini beside the program (empty: defaults)
+    bool user_file;            // the user's Tarvel.ini
+    bool xdg_given;            // XDG_CONFIG_HOME and XDG_STATE_HOME set (else HOME's defaults)
+    const char* state_value;   // XDG_STATE_HOME as given, when not the default
+    size_t files_beside;       // output files beside the program
+    size_t files_per_user;     // output files in the user's state folder
+  };
+  const Case cases[] = {
+      {"the user's file under XDG folders", false, true, true, nullptr, 0, 2},
+      {"the user's file under HOME's defaults", false, true, false, nullptr, 0, 2},
+      // A file beside the program wins, even an empty one; the user's folders stay untouched.
+      {"a file beside the program", true, true, true, nullptr, 2, 0},
+      // Defaults: the window's report, printed as there is no display; no file.
+      {"no file anywhere: defaults, nothing made", false, false, true, nullptr, 0, 0},
+      // Not absolute: ignored, so HOME's default state folder is used.
+      {"a relative state folder", false, true, true, "relative/state", 0, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramFolder program;
+    testing_support::TempFolder home;
+    ASSERT_FALSE(home.dir.empty());
+    const std::string config_home = c.xdg_given ? home.dir + "config/" : home.dir + ".config/";
+    const std::string state_default = c.xdg_given ? home.dir + "state/" : home.dir + ".local/state/";
+    const bool state_ignored = c.state_value != nullptr;
+    const std::string state_home = state_ignored ? home.dir + ".local/state/" : state_default;
+    if (c.file_beside) program.WriteSettings(kFileAndStdOut);
+    if (c.user_file) {
+      std::filesystem::create_directories(config_home + "tarvel");
+      ASSERT_TRUE(platform::WriteWholeFile(config_home + "tarvel/Tarvel.ini", kFileAndStdOut));
+    }
+    Launch launch;
+    launch.argv = {program.program, "a"};
+    launch.env = {"HOME=" + home.dir};
+    if (c.xdg_given) {
+      launch.env.push_back("XDG_CONFIG_HOME=" + home.dir + "config");
+      launch.env.push_back(std::string("XDG_STATE_HOME=") + (state_ignored ? c.state_value : home.dir + "state"));
+    }
+    const auto result = RunProgram(program.program, launch);
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_NE(result.out.find("Param 1: a\r\n"), std::string::npos);
+    EXPECT_EQ(program.OutputFiles().size(), c.files_beside);
+    EXPECT_EQ(Names(state_home + "tarvel").size(), c.files_per_user);
+    if (c.files_per_user == 0) EXPECT_FALSE(Exists(state_home)) << "a state folder made without need";
+  }
+}
+
+}  // namespace
