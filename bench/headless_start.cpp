@@ -4,6 +4,8 @@
 #include "app/hand_on_run.h"
 #include "app/headless.h"
 #include "app/report_session.h"
+#include "config/settings_place.h"
+#include "platform/file_io.h"
 #include "platform/hand_on.h"
 #include "platform/library_files.h"
 #include "platform/process_start.h"
@@ -13,8 +15,8 @@ int main(int argc, char** argv) {
   platform::CaptureHandOnStart(argc, argv);
   platform::CaptureProcessStart(argc, argv);
   platform::DropVariablesNamingOddFiles();
-  ReportSession session(ProcessSources(), platform::ExecutableDirectory());
-  HandOnRun hand_on(session.Settings().Forward, platform::ExecutableDirectory());
+  ReportSession session(CapturedLaunch(), ProcessSources(), FindSettingsPlace());
+  HandOnRun hand_on(session.Settings().Forward, platform::DirectoryOf(session.Place().settings_file));
   session.HandOn(hand_on);
   RunHeadless(session);
   return session.Finish();
