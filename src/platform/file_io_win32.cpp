@@ -24,11 +24,14 @@ std::string DirectoryOf(const std::string& path) {
   return text::ExtractFilePath(path, [](unsigned char byte) { return IsDBCSLeadByte(byte) != FALSE; });
 }
 
-bool WriteAllToHandle(HANDLE handle, std::string_view bytes) {
+bool CloseNativeFile(NativeFile file) noexcept { return CloseHandle(file) != FALSE; }
+
+bool WriteAllToHandle(HANDLE handle, std::string_view bytes, uint64_t* stored) {
   while (!bytes.empty()) {
     const DWORD piece = bytes.size() < kPiece ? static_cast<DWORD>(bytes.size()) : kPiece;
     DWORD written = 0;
     if (!WriteFile(handle, bytes.data(), piece, &written, nullptr) || written == 0) return false;
+    if (stored != nullptr) *stored += written;
     bytes.remove_prefix(written);
   }
   return true;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <windows.h>
 
+#include "platform/owned_handle_win32.h"
 #include "platform/process_start.h"
 #include "text/shell_quote.h"
 #include "text/windows_splits.h"
@@ -75,8 +76,10 @@ std::string DescribeHandle(HANDLE handle) {
 }
 
 void CaptureToken(Captured& c) {
-  HANDLE token = nullptr;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return;
+  HANDLE opened = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &opened)) return;
+  const OwnedHandle owner(opened);
+  HANDLE token = owner.get();
   DWORD size = 0;
   GetTokenInformation(token, TokenUser, nullptr, 0, &size);
   std::string buffer(size, '\0');
@@ -106,7 +109,6 @@ void CaptureToken(Captured& c) {
                   : level >= SECURITY_MANDATORY_LOW_RID           ? "low"
                                                                   : "untrusted";
   }
-  CloseHandle(token);
 }
 
 // The parent's id from the process's basic information, which costs one call, not a list of
@@ -127,12 +129,11 @@ void CaptureParent(Captured& c) {
   if (query == nullptr || query(GetCurrentProcess(), 0, &info, sizeof info, nullptr) != 0) return;
   c.parent_known = true;
   c.parent_pid = static_cast<DWORD>(info.parent_pid);
-  HANDLE parent = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, c.parent_pid);
-  if (parent == nullptr) return;
+  const OwnedHandle parent(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, c.parent_pid));
+  if (!parent) return;
   char path[MAX_PATH * 4] = {};
   DWORD size = sizeof path;
-  if (QueryFullProcessImageNameA(parent, 0, path, &size)) c.parent_program.assign(path, size);
-  CloseHandle(parent);
+  if (QueryFullProcessImageNameA(parent.get(), 0, path, &size)) c.parent_program.assign(path, size);
 }
 
 void AppendSplit(std::vector<std::string>& lines, const std::string& label, const std::vector<std::string>& argv,
