@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include "launcher_win32.h"
+#include "program_folder_win32.h"
 
 namespace {
 
@@ -16,16 +17,6 @@ using testing_support::Launch;
 
 constexpr char kInsightSettings[] =
     "[General]\r\nAutoExit=1\r\n[LogTo]\r\nScreen=0\r\nStdOut=1\r\n[Report]\r\nContext=1\r\n";
-
-std::string BuiltProgram() {
-  char self[MAX_PATH * 4] = {};
-  GetModuleFileNameA(nullptr, self, sizeof self);
-  std::string path = self;
-  path.resize(path.rfind('\\'));
-  path.resize(path.rfind('\\'));
-  path.resize(path.rfind('\\') + 1);
-  return path + "tarvel.exe";
-}
 
 std::vector<std::string> ContextLines(const std::string& report) {
   std::vector<std::string> lines;
@@ -40,21 +31,14 @@ std::vector<std::string> ContextLines(const std::string& report) {
   return lines;
 }
 
-class LaunchContextRun : public ::testing::Test {
+class LaunchContextRun : public testing_support::ProgramFolderTest {
  protected:
   void SetUp() override {
-    folder_ = testing_support::MakeTempFolder();
-    ASSERT_FALSE(folder_.empty());
-    program_ = folder_ + "tarvel.exe";
-    ASSERT_TRUE(CopyFileA(BuiltProgram().c_str(), program_.c_str(), FALSE));
-    HANDLE file = CreateFileA((folder_ + "Tarvel.ini").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    DWORD written = 0;
-    WriteFile(file, kInsightSettings, sizeof kInsightSettings - 1, &written, nullptr);
-    CloseHandle(file);
+    ProgramFolderTest::SetUp();
+    if (HasFatalFailure()) return;
+    Settings(kInsightSettings);
     CreateDirectoryA((folder_ + "elsewhere").c_str(), nullptr);
   }
-  void TearDown() override { testing_support::RemoveFolder(folder_); }
 
   std::vector<std::string> Context(Launch launch) {
     launch.program = program_;
@@ -64,9 +48,6 @@ class LaunchContextRun : public ::testing::Test {
     EXPECT_TRUE(result.started);
     return ContextLines(result.stdout_bytes);
   }
-
-  std::string folder_;
-  std::string program_;
 };
 
 bool Has(const std::vector<std::string>& lines, const std::string& line) {

@@ -7,11 +7,13 @@
 #include <windows.h>
 
 #include "launcher_win32.h"
+#include "program_folder_win32.h"
 #include "support/expected_report.h"
 
 namespace {
 
 using testing_support::ExpectedReport;
+using testing_support::FilesIn;
 using testing_support::Launch;
 using testing_support::LaunchResult;
 using testing_support::Lines;
@@ -19,17 +21,6 @@ using testing_support::RunProgram;
 
 // Writes the report to standard output and ends by itself, with or without a display.
 constexpr char kQuietSettings[] = "[General]\r\nAutoExit=1\r\n[LogTo]\r\nScreen=0\r\nStdOut=1\r\n";
-
-std::string BuiltProgram() {
-  // The tests live in tests\windows below the folder that holds tarvel.exe.
-  char self[MAX_PATH * 4] = {};
-  GetModuleFileNameA(nullptr, self, sizeof self);
-  std::string path = self;
-  path.resize(path.rfind('\\'));
-  path.resize(path.rfind('\\'));
-  path.resize(path.rfind('\\') + 1);
-  return path + "tarvel.exe";
-}
 
 bool UnderWine() {
   HMODULE ntdll = GetModuleHandleA("ntdll.dll");
@@ -74,38 +65,14 @@ std::string ReadFileBytes(const std::string& path) {
   return bytes;
 }
 
-void WriteFileBytes(const std::string& path, const std::string& bytes) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
-  DWORD written = 0;
-  WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-  CloseHandle(file);
-}
-
-std::vector<std::string> FilesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA((folder + "*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return names;
-  do {
-    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.emplace_back(found.cFileName);
-  } while (FindNextFileA(search, &found));
-  FindClose(search);
-  return names;
-}
-
 // A copy of tarvel.exe in a folder of its own, so its settings and side files are the test's.
-class TarvelRun : public ::testing::Test {
+class TarvelRun : public testing_support::ProgramFolderTest {
  protected:
   void SetUp() override {
-    folder_ = testing_support::MakeTempFolder();
-    ASSERT_FALSE(folder_.empty());
-    program_ = folder_ + "tarvel.exe";
-    ASSERT_TRUE(CopyFileA(BuiltProgram().c_str(), program_.c_str(), FALSE)) << BuiltProgram();
+    ProgramFolderTest::SetUp();
+    if (HasFatalFailure()) return;
     Settings(kQuietSettings);
   }
-  void TearDown() override { testing_support::RemoveFolder(folder_); }
-  void Settings(const std::string& text) { WriteFileBytes(folder_ + "Tarvel.ini", text); }
   LaunchResult Start(const std::string& line, const std::vector<std::string>& environment,
                      const std::optional<std::string>& input) {
     Launch launch;
@@ -115,9 +82,6 @@ class TarvelRun : public ::testing::Test {
     launch.stdin_bytes = input;
     return RunProgram(launch);
   }
-
-  std::string folder_;
-  std::string program_;
 };
 
 struct LineCase {
