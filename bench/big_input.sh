@@ -8,10 +8,7 @@
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 build="${1:?build dir}"; limit_mib="${2:?limit}"; limited_mib="${3:?limited input}"; shift 3
-work="$(mktemp -d /tmp/tarvel-big-XXXXXX)"
-trap 'rm -rf "$work"' EXIT
-cp "$build/tarvel" "$work/tarvel"
-printf '[LogTo]\r\nScreen=0\r\nFile=1\r\nStdOut=1\r\n[SaveToFile]\r\nStdInput=1\r\n' > "$work/Tarvel.ini"
+bench_work big "$build" '[LogTo]\r\nScreen=0\r\nFile=1\r\nStdOut=1\r\n[SaveToFile]\r\nStdInput=1\r\n'
 
 echo "peak memory by input size, input through a pipe (log file, standard-input file, standard output to /dev/null)"
 for mib in "$@"; do

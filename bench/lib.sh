@@ -2,6 +2,16 @@
 # scripts/lib.sh (root folder, building, a private Xvfb).
 . "$(dirname "${BASH_SOURCE[0]}")/../scripts/lib.sh"
 
+# bench_work NAME BUILD_DIR [SETTINGS]: a folder of the benchmark's own in $work, removed at
+# exit, holding a copy of BUILD_DIR/tarvel and, when given, a settings file of SETTINGS (its
+# backslash escapes, \r\n, taken as bytes).
+bench_work() {
+  work="$(mktemp -d "/tmp/tarvel-$1-XXXXXX")"
+  trap 'rm -rf "$work"' EXIT
+  cp "$2/tarvel" "$work/tarvel"
+  [ $# -lt 3 ] || printf '%b' "$3" >"$work/Tarvel.ini"
+}
+
 # The median of the numbers on standard input, one per line (-1 for none).
 median() { sort -n | awk '{a[NR]=$1} END {if (NR == 0) print -1; else print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
 

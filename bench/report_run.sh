@@ -7,11 +7,7 @@
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 build="${1:?build dir}"; runs="${2:-5}"; mib="${3:-256}"
-work="$(mktemp -d /tmp/tarvel-bench-XXXXXX)"
-trap 'rm -rf "$work"' EXIT
-
-cp "$build/tarvel" "$work/tarvel"
-printf '[LogTo]\r\nScreen=0\r\nFile=1\r\nStdOut=1\r\n[SaveToFile]\r\nStdInput=1\r\n' > "$work/Tarvel.ini"
+bench_work bench "$build" '[LogTo]\r\nScreen=0\r\nFile=1\r\nStdOut=1\r\n[SaveToFile]\r\nStdInput=1\r\n'
 make_lines $((mib << 20)) "$work/input"
 
 # One measured run: prints "seconds peak_kib". Input from the file itself, or through a pipe.

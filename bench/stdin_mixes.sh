@@ -8,11 +8,7 @@
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 build="${1:?build dir}"; runs="${2:-5}"; mib="${3:-64}"
-work="$(mktemp -d /tmp/tarvel-mixes-XXXXXX)"
-trap 'rm -rf "$work"' EXIT
-
-cp "$build/tarvel" "$work/tarvel"
-printf '[LogTo]\r\nScreen=0\r\nStdOut=1\r\n[SaveToFile]\r\nStdInput=1\r\n' > "$work/Tarvel.ini"
+bench_work mixes "$build" '[LogTo]\r\nScreen=0\r\nStdOut=1\r\n[SaveToFile]\r\nStdInput=1\r\n'
 size=$((mib << 20))
 make_mixes "$size" "$work"
 mixes=(lf crlf lone_cr sub_in_line nul random_mix)

@@ -9,11 +9,8 @@ set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 build="${1:?build dir}"; runs="${2:-5}"
 timing="$build/bench/window_timing"
-work="$(mktemp -d /tmp/tarvel-wbench-XXXXXX)"
-trap 'rm -rf "$work"' EXIT
 [ -n "${DISPLAY:-}" ] || { echo "window.sh: no DISPLAY; run it inside scripts/gui_session.sh --bare" >&2; exit 2; }
-
-cp "$build/tarvel" "$work/tarvel"
+bench_work wbench "$build"
 echo hello > "$work/tiny.txt"
 make_lines $((10 << 20)) "$work/10.txt"
 make_lines $((100 << 20)) "$work/100.txt"

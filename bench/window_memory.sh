@@ -9,11 +9,8 @@
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 build="${1:?build dir}"; shift
-work="$(mktemp -d /tmp/tarvel-wmem-XXXXXX)"
-trap 'rm -rf "$work"' EXIT
 [ -n "${DISPLAY:-}" ] || { echo "window_memory.sh: no DISPLAY; run it inside scripts/gui_session.sh --bare" >&2; exit 2; }
-cp "$build/tarvel" "$work/tarvel"
-printf '[LogTo]\r\nScreen=1\r\nFile=0\r\nStdOut=0\r\n' > "$work/Tarvel.ini"
+bench_work wmem "$build" '[LogTo]\r\nScreen=1\r\nFile=0\r\nStdOut=0\r\n'
 
 # CPU ticks the process has used so far.
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null || echo -1; }

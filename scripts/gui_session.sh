@@ -22,21 +22,11 @@ if [ $# -eq 0 ]; then
 fi
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/tarvel-x.XXXXXX")" || exit 1
-xvfb_pid=""
 wm_pid=""
 
-stop() {
-  local pid
-  for pid in "$@"; do
-    [ -n "$pid" ] || continue
-    kill "$pid" 2>/dev/null || continue
-    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    kill -9 "$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
-  done
-}
 cleanup() {
-  stop "$wm_pid" "$xvfb_pid"
+  tarvel_stop "$wm_pid"
+  tarvel_xvfb_stop
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -50,7 +40,6 @@ fail() {
 }
 
 tarvel_xvfb_start "$screen" "$work/xvfb.log" || fail "Xvfb did not start"
-xvfb_pid=$tarvel_xvfb_pid
 export DISPLAY="$tarvel_xvfb_display"
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM XAUTHORITY
 

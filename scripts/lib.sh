@@ -104,16 +104,38 @@ tarvel_xvfb_start() {
   rm -f "$numbers"
 }
 
+# tarvel_wait_until SECONDS COMMAND...: runs COMMAND every 50 ms until it succeeds, for at most
+# SECONDS; false when it never did. Tests wait so for what they check, with generous bounds.
+tarvel_wait_until() {
+  local tries=$(($1 * 20))
+  shift
+  until "$@"; do
+    tries=$((tries - 1))
+    [ "$tries" -gt 0 ] || return 1
+    sleep 0.05
+  done
+}
+
+# tarvel_stop PID...: stops each of this shell's background processes (a server, a window
+# manager): asked first, killed when still there after 5 s, then waited for. An empty pid or
+# one already gone is passed over; never fails, so it is safe under set -e.
+tarvel_stop() {
+  local pid _
+  for pid in "$@"; do
+    [ -n "$pid" ] || continue
+    if kill "$pid" 2>/dev/null; then
+      for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+      kill -9 "$pid" 2>/dev/null || true
+    fi
+    wait "$pid" 2>/dev/null || true
+  done
+}
+
 # tarvel_xvfb_stop: stops the server tarvel_xvfb_start started, if any, and waits for it.
 tarvel_xvfb_stop() {
-  [ -n "${tarvel_xvfb_pid:-}" ] || return 0
-  local pid="$tarvel_xvfb_pid" _
+  local pid="${tarvel_xvfb_pid:-}"
   tarvel_xvfb_pid=""
-  # Safe under set -e: a server already gone is no failure.
-  kill "$pid" 2>/dev/null || true
-  for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  kill -9 "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
+  tarvel_stop "$pid"
 }
 
 # tarvel_build_name BUILD_DIR NAME: a name the build gives the program (kCaption, the window's

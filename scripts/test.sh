@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets everything up, builds and runs every test; exits non-zero on any failure.
 # The full run (what CI runs): the whole suite under AddressSanitizer and
-# UndefinedBehaviorSanitizer, a short bounded run of each fuzz target, the Windows build's
+# UndefinedBehaviorSanitizer and the tests without a GUI under ThreadSanitizer
+# (scripts/sanitize.sh), a short bounded run of each fuzz target, the Windows build's
 # suite under Wine, then the Release build's suite, whose summary ends the output.
 # --quick: the Release build and its suite only.
 set -euo pipefail

@@ -55,11 +55,9 @@ wine_window_test() {
   app="$work/app"
   rm -rf "$work"
   mkdir -p "$app"
-  xvfb_pid=""
   pid=""
   trap wine_window_test_end EXIT
   tarvel_xvfb_start 1024x768x24 "$work/xvfb.log"
-  xvfb_pid=$tarvel_xvfb_pid
   export DISPLAY="$tarvel_xvfb_display"
   unset WAYLAND_DISPLAY
   wine_up
@@ -69,8 +67,5 @@ wine_window_test() {
 wine_window_test_end() {
   [ -n "$pid" ] && kill "$pid" 2>/dev/null
   wine_down
-  if [ -n "$xvfb_pid" ]; then
-    kill "$xvfb_pid" 2>/dev/null
-    wait "$xvfb_pid" 2>/dev/null
-  fi
+  tarvel_xvfb_stop
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/owned_file.h"
+
 namespace platform {
 
 /// A new file for path, written beside it (without a name where the system allows) and
@@ -42,7 +44,7 @@ class AtomicFile {
 
   std::string path_;
   std::string temp_;           // the name it is written under, while it has one
-  std::intptr_t handle_ = -1;  // the descriptor, or the Windows handle
+  OwnedFile file_;
   uint64_t size_ = 0;
   bool ok_ = false;
   bool committed_ = false;

@@ -1,5 +1,6 @@
 #include "platform/atomic_file.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
@@ -7,7 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/fd_posix.h"
 #include "platform/file_io.h"
+#include "platform/owned_fd_posix.h"
 #include "platform/stdout_writer.h"
 
 namespace platform {
@@ -26,7 +29,8 @@ mode_t CurrentUmask() {
 // Fills the trailing XXXXXX of pattern with letters and digits that differ from call to call.
 void DrawName(std::string& pattern) {
   static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  static unsigned long counter = 0;
+  // Shared by every thread that commits a file.
+  static std::atomic<unsigned long> counter{0};
   timespec now {};
   clock_gettime(CLOCK_REALTIME, &now);
   unsigned long long bits = static_cast<unsigned long long>(now.tv_nsec) * 2654435761ULL ^
@@ -39,10 +43,8 @@ void DrawName(std::string& pattern) {
 
 void SyncFolderOf(const std::string& path) {
   const std::string folder = DirectoryOf(path);
-  int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  fsync(fd);
-  close(fd);
+  const OwnedFd fd(open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd) fsync(fd.get());
 }
 
 }  // namespace
@@ -51,7 +53,6 @@ AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) { ok_ = Open()
 
 AtomicFile::~AtomicFile() {
   if (!temp_.empty() && !committed_) unlink(temp_.c_str());
-  if (handle_ >= 0) close(static_cast<int>(handle_));
 }
 
 // The new file has no name while it is written (a kill simply discards it) and gets one only
@@ -68,26 +69,18 @@ bool AtomicFile::Open() {
     if (fd < 0) return false;
     temp_ = std::move(temp);
   }
-  handle_ = fd;
+  file_.Reset(fd);
   return fchmod(fd, static_cast<mode_t>(0666 & ~CurrentUmask())) == 0;
 }
 
 bool AtomicFile::Write(std::string_view bytes) {
   if (!ok_) return false;
-  const int fd = static_cast<int>(handle_);
-  while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return ok_ = false;
-    size_ += static_cast<uint64_t>(n);
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
+  return ok_ = WriteAll(file_.get(), bytes, &size_);
 }
 
 bool AtomicFile::Truncate(uint64_t size) {
-  if (handle_ < 0 || size > size_) return false;
-  const int fd = static_cast<int>(handle_);
+  if (!file_ || size > size_) return false;
+  const int fd = file_.get();
   if (ftruncate(fd, static_cast<off_t>(size)) != 0 || lseek(fd, static_cast<off_t>(size), SEEK_SET) < 0) {
     return ok_ = false;
   }
@@ -98,7 +91,7 @@ bool AtomicFile::Truncate(uint64_t size) {
 bool AtomicFile::KeepAttributesOf(const std::string& existing) {
   struct stat old {};
   if (!ok_ || stat(existing.c_str(), &old) != 0) return false;
-  const int fd = static_cast<int>(handle_);
+  const int fd = file_.get();
   // Keeps the owner when root stores another user's file; elsewhere this simply fails.
   (void)!fchown(fd, old.st_uid, old.st_gid);
   if (fchmod(fd, old.st_mode & 07777) != 0) return ok_ = false;
@@ -107,7 +100,7 @@ bool AtomicFile::KeepAttributesOf(const std::string& existing) {
 
 bool AtomicFile::Commit(bool durable) {
   if (!ok_ || committed_) return false;
-  const int fd = static_cast<int>(handle_);
+  const int fd = file_.get();
   if (durable && fsync(fd) != 0) return ok_ = false;
   if (temp_.empty()) {
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
@@ -130,7 +123,7 @@ bool AtomicFile::Commit(bool durable) {
 }
 
 bool AtomicFile::CopyToStdOut(uint64_t from, uint64_t n) const {
-  return handle_ >= 0 && CopyFileToStdOut(handle_, from, n);
+  return file_ && CopyFileToStdOut(file_.get(), from, n);
 }
 
 }  // namespace platform

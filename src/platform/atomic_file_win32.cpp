@@ -1,5 +1,6 @@
 #include "platform/atomic_file.h"
 
+#include <atomic>
 #include <windows.h>
 
 #include "platform/file_io.h"
@@ -8,8 +9,6 @@
 
 namespace platform {
 namespace {
-
-HANDLE Handle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
 // Marks the file to be removed when its last handle closes, or takes the mark back.
 bool RemoveOnClose(HANDLE file, bool remove) {
@@ -23,7 +22,7 @@ bool RemoveOnClose(HANDLE file, bool remove) {
 AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) { ok_ = Open(); }
 
 AtomicFile::~AtomicFile() {
-  if (handle_ != -1) CloseHandle(Handle(handle_));
+  file_.Reset();
   if (!temp_.empty() && !committed_) DeleteFileW(WidePath(temp_).c_str());
 }
 
@@ -33,14 +32,15 @@ AtomicFile::~AtomicFile() {
 bool AtomicFile::Open() {
   const DWORD attributes = GetFileAttributesW(WidePath(path_).c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
-  static unsigned counter = 0;
+  // Shared by every thread that writes a file.
+  static std::atomic<unsigned> counter{0};
   const std::string stem = DirectoryOf(path_) + ".tarvel-" + std::to_string(GetCurrentProcessId()) + "-";
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string temp = stem + std::to_string(GetTickCount()) + "-" + std::to_string(++counter) + ".tmp";
     HANDLE file = CreateFileW(WidePath(temp).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
                               FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
-      handle_ = reinterpret_cast<std::intptr_t>(file);
+      file_.Reset(file);
       temp_ = temp;
       return RemoveOnClose(file, true);
     }
@@ -51,22 +51,14 @@ bool AtomicFile::Open() {
 
 bool AtomicFile::Write(std::string_view bytes) {
   if (!ok_) return false;
-  constexpr DWORD kPiece = DWORD{1} << 24;
-  while (!bytes.empty()) {
-    const DWORD piece = bytes.size() < kPiece ? static_cast<DWORD>(bytes.size()) : kPiece;
-    DWORD written = 0;
-    if (!WriteFile(Handle(handle_), bytes.data(), piece, &written, nullptr) || written == 0) return ok_ = false;
-    size_ += written;
-    bytes.remove_prefix(written);
-  }
-  return true;
+  return ok_ = WriteAllToHandle(file_.get(), bytes, &size_);
 }
 
 bool AtomicFile::Truncate(uint64_t size) {
-  if (handle_ == -1 || size > size_) return false;
+  if (!file_ || size > size_) return false;
   LARGE_INTEGER to {};
   to.QuadPart = static_cast<LONGLONG>(size);
-  if (!SetFilePointerEx(Handle(handle_), to, nullptr, FILE_BEGIN) || !SetEndOfFile(Handle(handle_))) {
+  if (!SetFilePointerEx(file_.get(), to, nullptr, FILE_BEGIN) || !SetEndOfFile(file_.get())) {
     return ok_ = false;
   }
   size_ = size;
@@ -77,11 +69,11 @@ bool AtomicFile::KeepAttributesOf(const std::string&) { return ok_; }
 
 bool AtomicFile::Commit(bool durable) {
   if (!ok_ || committed_) return false;
-  if (durable && !FlushFileBuffers(Handle(handle_))) return ok_ = false;
+  if (durable && !FlushFileBuffers(file_.get())) return ok_ = false;
   const DWORD flags = MOVEFILE_REPLACE_EXISTING | (durable ? MOVEFILE_WRITE_THROUGH : 0);
-  if (!RemoveOnClose(Handle(handle_), false)) return false;
+  if (!RemoveOnClose(file_.get(), false)) return false;
   if (!MoveFileExW(WidePath(temp_).c_str(), WidePath(path_).c_str(), flags)) {
-    RemoveOnClose(Handle(handle_), true);
+    RemoveOnClose(file_.get(), true);
     return false;
   }
   committed_ = true;
@@ -89,7 +81,7 @@ bool AtomicFile::Commit(bool durable) {
 }
 
 bool AtomicFile::CopyToStdOut(uint64_t from, uint64_t n) const {
-  return handle_ != -1 && CopyFileToStdOut(handle_, from, n);
+  return file_ && CopyFileToStdOut(file_.get(), from, n);
 }
 
 }  // namespace platform

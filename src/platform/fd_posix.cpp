@@ -1,4 +1,5 @@
 #include "platform/fd_posix.h"
+#include "platform/owned_file.h"
 
 #include <cerrno>
 #include <poll.h>
@@ -17,7 +18,7 @@ bool WaitFor(int fd, short events) {
 
 }  // namespace
 
-bool WriteAll(int fd, std::string_view bytes) {
+bool WriteAll(int fd, std::string_view bytes, uint64_t* stored) {
   while (!bytes.empty()) {
     ssize_t n = write(fd, bytes.data(), bytes.size());
     if (n < 0) {
@@ -26,6 +27,7 @@ bool WriteAll(int fd, std::string_view bytes) {
       return false;
     }
     if (n == 0) return false;
+    if (stored != nullptr) *stored += static_cast<uint64_t>(n);
     bytes.remove_prefix(static_cast<size_t>(n));
   }
   return true;
@@ -40,6 +42,22 @@ std::ptrdiff_t ReadSome(int fd, char* into, size_t n) {
     return -1;
   }
 }
+
+std::string ReadLink(const std::string& path) {
+  // readlink gives no length up front: grow until the path fits.
+  std::string target(256, '\0');
+  for (;;) {
+    const ssize_t n = readlink(path.c_str(), target.data(), target.size());
+    if (n < 0) return {};
+    if (static_cast<size_t>(n) < target.size()) {
+      target.resize(static_cast<size_t>(n));
+      return target;
+    }
+    target.resize(target.size() * 2);
+  }
+}
+
+bool CloseNativeFile(NativeFile file) noexcept { return close(file) == 0; }
 
 size_t ExpectedInputSize(int fd) {
   struct stat info {};

@@ -84,11 +84,14 @@ bool MakeFolders(const std::string& folder) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-bool WriteAllToHandle(HANDLE handle, std::string_view bytes) {
+bool CloseNativeFile(NativeFile file) noexcept { return CloseHandle(file) != FALSE; }
+
+bool WriteAllToHandle(HANDLE handle, std::string_view bytes, uint64_t* stored) {
   while (!bytes.empty()) {
     const DWORD piece = bytes.size() < kPiece ? static_cast<DWORD>(bytes.size()) : kPiece;
     DWORD written = 0;
     if (!WriteFile(handle, bytes.data(), piece, &written, nullptr) || written == 0) return false;
+    if (stored != nullptr) *stored += written;
     bytes.remove_prefix(written);
   }
   return true;

@@ -17,10 +17,13 @@
 #include <array>
 #include <cctype>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 
 #include "platform/file_io.h"
+#include "platform/fd_posix.h"
+#include "platform/owned_fd_posix.h"
 #include "platform/process_start.h"
 #include "text/command_line.h"
 #include "text/shell_quote.h"
@@ -74,32 +77,19 @@ struct Captured {
 
 Captured g_context;
 
-std::string ReadLink(const std::string& path) {
-  std::string target(256, '\0');
-  for (;;) {
-    const ssize_t n = readlink(path.c_str(), target.data(), target.size());
-    if (n < 0) return {};
-    if (static_cast<size_t>(n) < target.size()) {
-      target.resize(static_cast<size_t>(n));
-      return target;
-    }
-    target.resize(target.size() * 2);
-  }
-}
 
 // Small files under /proc report a size of 0: read until the end instead of asking.
 std::string ReadProcFile(const std::string& path) {
   std::string bytes;
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return bytes;
+  const OwnedFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+  if (!fd) return bytes;
   char buffer[4096];
   for (;;) {
-    const ssize_t n = read(fd, buffer, sizeof buffer);
+    const ssize_t n = read(fd.get(), buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0 || bytes.size() > (1u << 20)) break;
     bytes.append(buffer, static_cast<size_t>(n));
   }
-  close(fd);
   return bytes;
 }
 
@@ -137,14 +127,13 @@ constexpr int kMaxProbedHandles = 1 << 20;
 // lowered below a descriptor already open) the list says where it stops.
 void CaptureHandles(Captured& c) {
   std::vector<int> open_fds;
-  if (DIR* dir = opendir("/proc/self/fd")) {
-    const int own = dirfd(dir);
-    while (dirent* entry = readdir(dir)) {
+  if (const std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir("/proc/self/fd"), closedir); dir) {
+    const int own = dirfd(dir.get());
+    while (dirent* entry = readdir(dir.get())) {
       if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
       const int fd = std::atoi(entry->d_name);
       if (fd != own) open_fds.push_back(fd);
     }
-    closedir(dir);
   } else {
     rlimit limit{};
     int top = kMaxProbedHandles;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <windows.h>
 
+#include "platform/owned_handle_win32.h"
 #include "platform/process_start.h"
 #include "platform/win32_handles.h"
 #include "text/shell_quote.h"
@@ -78,8 +79,10 @@ std::string DescribeHandle(HANDLE handle) {
 }
 
 void CaptureToken(Captured& c) {
-  HANDLE token = nullptr;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return;
+  HANDLE opened = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &opened)) return;
+  const OwnedHandle owner(opened);
+  HANDLE token = owner.get();
   DWORD size = 0;
   GetTokenInformation(token, TokenUser, nullptr, 0, &size);
   std::string buffer(size, '\0');
@@ -109,7 +112,6 @@ void CaptureToken(Captured& c) {
                   : level >= SECURITY_MANDATORY_LOW_RID           ? "low"
                                                                   : "untrusted";
   }
-  CloseHandle(token);
 }
 
 // The parent's id from the process's basic information, which costs one call, not a list of
@@ -130,24 +132,23 @@ void CaptureParent(Captured& c) {
   if (query == nullptr || query(GetCurrentProcess(), 0, &info, sizeof info, nullptr) != 0) return;
   c.parent_known = true;
   c.parent_pid = static_cast<DWORD>(info.parent_pid);
-  HANDLE parent = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, c.parent_pid);
-  if (parent == nullptr) {
+  const OwnedHandle parent(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, c.parent_pid));
+  if (!parent) {
     c.parent_ended = GetLastError() == ERROR_INVALID_PARAMETER;  // no process has the id
     return;
   }
   // The system gives an ended process's id to a new one: a process started after this one
   // holds the id now, and the parent has ended.
   FILETIME parent_start{}, own_start{}, unused{};
-  if (GetProcessTimes(parent, &parent_start, &unused, &unused, &unused) &&
+  if (GetProcessTimes(parent.get(), &parent_start, &unused, &unused, &unused) &&
       GetProcessTimes(GetCurrentProcess(), &own_start, &unused, &unused, &unused) &&
       CompareFileTime(&parent_start, &own_start) > 0) {
     c.parent_ended = true;
   } else {
     char path[MAX_PATH * 4] = {};
     DWORD size = sizeof path;
-    if (QueryFullProcessImageNameA(parent, 0, path, &size)) c.parent_program.assign(path, size);
+    if (QueryFullProcessImageNameA(parent.get(), 0, path, &size)) c.parent_program.assign(path, size);
   }
-  CloseHandle(parent);
 }
 
 // The shell's split of the line the system holds in UTF-16, each parameter in the ANSI code

@@ -11,6 +11,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/owned_fd_posix.h"
+
 namespace platform {
 namespace {
 
@@ -114,15 +116,7 @@ bool Answers(int fd, Clock::time_point deadline) {
   return true;
 }
 
-struct Socket {
-  explicit Socket(int domain) : fd(socket(domain, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0)) {}
-  ~Socket() {
-    if (fd >= 0) close(fd);
-  }
-  Socket(const Socket&) = delete;
-  Socket& operator=(const Socket&) = delete;
-  int fd;
-};
+OwnedFd OpenSocket(int domain) { return OwnedFd(socket(domain, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0)); }
 
 // Silent: true; answers: false; can't be reached or asked: nothing, and the next entry is tried.
 std::optional<bool> AskUnix(const Entry& entry, Clock::time_point deadline) {
@@ -138,14 +132,14 @@ std::optional<bool> AskUnix(const Entry& entry, Clock::time_point deadline) {
   }
   if (path.empty() || path.size() >= sizeof address.sun_path) return std::nullopt;
   path.copy(address.sun_path, path.size());
-  Socket socket_fd(AF_UNIX);
-  if (socket_fd.fd < 0) return std::nullopt;
+  const OwnedFd socket_fd = OpenSocket(AF_UNIX);
+  if (!socket_fd) return std::nullopt;
   const bool abstract = path[0] == '\0';
   const auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + (abstract ? 0 : 1));
-  switch (Connect(socket_fd.fd, reinterpret_cast<const sockaddr*>(&address), size, deadline)) {
+  switch (Connect(socket_fd.get(), reinterpret_cast<const sockaddr*>(&address), size, deadline)) {
     case Reach::Refused: return std::nullopt;
     case Reach::TimedOut: return true;
-    case Reach::Connected: return !Answers(socket_fd.fd, deadline);
+    case Reach::Connected: return !Answers(socket_fd.get(), deadline);
   }
   return std::nullopt;
 }
@@ -164,12 +158,12 @@ std::optional<bool> AskTcp(const Entry& entry, Clock::time_point deadline) {
   if (getaddrinfo(host == "localhost" ? nullptr : host.c_str(), port->c_str(), &hints, &found) != 0) return std::nullopt;
   std::optional<bool> silent;
   for (addrinfo* a = found; a != nullptr && !silent; a = a->ai_next) {
-    Socket socket_fd(a->ai_family);
-    if (socket_fd.fd < 0) continue;
-    switch (Connect(socket_fd.fd, a->ai_addr, a->ai_addrlen, deadline)) {
+    const OwnedFd socket_fd = OpenSocket(a->ai_family);
+    if (!socket_fd) continue;
+    switch (Connect(socket_fd.get(), a->ai_addr, a->ai_addrlen, deadline)) {
       case Reach::Refused: break;
       case Reach::TimedOut: silent = true; break;
-      case Reach::Connected: silent = !Answers(socket_fd.fd, deadline); break;
+      case Reach::Connected: silent = !Answers(socket_fd.get(), deadline); break;
     }
   }
   freeaddrinfo(found);

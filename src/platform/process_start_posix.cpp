@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/file_io.h"
+#include "platform/fd_posix.h"
 #include "platform/owned_fd_posix.h"
 #include "text/command_line.h"
 
@@ -29,20 +30,6 @@ void PlugClosed(int fd) {
     return;
   }
   dup2(null.get(), fd);
-}
-
-std::string ReadLink(const char* path) {
-  // readlink gives no length up front: grow until the path fits.
-  std::string target(256, '\0');
-  for (;;) {
-    ssize_t n = readlink(path, target.data(), target.size());
-    if (n < 0) return {};
-    if (static_cast<size_t>(n) < target.size()) {
-      target.resize(static_cast<size_t>(n));
-      return target;
-    }
-    target.resize(target.size() * 2);
-  }
 }
 
 std::string WorkingFolder() {

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <new>
+#include <utility>
 
+#include "platform/spill_store_system.h"
 #include "platform/stdout_writer.h"
 
 namespace platform {
@@ -21,21 +23,19 @@ void ReleaseMappedPages(const std::shared_ptr<const void>& keeper, std::string_v
 
 SpillStore::SpillStore(size_t threshold, std::string folder) : threshold_(threshold), folder_(std::move(folder)) {}
 
-SpillStore::~SpillStore() {
-  if (file_ != -1) CloseFile(file_);
-}
+SpillStore::~SpillStore() = default;
 
 bool SpillStore::Append(std::string_view bytes) {
-  if (file_ == -1 && !file_refused_ && size_ + bytes.size() > threshold_) {
+  if (!file_ && !file_refused_ && size_ + bytes.size() > threshold_) {
     if (!MoveToFile()) file_refused_ = true;
   }
-  if (file_ != -1) {
-    if (AppendToFile(file_, bytes)) {
+  if (file_) {
+    if (AppendToFile(file_.get(), bytes)) {
       size_ += bytes.size();
       return true;
     }
     // A full disk: what the file holds comes back into memory, and memory takes the rest.
-    TruncateFile(file_, size_);
+    TruncateFile(file_.get(), size_);
     file_refused_ = true;
     if (!MoveToMemory()) return false;
   }
@@ -50,14 +50,11 @@ bool SpillStore::Append(std::string_view bytes) {
 }
 
 bool SpillStore::MoveToFile() {
-  const std::intptr_t file = CreateUnreachableFile(folder_);
-  if (file == -1) return false;
-  if (memory_ && !AppendToFile(file, memory_->View())) {
-    CloseFile(file);
-    return false;
-  }
+  OwnedFile file = CreateUnreachableFile(folder_);
+  if (!file) return false;
+  if (memory_ && !AppendToFile(file.get(), memory_->View())) return false;
   memory_.reset();
-  file_ = file;
+  file_ = std::move(file);
   return true;
 }
 
@@ -66,21 +63,20 @@ bool SpillStore::MoveToMemory() {
     auto memory = std::make_shared<LargeBuffer>();
     memory->Reserve(size_ + 1);
     char* into = memory->TailSpace(size_);
-    if (!ReadFileAt(file_, 0, into, size_)) return false;
+    if (!ReadFileAt(file_.get(), 0, into, size_)) return false;
     memory->Extend(size_);
     memory_ = std::move(memory);
   } catch (const std::bad_alloc&) {
     return false;
   }
-  CloseFile(file_);
-  file_ = -1;
+  file_.Reset();
   return true;
 }
 
 void SpillStore::Truncate(size_t size) {
   if (size >= size_) return;
-  if (file_ != -1) {
-    if (!TruncateFile(file_, size)) return;
+  if (file_) {
+    if (!TruncateFile(file_.get(), size)) return;
   } else if (memory_) {
     memory_->Truncate(size);
   }
@@ -89,14 +85,14 @@ void SpillStore::Truncate(size_t size) {
 
 bool SpillStore::CopyToStdOut(size_t from, size_t n) const {
   if (from > size_ || n > size_ - from) return false;
-  if (file_ != -1) return CopyFileToStdOut(file_, from, n);
+  if (file_) return CopyFileToStdOut(file_.get(), from, n);
   if (n == 0) return true;
   WriteStdOut(memory_->View().substr(from, n));
   return true;
 }
 
 std::pair<std::shared_ptr<const void>, std::string_view> SpillStore::Share() {
-  if (file_ == -1) {
+  if (!file_) {
     try {
       if (!memory_) memory_ = std::make_shared<LargeBuffer>();
     } catch (const std::bad_alloc&) {
@@ -105,7 +101,7 @@ std::pair<std::shared_ptr<const void>, std::string_view> SpillStore::Share() {
     return {memory_, memory_->View()};
   }
   const char* data = nullptr;
-  std::shared_ptr<const void> keeper = MapFile(file_, size_, &data);
+  std::shared_ptr<const void> keeper = MapFile(file_.get(), size_, &data);
   if (!keeper) return {};
   return {std::move(keeper), std::string_view(data, size_)};
 }

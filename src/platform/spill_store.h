@@ -3,13 +3,13 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "platform/large_buffer.h"
+#include "platform/owned_file.h"
 
 namespace platform {
 
@@ -30,7 +30,7 @@ class SpillStore {
   void Truncate(size_t size);
   size_t size() const { return size_; }
   /// True once the bytes live in the temporary file.
-  bool in_file() const { return file_ != -1; }
+  bool in_file() const { return static_cast<bool>(file_); }
   /// Copies bytes [from, from + n) to standard output; false when not all got there.
   bool CopyToStdOut(size_t from, size_t n) const;
   /// Every byte held, unchanged while keeper is held (also after this store is gone): the
@@ -45,37 +45,14 @@ class SpillStore {
   size_t threshold_;
   std::string folder_;
   std::shared_ptr<LargeBuffer> memory_;
-  std::intptr_t file_ = -1;
+  OwnedFile file_;
   size_t size_ = 0;
   bool file_refused_ = false;  // a file could not be made: memory from then on
 };
 
-/// Per system: a temporary file nobody else can reach, open for reading and writing, or -1.
-std::intptr_t CreateUnreachableFile(const std::string& folder);
-/// Per system: writes all of bytes at the end of file.
-bool AppendToFile(std::intptr_t file, std::string_view bytes);
-/// Per system: cuts file to size bytes.
-bool TruncateFile(std::intptr_t file, uint64_t size);
-/// Per system: reads exactly n bytes at offset from file into into.
-bool ReadFileAt(std::intptr_t file, uint64_t offset, char* into, size_t n);
-/// The deleter of every keeper MapFile makes, so that such a keeper can be told from one that
-/// holds bytes in memory; ends the mapping (per system).
-struct FileMapping {
-  void* base;
-  size_t size;
-  void operator()(const void*) const;
-};
-/// Per system: a read-only mapping of the first size bytes of file, kept until the keeper
-/// goes; an empty keeper when it can't be made.
-std::shared_ptr<const void> MapFile(std::intptr_t file, size_t size, const char** data);
-void CloseFile(std::intptr_t file);
 /// Takes the whole pages of part out of this process's resident memory where keeper is a
 /// mapping made by MapFile (the file still holds them, and they come back when read again);
 /// does nothing where keeper holds bytes in memory, which would be lost.
 void ReleaseMappedPages(const std::shared_ptr<const void>& keeper, std::string_view part);
-/// Per system: the size of a page, and taking n bytes of whole pages from first out of this
-/// process's resident memory.
-size_t PageSize();
-void DropResidentPages(void* first, size_t n);
 
 }  // namespace platform

@@ -1,54 +1,51 @@
-#include "platform/spill_store.h"
+#include "platform/spill_store_system.h"
 
+#include <atomic>
 #include <windows.h>
 
+#include "platform/owned_handle_win32.h"
 #include "platform/win32_handles.h"
 
 namespace platform {
-namespace {
-
-HANDLE Handle(std::intptr_t file) { return reinterpret_cast<HANDLE>(file); }
-
-}  // namespace
-
 // Opened by no one else (no sharing) and removed by the system when its last handle closes.
-std::intptr_t CreateUnreachableFile(const std::string& folder) {
+OwnedFile CreateUnreachableFile(const std::string& folder) {
   std::string where = folder;
   if (where.empty()) {
     wchar_t path[MAX_PATH + 1] = {};
     const DWORD n = GetTempPathW(MAX_PATH + 1, path);
-    if (n == 0 || n > MAX_PATH) return -1;
+    if (n == 0 || n > MAX_PATH) return {};
     where = Utf8FromWide(std::wstring_view(path, n));
   }
   if (!where.empty() && where.back() != '\\' && where.back() != '/') where += '\\';
-  static unsigned counter = 0;
+  // Shared by every thread that spills.
+  static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string name = where + ".tarvel-spill-" + std::to_string(GetCurrentProcessId()) + "-" +
                              std::to_string(GetTickCount()) + "-" + std::to_string(++counter) + ".tmp";
     HANDLE file = CreateFileW(WidePath(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    if (file != INVALID_HANDLE_VALUE) return reinterpret_cast<std::intptr_t>(file);
-    if (GetLastError() != ERROR_FILE_EXISTS) return -1;
+    if (file != INVALID_HANDLE_VALUE) return OwnedFile(file);
+    if (GetLastError() != ERROR_FILE_EXISTS) return {};
   }
-  return -1;
+  return {};
 }
 
-bool AppendToFile(std::intptr_t file, std::string_view bytes) { return WriteAllToHandle(Handle(file), bytes); }
+bool AppendToFile(NativeFile file, std::string_view bytes) { return WriteAllToHandle(file, bytes); }
 
-bool TruncateFile(std::intptr_t file, uint64_t size) {
+bool TruncateFile(NativeFile file, uint64_t size) {
   LARGE_INTEGER to {};
   to.QuadPart = static_cast<LONGLONG>(size);
-  return SetFilePointerEx(Handle(file), to, nullptr, FILE_BEGIN) && SetEndOfFile(Handle(file));
+  return SetFilePointerEx(file, to, nullptr, FILE_BEGIN) && SetEndOfFile(file);
 }
 
-bool ReadFileAt(std::intptr_t file, uint64_t offset, char* into, size_t n) {
+bool ReadFileAt(NativeFile file, uint64_t offset, char* into, size_t n) {
   while (n > 0) {
     OVERLAPPED at {};
     at.Offset = static_cast<DWORD>(offset);
     at.OffsetHigh = static_cast<DWORD>(offset >> 32);
     const DWORD want = n < (DWORD{1} << 30) ? static_cast<DWORD>(n) : DWORD{1} << 30;
     DWORD got = 0;
-    if (!ReadFile(Handle(file), into, want, &got, &at) || got == 0) return false;
+    if (!ReadFile(file, into, want, &got, &at) || got == 0) return false;
     into += got;
     n -= got;
     offset += got;
@@ -58,16 +55,15 @@ bool ReadFileAt(std::intptr_t file, uint64_t offset, char* into, size_t n) {
 
 // The view keeps its own handle of the section; the file itself lives on while the section
 // does, also after the store has closed its handle.
-std::shared_ptr<const void> MapFile(std::intptr_t file, size_t size, const char** data) {
+std::shared_ptr<const void> MapFile(NativeFile file, size_t size, const char** data) {
   static const char kNothing = 0;
   if (size == 0) {
     *data = &kNothing;
     return std::shared_ptr<const void>(&kNothing, [](const void*) {});
   }
-  HANDLE section = CreateFileMappingA(Handle(file), nullptr, PAGE_READONLY, 0, 0, nullptr);
-  if (section == nullptr) return {};
-  void* view = MapViewOfFile(section, FILE_MAP_READ, 0, 0, size);
-  CloseHandle(section);
+  const OwnedHandle section(CreateFileMappingA(file, nullptr, PAGE_READONLY, 0, 0, nullptr));
+  if (!section) return {};
+  void* view = MapViewOfFile(section.get(), FILE_MAP_READ, 0, 0, size);
   if (view == nullptr) return {};
   *data = static_cast<const char*>(view);
   try {
@@ -88,7 +84,5 @@ size_t PageSize() {
 
 // Unlocking pages that are not locked takes them out of the working set.
 void DropResidentPages(void* first, size_t n) { VirtualUnlock(first, n); }
-
-void CloseFile(std::intptr_t file) { CloseHandle(Handle(file)); }
 
 }  // namespace platform

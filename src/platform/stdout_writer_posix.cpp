@@ -81,9 +81,8 @@ void WriteStdOut(std::string_view bytes) {
 // copy_file_range serves a regular file as output (sharing blocks where the file system
 // can), sendfile a pipe, a socket, a device or a file; what neither takes goes through a
 // buffer.
-bool CopyFileToStdOut(std::intptr_t file, uint64_t from, uint64_t n) {
+bool CopyFileToStdOut(NativeFile in, uint64_t from, uint64_t n) {
   if (!CapturedStart().stdout_usable) return false;
-  const int in = static_cast<int>(file);
   for (KernelCopy way : {CopyRange, SendFile}) {
     bool applies = false;
     if (!CopyWith(way, in, from, n, applies)) return false;

@@ -19,9 +19,8 @@ void WriteStdOut(std::string_view bytes) {
 }
 
 // Windows has no copy between two arbitrary handles in the kernel: a plain loop.
-bool CopyFileToStdOut(std::intptr_t file, uint64_t from, uint64_t n) {
+bool CopyFileToStdOut(NativeFile in, uint64_t from, uint64_t n) {
   if (!CapturedStart().stdout_usable) return false;
-  HANDLE in = reinterpret_cast<HANDLE>(file);
   HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
   std::unique_ptr<char[]> buffer(new (std::nothrow) char[kBuffer]);
   if (!buffer) return false;

@@ -2,6 +2,7 @@
 // platform layer.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <windows.h>
@@ -20,7 +21,7 @@ std::string Utf8FromWide(std::wstring_view text);
 std::wstring WideFromUtf8(std::string_view text);
 
 /// Writes every byte to handle, in pieces WriteFile accepts. False at the first failure or
-/// when a write stores nothing.
-bool WriteAllToHandle(HANDLE handle, std::string_view bytes);
+/// when a write stores nothing; stored, when given, grows by the bytes that got there either way.
+bool WriteAllToHandle(HANDLE handle, std::string_view bytes, uint64_t* stored = nullptr);
 
 }  // namespace platform

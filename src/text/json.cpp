@@ -15,24 +15,6 @@ bool ValidUtf8(std::string_view bytes) {
   return true;
 }
 
-void AppendCodePoint(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xc0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3f));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xe0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-    out += static_cast<char>(0x80 | (c & 0x3f));
-  } else {
-    out += static_cast<char>(0xf0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3f));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-    out += static_cast<char>(0x80 | (c & 0x3f));
-  }
-}
-
 class Parser {
  public:
   Parser(std::string_view text, size_t max_values) : s_(text), values_left_(max_values) {}
@@ -162,7 +144,7 @@ class Parser {
             if (!Word("\\u") || !Hex4(low) || low < 0xdc00 || low > 0xdfff) return false;
             cp = 0x10000 + ((cp - 0xd800) << 10) + (low - 0xdc00);
           }
-          AppendCodePoint(out, cp);
+          AppendUtf8(out, cp);
           break;
         }
         default: return false;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace text {
@@ -13,6 +14,12 @@ size_t Utf8SequenceLength(std::string_view bytes, size_t pos);
 /// The code point of the well-formed sequence of length bytes (as Utf8SequenceLength gave it,
 /// 1 to 4) at p.
 char32_t Utf8CodePoint(const unsigned char* p, size_t length);
+
+/// c (below U+110000) in UTF-8 into out, which has room for 4 bytes; returns the bytes written.
+size_t EncodeUtf8(char32_t c, char* out);
+
+/// Appends c in UTF-8 to out.
+void AppendUtf8(std::string& out, char32_t c);
 
 /// Where the character after the one starting at pos starts: a well-formed sequence moves as
 /// a whole, any other byte on its own. pos < bytes.size().

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text/utf8_sequence.h"
+
 namespace view {
 
 /// Bytes 0x80 to 0xFF in a single-byte code page, as UTF-16 (0 where the code page has no
@@ -57,8 +59,7 @@ struct ShownChange {
 };
 ShownChange NextShownChange(std::string_view bytes, size_t from);
 
-/// symbol in UTF-8 into out (room for 4); returns the bytes written.
-size_t EncodeUtf8(char32_t symbol, char* out);
+using text::EncodeUtf8;
 
 template <typename Out>
 void AppendShownUtf8To(std::string_view bytes, Out& out) {

@@ -90,11 +90,26 @@ std::vector<std::string> OtherFiles(const std::string& dir) {
   return names;
 }
 
+// Reads the store loop's next signal byte; false when it ended instead.
+bool NextByte(int fd) {
+  char byte = 0;
+  ssize_t n;
+  do {
+    n = read(fd, &byte, 1);
+  } while (n < 0 && errno == EINTR);
+  return n == 1;
+}
 
-// Starts the store loop and returns once it is about to store; -1 when it can't start.
-pid_t StartStoreLoop(const std::string& path) {
+// A store loop, started and about to store; pid -1 when it can't start. progress gives the
+// byte it writes once its first store has finished.
+struct StoreLoop {
+  pid_t pid = -1;
+  int progress = -1;
+};
+
+StoreLoop StartStoreLoop(const std::string& path) {
   int ready[2];
-  if (pipe2(ready, O_CLOEXEC) != 0) return -1;
+  if (pipe2(ready, O_CLOEXEC) != 0) return {};
   pid_t pid = fork();
   if (pid == 0) {
     dup2(ready[1], STDOUT_FILENO);
@@ -102,18 +117,15 @@ pid_t StartStoreLoop(const std::string& path) {
     _exit(127);
   }
   close(ready[1]);
-  char byte = 0;
-  ssize_t n;
-  do {
-    n = read(ready[0], &byte, 1);
-  } while (n < 0 && errno == EINTR);
-  close(ready[0]);
-  if (n != 1 && pid > 0) {
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return -1;
+  if (pid < 0 || !NextByte(ready[0])) {
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    close(ready[0]);
+    return {};
   }
-  return pid;
+  return {pid, ready[0]};
 }
 
 TEST(KillStoreEndToEnd, SettingsFileIsAlwaysWholeAfterAKill) {
@@ -132,12 +144,17 @@ TEST(KillStoreEndToEnd, SettingsFileIsAlwaysWholeAfterAKill) {
     size_t strays = 0;
     for (int run = 0; run < kKills; ++run) {
       SCOPED_TRACE("kill " + std::to_string(run));
-      const pid_t pid = StartStoreLoop(path);
-      ASSERT_GT(pid, 0);
+      const StoreLoop loop = StartStoreLoop(path);
+      ASSERT_GT(loop.pid, 0);
+      // Every tenth kill comes only after a finished store, so that stores are seen to finish
+      // however slow the machine; the others land anywhere in the first 20 ms.
+      const bool after_a_store = run % 10 == 0;
+      if (after_a_store) EXPECT_TRUE(NextByte(loop.progress));
       usleep(static_cast<useconds_t>(random.Next() % 20001));
-      kill(pid, SIGKILL);
+      kill(loop.pid, SIGKILL);
+      close(loop.progress);
       int status = 0;
-      waitpid(pid, &status, 0);
+      waitpid(loop.pid, &status, 0);
       ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the store loop stopped by itself";
 
       std::string file;

@@ -155,7 +155,11 @@ TEST(LibraryFiles, PassesOverFilesThatAreNoRegularFiles) {
 }
 
 using std::chrono::milliseconds;
+// How long a silent peer is given: every case that expects silence lasts this long. A case that
+// expects an answer is given kGenerous instead, so that a helper thread slowed down by a loaded
+// machine still answers in time; it returns as soon as the answer comes.
 constexpr milliseconds kBound{300};
+constexpr milliseconds kGenerous{60000};
 
 // A listening socket that never accepts or answers; closed at destruction.
 struct Listener {
@@ -251,7 +255,7 @@ TEST(MessageBus, SilentOnlyWhenConnectedAndNothingAnswers) {
     SCOPED_TRACE(c.address);
     const bool answers_last = c.address.ends_with("/answering");
     if (answers_last) answering->AnswerOnce();
-    EXPECT_EQ(platform::MessageBusStaysSilent(c.address, kBound), c.silent);
+    EXPECT_EQ(platform::MessageBusStaysSilent(c.address, c.silent ? kBound : kGenerous), c.silent);
     if (answers_last) answering->Join();
   }
 }
@@ -272,7 +276,7 @@ TEST(WaylandProbe, CountsOnlyACompositorThatAnswers) {
   EXPECT_FALSE(platform::WaylandCompositorAnswers("answering", "", kBound));
   EXPECT_FALSE(platform::WaylandCompositorAnswers("", dir, kBound));
   answering->AnswerOnce();
-  EXPECT_TRUE(platform::WaylandCompositorAnswers("answering", dir, kBound));
+  EXPECT_TRUE(platform::WaylandCompositorAnswers("answering", dir, kGenerous));
   answering->Join();
 }
 

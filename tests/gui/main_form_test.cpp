@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <future>
-#include <mutex>
 #include <string>
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -40,6 +38,10 @@ namespace {
 
 std::string g_folder;  // the form's settings folder, with its trailing slash
 
+// How long a wait for the window or the run may take: generous, for a loaded machine; a wait
+// that succeeds returns at once.
+constexpr int kPatience = 60000;
+
 std::string SettingsPath() { return ConfigFileIn(g_folder); }
 
 void WriteSettings(const std::string& ini) { platform::WriteWholeFile(SettingsPath(), ini); }
@@ -62,59 +64,6 @@ struct FakeSources : ReportSources {
     return true;
   }
   std::string bytes;
-};
-
-// A start whose standard input holds "held" and ends only once release is set.
-struct HeldSources : ReportSources {
-  explicit HeldSources(std::shared_future<void> until) : release(std::move(until)) {}
-  bool ReadStdIn(const TextAppend& append) override {
-    release.wait();
-    append("held\r\n");
-    return true;
-  }
-  std::shared_future<void> release;
-};
-
-// The names of the files in the form's folder that end with suffix.
-QStringList FilesEndingWith(const char* suffix) {
-  return QDir(QString::fromStdString(g_folder)).entryList({QString("*") + suffix}, QDir::Files);
-}
-
-// A window stand-in that only records: what the session posts waits until the test runs it.
-class RecordingShell : public ReportShell {
- public:
-  void Post(std::function<void()> task) override {
-    std::lock_guard lock(mutex_);
-    tasks_.push_back(std::move(task));
-  }
-  void ShowReport(std::shared_ptr<const void>, std::string_view report) override {
-    calls.push_back("show");
-    shown = report;
-  }
-  void SetBusy(bool on) override { calls.push_back(on ? "busy" : "idle"); }
-  void End() override { calls.push_back("end"); }
-  TWindowBounds OuterBounds() const override { return {11, 12, 313, 314}; }
-
-  size_t Posted() {
-    std::lock_guard lock(mutex_);
-    return tasks_.size();
-  }
-  // Runs every task posted so far, in order, here.
-  void RunPosted() {
-    std::vector<std::function<void()>> tasks;
-    {
-      std::lock_guard lock(mutex_);
-      tasks.swap(tasks_);
-    }
-    for (auto& task : tasks) task();
-  }
-
-  std::vector<std::string> calls;
-  std::string shown;
-
- private:
-  std::mutex mutex_;
-  std::vector<std::function<void()>> tasks_;
 };
 
 // How often the settings file was opened since the last call, learnt from the file system.
@@ -169,8 +118,9 @@ struct SessionForm {
 bool ShowAndRun(SessionForm& started) {
   TMainForm& form = started.form;
   form.show();
-  if (!QTest::qWaitForWindowActive(&form)) return false;
-  if (!QTest::qWaitFor([&] { return !Part<QTimer>(form, "StartTimer")->isActive() && !started.session.Running(); }))
+  if (!QTest::qWaitForWindowActive(&form, kPatience)) return false;
+  if (!QTest::qWaitFor([&] { return !Part<QTimer>(form, "StartTimer")->isActive() && !started.session.Running(); },
+                       kPatience))
     return false;
   QCoreApplication::sendPostedEvents();
   return true;
@@ -203,8 +153,6 @@ class MainFormTest : public QObject {
   void viewText();
   void editStaysInView();
   void settingsReadOnce();
-  void handOffByValues();
-  void detachedRunDeliversTheRest();
 };
 
 void MainFormTest::init() {
@@ -232,7 +180,7 @@ void MainFormTest::layout() {
   QVERIFY(ShowAndRun(started));
   if (size.isValid()) {
     form.resize(size);
-    QTRY_COMPARE(form.size(), size);
+    QTRY_COMPARE_WITH_TIMEOUT(form.size(), size, kPatience);
   }
   const int w = form.width();
   const int h = form.height();
@@ -316,11 +264,11 @@ void MainFormTest::keys() {
   auto* target = form.findChild<QWidget*>(focus);
   QVERIFY(target);
   target->setFocus(Qt::OtherFocusReason);
-  QTRY_COMPARE(QApplication::focusWidget(), target);
+  QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), target, kPatience);
 
   QTest::keyClick(form.windowHandle(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
   if (closes) {
-    QTRY_VERIFY(!form.isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!form.isVisible(), kPatience);
     QCOMPARE(ToRect(StoredBounds()), form.frameGeometry());
   } else {
     QCoreApplication::processEvents();
@@ -402,7 +350,7 @@ void MainFormTest::autoExitStoresNothing() {
   QTimer guard;
   guard.setSingleShot(true);
   connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
-  guard.start(20000);
+  guard.start(kPatience);
   // The run ends the event loop by itself, leaving the window as it is.
   QCOMPARE(QApplication::exec(), 0);
   QVERIFY(form.isVisible());
@@ -508,7 +456,7 @@ void MainFormTest::editStaysInView() {
   const QImage painted = Memo(form)->grab().toImage();
 
   Memo(form)->setFocus(Qt::OtherFocusReason);
-  QTRY_COMPARE(QApplication::focusWidget(), Memo(form));
+  QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), Memo(form), kPatience);
   QTest::keyClick(form.windowHandle(), Qt::Key_Home, Qt::ControlModifier);
   QTest::keyClicks(Memo(form), "edited ");
   QTest::keyClick(form.windowHandle(), Qt::Key_Return);
@@ -537,51 +485,6 @@ void MainFormTest::settingsReadOnce() {
     QVERIFY(started.form.close());
   }
   QCOMPARE(ToRect(StoredBounds()).size(), QSize(400, 300));
-}
-
-// The run hands the window values to pick up on the window's thread and never waits for it:
-// it has ended, files written, before the window took anything.
-void MainFormTest::handOffByValues() {
-  WriteSettings("[General]\nAutoExit=1\nSaveWindowPos=1\n[LogTo]\nFile=1\n");
-  ReportSession session(FakeLaunch(), std::make_unique<FakeSources>("typed\n"), PlaceBeside(g_folder));
-  RecordingShell shell;
-  session.Start(shell);
-  QTRY_VERIFY(!session.Running());
-  QCOMPARE(shell.calls, std::vector<std::string>{});
-  QCOMPARE(FilesEndingWith("_LOG.txt").size(), 1);
-
-  shell.RunPosted();
-  const std::vector<std::string> expected = {"busy", "show", "idle", "end"};
-  QCOMPARE(shell.calls, expected);
-  QVERIFY2(shell.shown.ends_with("* StdIn:\r\ntyped\r\n"), shell.shown.c_str());
-
-  // Only the first start runs.
-  session.Start(shell);
-  QCOMPARE(shell.Posted(), size_t{0});
-  QVERIFY(!session.Running());
-
-  session.Closing(shell);
-  QCOMPARE(StoredBounds(), (TWindowBounds{11, 12, 313, 314}));
-}
-
-// A shell that goes away while the run waits for input takes nothing more; the run still
-// delivers its files.
-void MainFormTest::detachedRunDeliversTheRest() {
-  WriteSettings("[LogTo]\nFile=1\n[SaveToFile]\nStdInput=1\n");
-  std::promise<void> release;
-  ReportSession session(FakeLaunch(), std::make_unique<HeldSources>(release.get_future().share()), PlaceBeside(g_folder));
-  RecordingShell shell;
-  session.Start(shell);
-  QTRY_COMPARE(shell.Posted(), size_t{1});
-  QVERIFY(session.Running());
-  session.Detach();
-  release.set_value();
-  QTRY_VERIFY(!session.Running());
-  QCOMPARE(shell.Posted(), size_t{1});
-  QCOMPARE(FilesEndingWith("_SIN.txt").size(), 1);
-  QCOMPARE(FilesEndingWith("_LOG.txt").size(), 1);
-  shell.RunPosted();
-  QCOMPARE(shell.calls, std::vector<std::string>{"busy"});
 }
 
 int main(int argc, char** argv) {

@@ -7,6 +7,7 @@
 # scripts/gui_session.sh (openbox, or --bare for none).
 # Usage: window_x11_test.sh TARVEL CASE [SCREENSHOT.png]
 set -u
+. "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib.sh"
 
 # The cases, one list: tests/gui/CMakeLists.txt reads these three lines. Window cases run under
 # openbox, bare cases with no window manager, no-display cases outside any X session.
@@ -79,17 +80,6 @@ expect() {  # expect WHAT ACTUAL EXPECTED
   [ "$2" = "$3" ] || fail "$1: got '$2', expected '$3'"
 }
 
-# Polls COMMAND every 50 ms for at most SECONDS; false when it never succeeded.
-wait_until() {
-  local tries=$(($1 * 20))
-  shift
-  until "$@"; do
-    tries=$((tries - 1))
-    [ "$tries" -gt 0 ] || return 1
-    sleep 0.05
-  done
-}
-
 # --- the program -----------------------------------------------------------------------------
 
 launch() {  # launch [ARG...]: starts the program without waiting for anything
@@ -156,8 +146,8 @@ active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$win" ]; }
 managed() { viewable && { [ -z "$wm" ] || { framed && active; }; }; }
 
 shown() {  # waits until the window is up and focused
-  wait_until 20 find_window || fail "no window appeared"
-  wait_until 10 managed || fail "the window was not shown and focused"
+  tarvel_wait_until 20 find_window || fail "no window appeared"
+  tarvel_wait_until 10 managed || fail "the window was not shown and focused"
 }
 
 start() {  # start [ARG...]: starts the program and waits until its window is up and focused
@@ -166,6 +156,15 @@ start() {  # start [ARG...]: starts the program and waits until its window is up
 }
 
 ended() { ! kill -0 "$pid" 2>/dev/null; }
+
+# True when bytes wait in the FIFO at PATH, written and not read yet.
+pending() {
+  python3 -c 'import array, fcntl, os, sys, termios
+fd = os.open(sys.argv[1], os.O_RDONLY | os.O_NONBLOCK)
+n = array.array("i", [0])
+fcntl.ioctl(fd, termios.FIONREAD, n)
+sys.exit(0 if n[0] > 0 else 1)' "$1"
+}
 
 listening() {  # true while the program holds a listening TCP socket (a VNC server, say)
   local inodes fd link
@@ -198,7 +197,7 @@ access_control() {
 }
 
 finish() {  # waits for the program to end; fails unless with exit code 0 and a silent stderr
-  wait_until 15 ended || fail "the program did not end"
+  tarvel_wait_until 15 ended || fail "the program did not end"
   wait "$pid"
   local code=$?
   pid=""
@@ -213,7 +212,7 @@ start_bus() {  # start_bus NAME: a message bus of the case's own; its address in
     >"$work/$1-address" 2>/dev/null </dev/null 7>&- &
   bus_pid=$!
   bus_pids+=("$bus_pid")
-  wait_until 10 grep -q . "$work/$1-address" || fail "dbus-daemon did not start"
+  tarvel_wait_until 10 grep -q . "$work/$1-address" || fail "dbus-daemon did not start"
   bus="$(head -n 1 "$work/$1-address")"
 }
 
@@ -260,7 +259,7 @@ centred() {  # centred WIDTH HEIGHT: outer bounds of a window that size centred 
 }
 
 expect_outer() {  # waits a moment for the window to take these outer bounds
-  wait_until 5 outer_is "$1" || fail "outer bounds: got '$(outer)', expected '$1'"
+  tarvel_wait_until 5 outer_is "$1" || fail "outer bounds: got '$(outer)', expected '$1'"
 }
 
 stored() {  # "Left Top Width Height" from the settings file
@@ -315,7 +314,7 @@ end_by() {
       local tries
       for tries in 1 2 3; do
         xdotool key alt+space
-        wait_until 3 menu_open && break
+        tarvel_wait_until 3 menu_open && break
         [ "$tries" -lt 3 ] || fail "the window menu did not open"
       done
       xdotool key c ;;
@@ -346,8 +345,8 @@ start_clean() {  # start_clean [ARG...]: start with a small, known environment
   env -i DISPLAY="$DISPLAY" HOME=/nonexistent LANG=C.UTF-8 PATH=/usr/bin:/bin A=one B=two C=three \
     D=four E=five F=six G=seven H=eight "$folder/tarvel" "$@" <"$work/in" >"$work/out" 2>"$work/err" &
   pid=$!
-  wait_until 20 find_window || fail "no window appeared"
-  wait_until 10 managed || fail "the window was not shown and focused"
+  tarvel_wait_until 20 find_window || fail "no window appeared"
+  tarvel_wait_until 10 managed || fail "the window was not shown and focused"
 }
 
 # --- the cases -------------------------------------------------------------------------------
@@ -462,7 +461,7 @@ case "$case_name" in
     start
     normal="$(outer)"
     wmctrl -i -r "$win" -b add,maximized_vert,maximized_horz
-    wait_until 5 eval '[ "$(outer)" != "$normal" ]' || fail "the window did not maximise"
+    tarvel_wait_until 5 eval '[ "$(outer)" != "$normal" ]' || fail "the window did not maximise"
     maximised="$(outer)"
     end_by wm-close
     finish
@@ -537,7 +536,7 @@ case "$case_name" in
     # Held on /dev/null while the program runs, so that nothing else gets the number.
     declare -A number=([stdin]=0 [stdout]=1 [stderr]=2)
     expect "descriptor ${number[$closing]}" "$(readlink "/proc/$pid/fd/${number[$closing]}")" /dev/null
-    wait_until 10 side_file LOG >/dev/null || fail "no log file was written"
+    tarvel_wait_until 10 side_file LOG >/dev/null || fail "no log file was written"
     [ "$closing" != stdin ] || : >"$work/sin"
     { report_for; cat "$work/sin"; } >"$work/report"
     expect_file "the log file" "$(side_file LOG)" "$work/report"
@@ -553,7 +552,7 @@ case "$case_name" in
     printf '[General]\nSaveWindowPos=0\n[LogTo]\nFile=1\n' >"$ini"
     launch_in "DISPLAY=$DISPLAY" DESKTOP_STARTUP_ID=some-id XDG_ACTIVATION_TOKEN=tok "HOME=$work"
     shown
-    wait_until 10 side_file LOG >/dev/null || fail "no log file was written"
+    tarvel_wait_until 10 side_file LOG >/dev/null || fail "no log file was written"
     expect_report "the log file" "$(side_file LOG)" "line one"
     end_by alt-x
     finish
@@ -569,7 +568,7 @@ case "$case_name" in
     shown
     expect_outer "$(centred 470 470)"
     listening && fail "the program listens on TCP"
-    wait_until 10 side_file LOG >/dev/null || fail "no log file was written"
+    tarvel_wait_until 10 side_file LOG >/dev/null || fail "no log file was written"
     expect_report "the log file" "$(side_file LOG)" "line one"
     end_by alt-x
     finish
@@ -581,7 +580,7 @@ case "$case_name" in
     settled() { ended || listening; }
     for platform in offscreen minimal eglfs linuxfb vnc xbc; do
       launch_in "QT_QPA_PLATFORM=$platform" "HOME=$work"
-      wait_until 15 settled || fail "QT_QPA_PLATFORM=$platform: the program did not end"
+      tarvel_wait_until 15 settled || fail "QT_QPA_PLATFORM=$platform: the program did not end"
       listening && fail "QT_QPA_PLATFORM=$platform: the program listens on TCP"
       finish
       expect_report "QT_QPA_PLATFORM=$platform: standard output" "$work/out" "line one"
@@ -609,7 +608,7 @@ case "$case_name" in
     shown
     printf 'second\n' >&7
     exec 7>&-
-    wait_until 10 side_file LOG >/dev/null || fail "no log file after the input ended"
+    tarvel_wait_until 10 side_file LOG >/dev/null || fail "no log file after the input ended"
     expect_report "the log file" "$(side_file LOG)" first second
     printf 'first\r\nsecond\r\n' >"$work/sin"
     expect_file "the standard-input file" "$(side_file SIN)" "$work/sin"
@@ -629,9 +628,9 @@ case "$case_name" in
     pid=$!
     window_pid=""
     shown
-    wait_until 10 side_file SIN >/dev/null || fail "the run waited for the terminal"
+    tarvel_wait_until 10 side_file SIN >/dev/null || fail "the run waited for the terminal"
     expect_file "the standard-input file" "$(side_file SIN)" /dev/null
-    wait_until 10 side_file LOG >/dev/null || fail "no log file was written"
+    tarvel_wait_until 10 side_file LOG >/dev/null || fail "no log file was written"
     expect_report "the log file" "$(side_file LOG)"
     end_by alt-x
     finish
@@ -659,7 +658,7 @@ case "$case_name" in
       [ "$l" -ge 0 ] && [ "$t" -ge 0 ] && [ $((l + w)) -le "$sw" ] && [ $((t + h)) -le "$sh" ]
     }
     start
-    wait_until 5 on_screen || fail "outer bounds '$(outer)' reach beyond the screen '$(screen_size)'"
+    tarvel_wait_until 5 on_screen || fail "outer bounds '$(outer)' reach beyond the screen '$(screen_size)'"
     placed="$(outer)"
     end_by click
     finish
@@ -668,7 +667,6 @@ case "$case_name" in
 
   x-server-gone | x-server-gone-slow-stdin)
     # An X server of its own, to kill under the window.
-    . "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib.sh"
     tarvel_xvfb_start 1280x1024x24 || fail "Xvfb did not start"
     own_x=$tarvel_xvfb_pid
     own_display="${tarvel_xvfb_display#:}"
@@ -731,11 +729,11 @@ case "$case_name" in
     pid=$!
     window_pid=$pid
     shown
-    # The log file comes just before standard output.
-    wait_until 20 side_file LOG >/dev/null || fail "no log file"
-    sleep 0.5
+    # The log file comes just before standard output, whose bytes then wait in the pipe.
+    tarvel_wait_until 20 side_file LOG >/dev/null || fail "no log file"
+    tarvel_wait_until 20 pending "$work/stdout" || fail "standard output was not begun"
     end_by alt-x
-    wait_until 10 eval '! viewable' || fail "the window stayed while standard output was written"
+    tarvel_wait_until 10 eval '! viewable' || fail "the window stayed while standard output was written"
     printf 'go\n' >"$work/go"
     finish
     wait "$reader"
@@ -771,7 +769,7 @@ case "$case_name" in
           launch_in "DISPLAY=$DISPLAY" "HOME=$work" "DBUS_SESSION_BUS_ADDRESS=$session" ;;
       esac
       shown
-      wait_until 10 side_file LOG >/dev/null || fail "$way: no log file was written"
+      tarvel_wait_until 10 side_file LOG >/dev/null || fail "$way: no log file was written"
       expect_report "$way: the log file" "$(side_file LOG)" "line one"
       end_by alt-x
       finish
@@ -792,7 +790,7 @@ case "$case_name" in
           launch_in "DISPLAY=$DISPLAY" "HOME=$work" "DBUS_SESSION_BUS_ADDRESS=$session" ;;
       esac
       shown
-      wait_until 10 on_bus "$bus" || fail "$way: the window is not on the accessibility bus"
+      tarvel_wait_until 10 on_bus "$bus" || fail "$way: the window is not on the accessibility bus"
       end_by alt-x
       finish
     done
@@ -820,7 +818,7 @@ case "$case_name" in
       fi
       launch_in "DISPLAY=$DISPLAY" "HOME=$work" "$variable"
       shown
-      wait_until 10 side_file LOG >/dev/null || fail "$variable: no log file was written"
+      tarvel_wait_until 10 side_file LOG >/dev/null || fail "$variable: no log file was written"
       expect_report "$variable: the log file" "$(side_file LOG)" "line one"
       expect_file "$variable: the standard-input file" "$(side_file SIN)" "$work/sin"
       xdotool key --window "$win" a
@@ -835,7 +833,7 @@ case "$case_name" in
     printf '[General]\nSaveWindowPos=0\n' >"$ini"
     for run in with without; do
       if [ "$run" = with ]; then start_clean "$(printf '\u202e')first" second-arg; else start_clean first second-arg; fi
-      wait_until 10 eval 'grab_view "$work/$run.png" && shows_text "$work/$run.png" 0 40' ||
+      tarvel_wait_until 10 eval 'grab_view "$work/$run.png" && shows_text "$work/$run.png" 0 40' ||
         fail "no text in the view"
       end_by alt-x
       finish
@@ -855,8 +853,7 @@ case "$case_name" in
     start
     click_view
     xdotool key ctrl+End
-    sleep 0.5
-    wait_until 10 eval 'grab_view "$work/end.png" && shows_text "$work/end.png" 0 300' ||
+    tarvel_wait_until 10 eval 'grab_view "$work/end.png" && shows_text "$work/end.png" 0 300' ||
       fail "the end of the report is not shown"
     xdotool key ctrl+Home
     end_by alt-x
@@ -871,8 +868,8 @@ case "$case_name" in
     env -i DISPLAY="$DISPLAY" HOME=/home/user LANG=C.UTF-8 USER=user PATH=/usr/bin:/bin \
       "$folder/tarvel" --verbose "two words" report.txt <"$work/in" >"$work/out" 2>"$work/err" &
     pid=$!
-    wait_until 20 find_window || fail "no window appeared"
-    wait_until 10 managed || fail "the window was not shown and focused"
+    tarvel_wait_until 20 find_window || fail "no window appeared"
+    tarvel_wait_until 10 managed || fail "the window was not shown and focused"
     sleep 1
     read -r x y w h < <(outer)
     import -window root -crop "${w}x${h}+${x}+${y}" +repage "$out" || fail "no screenshot"

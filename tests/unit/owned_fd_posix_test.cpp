@@ -90,7 +90,7 @@ TEST(OwnedFd, ClosesOnEveryPathButRelease) {
 // A regular file whose size can't be had in memory: the read fails as a result, the string
 // stays empty, and no descriptor is left behind.
 TEST(ReadWholeFile, FileLargerThanMemoryFailsWithoutLeakingItsDescriptor) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "the sanitizer's allocator aborts on an allocation it can't make";
 #else
   const OwnedFd huge(memfd_create("huge", MFD_CLOEXEC));

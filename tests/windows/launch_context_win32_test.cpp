@@ -10,6 +10,7 @@
 
 #include "launcher_win32.h"
 #include "program_kind.h"
+#include "program_folder_win32.h"
 
 namespace {
 
@@ -33,25 +34,18 @@ std::vector<std::string> ContextLines(const std::string& report) {
   return lines;
 }
 
-class LaunchContextRun : public ::testing::Test {
+class LaunchContextRun : public testing_support::ProgramFolderTest {
  protected:
   void SetUp() override {
-    folder_ = testing_support::MakeTempFolder();
-    ASSERT_FALSE(folder_.empty());
-    program_ = folder_ + ProgramUnderTest().name;
-    ASSERT_TRUE(CopyFileA(BuiltProgram().c_str(), program_.c_str(), FALSE));
-    HANDLE file = CreateFileA((folder_ + "Tarvel.ini").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    DWORD written = 0;
-    WriteFile(file, kInsightSettings, sizeof kInsightSettings - 1, &written, nullptr);
-    CloseHandle(file);
+    ProgramFolderTest::SetUp();
+    if (HasFatalFailure()) return;
+    Settings(kInsightSettings);
     CreateDirectoryA((folder_ + "elsewhere").c_str(), nullptr);
     // A 32-bit program needs WOW64 (or Wine's 32-bit part), which a system may lack.
     if (ProgramUnderTest().bits32 && !testing_support::CanStart(program_)) {
       GTEST_SKIP() << program_ << ": this system cannot start 32-bit programs";
     }
   }
-  void TearDown() override { testing_support::RemoveFolder(folder_); }
 
   std::vector<std::string> Context(Launch launch) {
     launch.program = program_;
@@ -61,9 +55,6 @@ class LaunchContextRun : public ::testing::Test {
     EXPECT_TRUE(result.started);
     return ContextLines(result.stdout_bytes);
   }
-
-  std::string folder_;
-  std::string program_;
 };
 
 bool Has(const std::vector<std::string>& lines, const std::string& line) {

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace testing_support {
@@ -40,5 +41,11 @@ std::string MakeTempFolder();
 
 /// Deletes folder and everything in it.
 void RemoveFolder(const std::string& folder);
+
+/// The names of the files (not folders) directly in folder, which ends with a separator.
+std::vector<std::string> FilesIn(const std::string& folder);
+
+/// Puts a file holding exactly bytes at path; false when it can't be written whole.
+bool WriteFileBytes(const std::string& path, std::string_view bytes);
 
 }  // namespace testing_support

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include "launcher_win32.h"
+#include "program_folder_win32.h"
 #include "platform/file_io.h"
 #include "platform/process_start.h"
 #include "platform/stdin_reader.h"
@@ -44,30 +45,13 @@ TEST(ExtractFilePath, CutsAfterTheLastBackslashOrColonOutsideDoubleByteCharacter
   EXPECT_EQ(text::ExtractFilePath("C:\\\x95\x5Cx", [](unsigned char) { return false; }), "C:\\\x95\x5C");
 }
 
-class WholeFiles : public ::testing::Test {
+class WholeFiles : public testing_support::TempFolderTest {
  protected:
-  void SetUp() override {
-    folder_ = testing_support::MakeTempFolder();
-    ASSERT_FALSE(folder_.empty());
-  }
-  void TearDown() override { testing_support::RemoveFolder(folder_); }
   std::string Read(const std::string& path) {
     std::string bytes;
     platform::ReadWholeFile(path, bytes);
     return bytes;
   }
-  int FileCount() {
-    int count = 0;
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder_ + "*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return 0;
-    do {
-      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ++count;
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
-    return count;
-  }
-  std::string folder_;
 };
 
 TEST_F(WholeFiles, WriteReplacesWithExactBytesAndLeavesNoSibling) {

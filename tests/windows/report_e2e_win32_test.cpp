@@ -10,12 +10,14 @@
 
 #include "launcher_win32.h"
 #include "program_kind.h"
+#include "program_folder_win32.h"
 #include "support/expected_report.h"
 
 namespace {
 
 using testing_support::BuiltProgram;
 using testing_support::ExpectedReport;
+using testing_support::FilesIn;
 using testing_support::Launch;
 using testing_support::LaunchResult;
 using testing_support::Lines;
@@ -68,43 +70,18 @@ std::string ReadFileBytes(const std::string& path) {
   return bytes;
 }
 
-void WriteFileBytes(const std::string& path, const std::string& bytes) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
-  DWORD written = 0;
-  WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-  CloseHandle(file);
-}
-
-std::vector<std::string> FilesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA((folder + "*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return names;
-  do {
-    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.emplace_back(found.cFileName);
-  } while (FindNextFileA(search, &found));
-  FindClose(search);
-  return names;
-}
-
-// A copy of the program under test in a folder of its own, so its settings and side files are
-// the test's.
-class TarvelRun : public ::testing::Test {
+// A copy of the program under test in a folder of its own, so its settings and side files are the test's.
+class TarvelRun : public testing_support::ProgramFolderTest {
  protected:
   void SetUp() override {
-    folder_ = testing_support::MakeTempFolder();
-    ASSERT_FALSE(folder_.empty());
-    program_ = folder_ + ProgramUnderTest().name;
-    ASSERT_TRUE(CopyFileA(BuiltProgram().c_str(), program_.c_str(), FALSE)) << BuiltProgram();
+    ProgramFolderTest::SetUp();
+    if (HasFatalFailure()) return;
     Settings(kQuietSettings);
     // A 32-bit program needs WOW64 (or Wine's 32-bit part), which a system may lack.
     if (ProgramUnderTest().bits32 && !testing_support::CanStart(program_)) {
       GTEST_SKIP() << program_ << ": this system cannot start 32-bit programs";
     }
   }
-  void TearDown() override { testing_support::RemoveFolder(folder_); }
-  void Settings(const std::string& text) { WriteFileBytes(folder_ + "Tarvel.ini", text); }
   LaunchResult Start(const std::string& line, const std::vector<std::string>& environment,
                      const std::optional<std::string>& input) {
     Launch launch;
@@ -114,9 +91,6 @@ class TarvelRun : public ::testing::Test {
     launch.stdin_bytes = input;
     return RunProgram(launch);
   }
-
-  std::string folder_;
-  std::string program_;
 };
 
 struct LineCase {

@@ -8,19 +8,18 @@
 #include <windows.h>
 
 #include "launcher_win32.h"
+#include "program_folder_win32.h"
 #include "platform/file_io.h"
 #include "platform/settings_store.h"
 
 namespace {
 
-class SettingsStoreWin32 : public ::testing::Test {
+class SettingsStoreWin32 : public testing_support::TempFolderTest {
  protected:
   void SetUp() override {
-    folder_ = testing_support::MakeTempFolder();
-    ASSERT_FALSE(folder_.empty());
+    TempFolderTest::SetUp();
     path_ = folder_ + "Tarvel.ini";
   }
-  void TearDown() override { testing_support::RemoveFolder(folder_); }
 
   std::string Read() const {
     std::string bytes;
@@ -38,19 +37,7 @@ class SettingsStoreWin32 : public ::testing::Test {
     if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
     return ok ? (ULONGLONG{info.nFileIndexHigh} << 32) | info.nFileIndexLow : 0;
   }
-  int FileCount() const {
-    int count = 0;
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder_ + "*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return 0;
-    do {
-      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ++count;
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
-    return count;
-  }
 
-  std::string folder_;
   std::string path_;
 };
 

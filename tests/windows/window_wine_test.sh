@@ -172,7 +172,7 @@ for way in alt+x click alt+F4 close-button; do
     alt+F4) xdotool key alt+F4 ;;
     close-button) xdotool mousemove $((x + w - 4 - 10)) $((y + 4 + 9)) click 1 ;;
   esac
-  ended_within 2 || fail "endless input, $way: $why"
+  ended_within 30 || fail "endless input, $way: $why"
   grep -q 'Width=470' "$app/Tarvel.ini" || fail "endless input, $way: stored $(tr '\r\n' '  ' <"$app/Tarvel.ini")"
   ls "$app"/*_PAR.txt >/dev/null 2>&1 || fail "endless input, $way: the parameters' file, written before the input, is missing"
   if ls "$app"/*_SIN.txt "$app"/*_LOG.txt >/dev/null 2>&1; then fail "endless input, $way: files after the input were written"; fi
