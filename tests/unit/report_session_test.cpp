@@ -41,13 +41,6 @@ class FakeSources final : public ReportSources {
 
 Launch FakeLaunch(const std::string& folder) { return {"tarvel", {folder + "tarvel"}, "HOME=/home/me\r\n"}; }
 
-// A session over a start in folder, whose settings and files are there.
-std::unique_ptr<ReportSession> SessionIn(const std::string& folder, std::string input,
-                                         std::shared_future<void> release = {}) {
-  return std::make_unique<ReportSession>(FakeLaunch(folder), std::make_unique<FakeSources>(std::move(input), release),
-                                         PlaceBeside(folder));
-}
-
 // A window stand-in that only records: what the session posts waits until the test runs it.
 class RecordingShell : public ReportShell {
  public:
@@ -120,8 +113,7 @@ class ReportSessionTest : public ::testing::Test {
 // it has ended, files written, before the window took anything.
 TEST_F(ReportSessionTest, HandsOffByValues) {
   WriteSettings("[General]\nAutoExit=1\nSaveWindowPos=1\n[LogTo]\nFile=1\n");
-  auto owned = SessionIn(dir(), "typed\r\n");
-  ReportSession& session = *owned;
+  ReportSession session(FakeLaunch(dir()), std::make_unique<FakeSources>("typed\r\n"), PlaceBeside(dir()));
   RecordingShell shell;
   session.Start(shell);
   ASSERT_TRUE(WaitUntil([&] { return !session.Running(); }));
@@ -147,8 +139,8 @@ TEST_F(ReportSessionTest, HandsOffByValues) {
 TEST_F(ReportSessionTest, DetachedRunDeliversTheRest) {
   WriteSettings("[LogTo]\nFile=1\n[SaveToFile]\nStdInput=1\n");
   std::promise<void> release;
-  auto owned = SessionIn(dir(), "held\r\n", release.get_future().share());
-  ReportSession& session = *owned;
+  ReportSession session(FakeLaunch(dir()), std::make_unique<FakeSources>("held\r\n", release.get_future().share()),
+                        PlaceBeside(dir()));
   RecordingShell shell;
   session.Start(shell);
   ASSERT_TRUE(WaitUntil([&] { return shell.Posted() == 1; }));
@@ -167,8 +159,7 @@ TEST_F(ReportSessionTest, DetachedRunDeliversTheRest) {
 TEST_F(ReportSessionTest, ClosingStoresOnlyWhenAsked) {
   const std::string ini = "[General]\r\nSaveWindowPos=0\r\n[WindowPos]\r\nWidth=300\r\n";
   WriteSettings(ini);
-  auto owned = SessionIn(dir(), "");
-  ReportSession& session = *owned;
+  ReportSession session(FakeLaunch(dir()), std::make_unique<FakeSources>(""), PlaceBeside(dir()));
   RecordingShell shell;
   session.Closing(shell);
   std::string bytes;
