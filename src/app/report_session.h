@@ -15,6 +15,7 @@
 #include "config/config.h"
 #include "config/window_pos.h"
 #include "report/report_run.h"
+#include "view/window_policy.h"
 
 /// What a window offers the session. Post may be called from any thread; the session calls the
 /// others on the window's thread only, from tasks it posted or from the window's own handlers.
@@ -37,7 +38,7 @@ class ReportShell {
 };
 
 /// Outer bounds of a window whose placement was never stored.
-inline constexpr TWindowBounds kDefaultWindowBounds{.Left = 200, .Top = 100, .Width = 470, .Height = 470};
+inline constexpr TWindowBounds kDefaultWindowBounds = form::kDefaultBounds;
 
 class ReportSession {
  public:
