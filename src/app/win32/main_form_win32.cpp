@@ -107,7 +107,8 @@ bool TMainForm::Create(HINSTANCE instance) {
   Panel1 = CreateWindowExW(WS_EX_CONTROLPARENT, kPanelClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 0,
                            kPanelHeight, handle_, nullptr, instance, nullptr);
   B_Exit = CreateWindowExW(0, L"BUTTON", L"E&xit", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, form::kExitLeft,
-                           form::kExitTop, form::kExitWidth, form::kExitHeight, Panel1, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kExitId)), instance, nullptr);
+                           form::kExitTop, form::kExitWidth, form::kExitHeight, Panel1,
+                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(kExitId)), instance, nullptr);
   // The report view of our own: lines wrap at its width, edits stay in it.
   LogMemo = RegisterReportView(instance)
                 ? CreateWindowExW(WS_EX_CLIENTEDGE, kReportViewClass, L"",
@@ -154,8 +155,9 @@ void TMainForm::Show(int show_command) {
     work = info.rcWork;
   }
   auto bounds = [](const RECT& r) { return TWindowBounds{r.left, r.top, r.right - r.left, r.bottom - r.top}; };
-  const TWindowBounds placed = PlaceWindow(session_.RequestedBounds(), {form::kLeastClientWidth, form::kLeastClientHeight},
-                                           frame_, bounds(monitor), bounds(work));
+  const TWindowBounds placed = PlaceWindow(session_.RequestedBounds(),
+                                           {form::kLeastClientWidth, form::kLeastClientHeight}, frame_,
+                                           bounds(monitor), bounds(work));
   SetWindowPos(handle_, nullptr, placed.Left, placed.Top, placed.Width, placed.Height, SWP_NOZORDER | SWP_NOACTIVATE);
   switch (show_command) {
     case SW_SHOWMAXIMIZED:
@@ -182,15 +184,16 @@ void TMainForm::Run() {
           continue;
         case TFormAction::CopyCommand:
           // The view copies it; from elsewhere the key is handed to the view.
-          if (message.hwnd != LogMemo) SendMessageW(LogMemo, message.message, message.wParam, message.lParam);
-          if (message.hwnd != LogMemo) continue;
-          break;
+          if (message.hwnd == LogMemo) break;
+          SendMessageW(LogMemo, message.message, message.wParam, message.lParam);
+          continue;
         case TFormAction::Swallow:
+          // Escape: not even the view sees it, which would pass it on as a close.
           continue;
         case TFormAction::None:
           break;
       }
-      // Escape's release and character go nowhere either: the view would pass them on as a close.
+      // Nor Escape's release and character.
       if ((message.message == WM_KEYUP || message.message == WM_CHAR) && message.wParam == VK_ESCAPE) continue;
     }
     if (handle_ != nullptr && IsDialogMessageW(handle_, &message)) continue;
