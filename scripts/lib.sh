@@ -21,6 +21,7 @@ tarvel_setup() {
     xvfb xauth openbox xdotool wmctrl x11-utils imagemagick dbus-daemon dbus-bin
     clang-14 libclang-rt-14-dev
     desktop-file-utils dpkg-dev
+    fonts-freefont-ttf
   )
   local group p
   for group in "$@"; do

@@ -13,7 +13,8 @@ void AddCopyAsCommand(QWidget* view, const InsightConfig& insight, std::function
   auto* action = new QAction(QObject::tr("Copy as co&mmand"), view);
   action->setObjectName("CopyAsCommand");
   action->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
-  action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  // Window-wide: also while Exit has the focus, as it has at start.
+  action->setShortcutContext(Qt::WindowShortcut);
   QObject::connect(action, &QAction::triggered, view, [command = std::move(command)] {
     try {
       const std::string line = command();

@@ -9,5 +9,5 @@ struct InsightConfig;
 
 /// When insight switches any launch insight on, gives view a
 /// "Copy as command" action (its context menu, Ctrl+Shift+C) that puts command() on the
-/// clipboard: as text when it is UTF-8, otherwise as its bytes, unchanged.
+/// clipboard (the shortcut anywhere in view's window): as text when it is UTF-8, otherwise as its bytes, unchanged.
 void AddCopyAsCommand(QWidget* view, const InsightConfig& insight, std::function<std::string()> command);

@@ -1,6 +1,7 @@
 #include "app/display_probe.h"
 
 #include <chrono>
+#include <utility>
 
 #include <QFileInfo>
 #include <QLibraryInfo>
@@ -23,11 +24,14 @@ std::string Variable(const char* name) { return platform::Variable(name).value_o
 
 }  // namespace
 
-std::optional<std::string> ChooseQtPlatform() {
-  if (QtPlatformPluginPresent("libqxcb.so") && platform::AskXServer(Variable("DISPLAY"), kDisplayBound).usable) return "xcb";
+QtPlatformChoice ChooseQtPlatform() {
+  if (QtPlatformPluginPresent("libqxcb.so")) {
+    platform::XServerAnswer x = platform::AskXServer(Variable("DISPLAY"), kDisplayBound);
+    if (x.usable) return {"xcb", std::move(x.hold)};
+  }
   if (QtPlatformPluginPresent("libqwayland-generic.so") &&
       platform::WaylandCompositorAnswers(Variable("WAYLAND_DISPLAY"), Variable("XDG_RUNTIME_DIR"), kDisplayBound)) {
-    return "wayland";
+    return {"wayland", {}};
   }
-  return std::nullopt;
+  return {};
 }

@@ -24,6 +24,7 @@
 #include "app/report_view.h"
 #include "platform/launch_context.h"
 #include "tarvel_version.h"
+#include "view/window_policy.h"
 
 namespace {
 
@@ -64,13 +65,13 @@ TMainForm::TMainForm(ReportSession& session, QWidget* parent) : QWidget(parent),
 
   Panel1 = new QFrame(this);
   Panel1->setObjectName("Panel1");
-  Panel1->setFixedHeight(41);
+  Panel1->setFixedHeight(form::kPanelHeight);
   Panel1->setFrameShape(QFrame::Panel);
   Panel1->setFrameShadow(QFrame::Raised);
 
   B_Exit = new QPushButton("E&xit", Panel1);
   B_Exit->setObjectName("B_Exit");
-  B_Exit->setGeometry(8, 8, 75, 25);
+  B_Exit->setGeometry(form::kExitLeft, form::kExitTop, form::kExitWidth, form::kExitHeight);
   B_Exit->setAutoDefault(false);
   B_Exit->setDefault(false);
   B_Exit->installEventFilter(this);
@@ -86,15 +87,15 @@ TMainForm::TMainForm(ReportSession& session, QWidget* parent) : QWidget(parent),
   StartTimer = new QTimer(this);
   StartTimer->setObjectName("StartTimer");
   StartTimer->setSingleShot(true);
-  StartTimer->setInterval(10);
+  StartTimer->setInterval(form::kStartDelayMs);
 
   connect(B_Exit, &QPushButton::clicked, this, &QWidget::close);
   // Alt+X comes from the button's accelerator; with Shift held it still means Exit.
   new QShortcut(QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_X), this, B_Exit, &QPushButton::click);
   connect(StartTimer, &QTimer::timeout, this, [this] { session_.Start(*this); });
 
-  // Never so small that Exit is cut.
-  setMinimumSize(minimumSizeHint().expandedTo(QSize(8 + 75 + 8, 41)));
+  // Never so small that Exit or the rows above it are cut.
+  setMinimumSize(minimumSizeHint().expandedTo(QSize(form::kLeastClientWidth, form::kLeastClientHeight)));
   // The placement itself waits for the first showing, when the frame can be learnt.
   resize(RequestedSize());
   AddCopyAsCommand(LogMemo, session_.Settings().Insight, platform::LaunchCommandForShell);
@@ -116,28 +117,34 @@ void TMainForm::showEvent(QShowEvent* event) {
   shown_before_ = true;
   // The native window exists now but is not mapped yet.
   PlaceAtFirstShow();
+  // The style shows the focus only after a key moved it (showing the window clears that mark);
+  // Exit's focus shows from the first paint, so that Enter, Space or x ending the program comes
+  // as no surprise.
+  setAttribute(Qt::WA_KeyboardFocusChange);
   StartTimer->start();
 }
 
 void TMainForm::PlaceAtFirstShow() {
-  // Centred on the primary screen, keeping the size the settings gave. A stored size below
-  // the window's least size is raised to it first, and one larger than the screen's available
-  // area is cut to it, so that the title bar and Exit stay in reach; the stored values are
-  // left as they are until the window is closed. (Where the frame is learnt only while placing,
-  // the placement raises a window to its least size about the same centre.)
+  // The stored values are left as they are until the window is closed. (Where the frame is
+  // learnt only while placing, the placement raises a window to its least size about the same
+  // centre.)
   const QMargins frame = windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins();
-  QSize outer = RequestedSize().expandedTo(minimumSize().grownBy(frame));
-  QPoint top_left;
+  const QSize requested = RequestedSize();
+  const TFormSize least_client{minimumWidth(), minimumHeight()};
+  const TFrameMargins margins{frame.left(), frame.top(), frame.right(), frame.bottom()};
+  // Without a screen, at the origin with nothing cut.
+  const TFormSize least = LeastOuterSize(least_client, margins);
+  TWindowBounds screen_area{0, 0, std::max(requested.width(), least.Width), std::max(requested.height(), least.Height)};
+  TWindowBounds work_area = screen_area;
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect area = screen->geometry();
     const QRect available = screen->availableGeometry();
-    outer = outer.boundedTo(available.size());
-    top_left = {area.x() + std::max(0, (area.width() - outer.width()) / 2),
-                area.y() + std::max(0, (area.height() - outer.height()) / 2)};
-    top_left.setX(std::clamp(top_left.x(), available.left(), available.right() + 1 - outer.width()));
-    top_left.setY(std::clamp(top_left.y(), available.top(), available.bottom() + 1 - outer.height()));
+    screen_area = {area.x(), area.y(), area.width(), area.height()};
+    work_area = {available.x(), available.y(), available.width(), available.height()};
   }
-  PlaceByOuterBounds(this, QRect(top_left, outer));
+  const TWindowBounds outer =
+      PlaceWindow({0, 0, requested.width(), requested.height()}, least_client, margins, screen_area, work_area);
+  PlaceByOuterBounds(this, QRect(outer.Left, outer.Top, outer.Width, outer.Height));
 }
 
 void TMainForm::Post(std::function<void()> task) {
@@ -195,11 +202,30 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
   // The focused button also answers Enter and its accelerator letter without Alt, so that a
-  // quick look at the report ends with a single key.
+  // quick look at the report ends with a single key. Alt+X comes from the button's accelerator
+  // and its shortcut, Ctrl+Shift+C from the view's action, both window-wide.
   if (watched == B_Exit && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
-    bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-    if (plain && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_X)) {
+    TFormKey form_key = TFormKey::Other;
+    switch (key->key()) {
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+        form_key = TFormKey::Enter;
+        break;
+      case Qt::Key_Space:
+        form_key = TFormKey::Space;
+        break;
+      case Qt::Key_X:
+        form_key = TFormKey::X;
+        break;
+      default:
+        break;
+    }
+    const Qt::KeyboardModifiers held = key->modifiers();
+    const TKeyModifiers modifiers{.Control = (held & Qt::ControlModifier) != 0,
+                                  .Shift = (held & Qt::ShiftModifier) != 0,
+                                  .Alt = (held & Qt::AltModifier) != 0};
+    if (FormKeyAction(form_key, modifiers, true, false) == TFormAction::Exit) {
       B_Exit->click();
       return true;
     }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <QApplication>
 
@@ -30,8 +31,14 @@ int qt_argc = 1;
 // The session while Qt runs; none once the window is gone.
 ReportSession* g_windowed_session = nullptr;
 
-// The program writes nothing to standard error, Qt's notes included.
-void DropQtMessage(QtMsgType, const QMessageLogContext&, const QString&) {}
+void CarryOnWithoutDisplay();
+
+// The program writes nothing to standard error, Qt's notes included. Qt ends the process
+// right after a fatal note: one while the window is being set up (its connection to the
+// display failed after all) leaves the report to the headless delivery first.
+void DropQtMessage(QtMsgType type, const QMessageLogContext&, const QString&) {
+  if (type == QtFatalMsg) CarryOnWithoutDisplay();
+}
 
 // Qt ends the process with exit(1) when the display server goes away (also while it starts).
 // Nothing of the report needs the display: it is delivered without the window, and the exit
@@ -44,8 +51,8 @@ void CarryOnWithoutDisplay() {
   session->FinishWithoutWindow();
 }
 
-void ShowWindow(ReportSession& session, const std::string& qt_platform, const char* program) {
-  PrepareQtEnvironment(qt_platform);
+void ShowWindow(ReportSession& session, QtPlatformChoice platform_choice, const char* program) {
+  PrepareQtEnvironment(*platform_choice.name);
   static std::string program_name = program != nullptr ? program : "tarvel";
   qt_argv[0] = program_name.data();
   struct Windowed {
@@ -54,6 +61,8 @@ void ShowWindow(ReportSession& session, const std::string& qt_platform, const ch
   } windowed(session);
   std::atexit(CarryOnWithoutDisplay);
   QApplication application(qt_argc, qt_argv);
+  // Qt's own connection is made: the display check's may go now without the server resetting.
+  platform_choice.hold.Release();
   platform::QuietLostXConnection();
   TMainForm MainForm(session);
   // Once more, so that it runs before what Qt itself left to be done at exit.
@@ -76,9 +85,9 @@ int main(int argc, char** argv) {
     HandOnRun hand_on(session.Settings().Forward, platform::DirectoryOf(session.Place().settings_file));
     session.HandOn(hand_on);
     try {
-      const std::optional<std::string> qt_platform = ChooseQtPlatform();
-      if (qt_platform) {
-        ShowWindow(session, *qt_platform, argc > 0 ? argv[0] : nullptr);
+      QtPlatformChoice qt_platform = ChooseQtPlatform();
+      if (qt_platform.name) {
+        ShowWindow(session, std::move(qt_platform), argc > 0 ? argv[0] : nullptr);
       } else {
         RunHeadless(session);
       }

@@ -16,6 +16,7 @@
 #include "config/settings_place.h"
 #include "config/window_pos.h"
 #include "report/report_run.h"
+#include "view/window_policy.h"
 
 class HandOnRun;
 
@@ -42,7 +43,7 @@ class ReportShell {
 };
 
 /// Outer bounds of a window whose placement was never stored.
-inline constexpr TWindowBounds kDefaultWindowBounds{.Left = 200, .Top = 100, .Width = 470, .Height = 470};
+inline constexpr TWindowBounds kDefaultWindowBounds = form::kDefaultBounds;
 
 class ReportSession {
  public:

@@ -19,7 +19,8 @@ namespace {
 constexpr uint32_t kMaxPropertyWords = 1024;
 
 // The child's side: connects as the GUI library will, then writes "1" and the AT_SPI_BUS
-// property when the server is usable; writes nothing otherwise.
+// property when the server is usable; writes nothing otherwise. A usable connection is kept
+// open until the parent closes its end of out (or ends).
 void TellXServer(const std::string& display, int out) {
   int screen_number = 0;
   xcb_connection_t* connection = xcb_connect(display.c_str(), &screen_number);
@@ -51,6 +52,18 @@ void TellXServer(const std::string& display, int out) {
     if (n <= 0) return;
     done += static_cast<size_t>(n);
   }
+  // The answer is complete; the connection stays until the parent lets go.
+  shutdown(out, SHUT_WR);
+  char ignored;
+  while (read(out, &ignored, 1) != 0 && errno == EINTR) {
+  }
+}
+
+// Done or stuck, the child goes now.
+void EndChild(pid_t child) {
+  kill(child, SIGKILL);
+  while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+  }
 }
 
 // Everything fd delivers until its writer closes it or the deadline passes (nothing then), or
@@ -76,37 +89,52 @@ std::string ReadUntilEnd(int fd, std::chrono::steady_clock::time_point deadline,
 
 }  // namespace
 
+XServerHold& XServerHold::operator=(XServerHold&& other) noexcept {
+  if (this != &other) {
+    Release();
+    child_ = other.child_;
+    other.child_ = -1;
+    line_ = std::move(other.line_);
+  }
+  return *this;
+}
+
+void XServerHold::Release() noexcept {
+  line_.Reset();
+  if (child_ > 0) EndChild(child_);
+  child_ = -1;
+}
+
 XServerAnswer AskXServer(const std::string& display, std::chrono::milliseconds bound) {
   if (display.empty()) return {};
   // The window's start asks twice (is there a display; which accessibility bus does it name).
   static std::string last_display;
-  static XServerAnswer last_answer;
-  if (last_answer.usable && display == last_display) return last_answer;
+  static std::string last_bus;
+  if (!last_display.empty() && display == last_display) return {true, last_bus, {}};
   const auto deadline = std::chrono::steady_clock::now() + bound;
+  // Both ways: the answer comes up it, and closing this end lets the child go.
   int ends[2];
-  if (pipe2(ends, O_CLOEXEC) != 0) return {};
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return {};
+  OwnedFd ours(ends[0]);
+  OwnedFd theirs(ends[1]);
   const pid_t child = fork();
-  if (child < 0) {
-    close(ends[0]);
-    close(ends[1]);
-    return {};
-  }
+  if (child < 0) return {};
   if (child == 0) {
+    ours.Release();
     close(ends[0]);
     TellXServer(display, ends[1]);
     _exit(0);
   }
-  close(ends[1]);
-  const std::string answer = ReadUntilEnd(ends[0], deadline);
-  close(ends[0]);
-  // Done or stuck, the child goes now.
-  kill(child, SIGKILL);
-  while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+  theirs.Reset();
+  const std::string answer = ReadUntilEnd(ours.get(), deadline);
+  if (answer.empty() || answer[0] != '1') {
+    ours.Reset();
+    EndChild(child);
+    return {};
   }
-  if (answer.empty() || answer[0] != '1') return {};
   last_display = display;
-  last_answer = {true, answer.substr(1)};
-  return last_answer;
+  last_bus = answer.substr(1);
+  return {true, last_bus, XServerHold(child, std::move(ours))};
 }
 
 bool WaylandCompositorAnswers(const std::string& name, const std::string& runtime_dir,

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -30,6 +32,7 @@
 #include "config/config.h"
 #include "config/window_pos.h"
 #include "platform/file_io.h"
+#include "platform/launch_context.h"
 #include "tarvel_version.h"
 #include "text/line_index.h"
 #include "text/stdin_lines.h"
@@ -141,6 +144,9 @@ class MainFormTest : public QObject {
   void layout();
   void viewSettings();
   void focusAndTabOrder();
+  void exitFocusShownAtFirstPaint();
+  void copyAsCommandWindowWide();
+  void controlPicturesDrawn();
   void keys_data();
   void keys();
   void placement_data();
@@ -226,6 +232,59 @@ void MainFormTest::focusAndTabOrder() {
   QTest::keyClick(form.windowHandle(), Qt::Key_Backtab, Qt::ShiftModifier);
   QCOMPARE(QApplication::focusWidget(), Memo(form));
   QVERIFY(form.isVisible());
+}
+
+// The style draws Exit's focus from the first paint, as after Tab: the button looks different
+// with the focus than with the focus moved away.
+void MainFormTest::exitFocusShownAtFirstPaint() {
+  SessionForm started;
+  TMainForm& form = started.form;
+  QVERIFY(ShowAndRun(started));
+  QCOMPARE(QApplication::focusWidget(), ExitButton(form));
+  const QImage focused = ExitButton(form)->grab().toImage();
+  Memo(form)->setFocus(Qt::OtherFocusReason);
+  QTRY_COMPARE(QApplication::focusWidget(), Memo(form));
+  QVERIFY(ExitButton(form)->grab().toImage() != focused);
+}
+
+// Ctrl+Shift+C at once, with the focus still on Exit: the command is on the clipboard.
+void MainFormTest::copyAsCommandWindowWide() {
+  WriteSettings("[Report]\nContext=1\n");
+  SessionForm started;
+  TMainForm& form = started.form;
+  QVERIFY(ShowAndRun(started));
+  QCOMPARE(QApplication::focusWidget(), ExitButton(form));
+  QApplication::clipboard()->setText("old");
+  QTest::keyClick(form.windowHandle(), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+  // Text or, when the command is not UTF-8, its bytes.
+  auto copied = [] {
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    return data != nullptr ? data->data("text/plain") : QByteArray();
+  };
+  QTRY_VERIFY(copied() != "old");
+  QCOMPARE(copied(), QByteArray::fromStdString(platform::LaunchCommandForShell()));
+  QVERIFY(form.isVisible());
+}
+
+// Each control character shows as a picture of its own: were the view's fonts without them,
+// every one would be the same empty box.
+void MainFormTest::controlPicturesDrawn() {
+  WriteSettings("[LogTo]\nScreen=0\n");
+  SessionForm started;
+  TMainForm& form = started.form;
+  QVERIFY(ShowAndRun(started));
+  QMap<QByteArray, QString> seen;  // a picture's pixels, and the byte shown so
+  for (int c = 0; c < 0x20; ++c) {
+    if (c == '\t' || c == '\n' || c == '\r') continue;
+    const std::string byte(1, static_cast<char>(c));
+    Memo(form)->SetReport(byte);
+    QCoreApplication::processEvents();
+    const QImage image = Memo(form)->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QByteArray pixels(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes());
+    const QString name = QString("0x%1").arg(c, 2, 16, QChar('0'));
+    QVERIFY2(!seen.contains(pixels), qPrintable(name + " looks the same as " + seen.value(pixels)));
+    seen.insert(pixels, name);
+  }
 }
 
 void MainFormTest::keys_data() {

@@ -13,7 +13,7 @@ set -u
 # openbox, bare cases with no window manager, no-display cases outside any X session.
 window_cases="view-bidi view-long-lines placement end-alt-x end-alt-shift-x end-click end-x end-enter end-space end-wm-close end-window-menu keys-stay stored-size cycles maximised auto-exit qt-arguments closed-stdin closed-stdout closed-stderr startup-id qt-environment slow-stdin-wm-close slow-stdin-click slow-stdin-ends terminal-stdin read-only-settings oversized undersized slow-stdout-close silent-buses answering-buses library-files hand-on hand-on-killed"
 bare_cases="bare missing-screen"
-no_display_cases="headless-no-display headless-refused qt-platform-no-display x-server-gone x-server-gone-slow-stdin"
+no_display_cases="headless-no-display headless-refused qt-platform-no-display x-server-gone x-server-gone-slow-stdin resetting-server"
 
 tarvel="$1"
 case_name="$2"
@@ -665,6 +665,28 @@ case "$case_name" in
     expect "stored bounds" "$(stored)" "$placed"
     ;;
 
+  resetting-server)
+    # A server that resets when its last client leaves (Xvfb's default; xvfb-run, xinit): the
+    # display check's connection must not leave before the window's own is made, or the
+    # window's fails as the server resets (and one that fails anyway is delivered headless).
+    # Many starts, each ending with exit code 0, the report on standard output and in its file.
+    Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$work/number" >/dev/null 2>&1 </dev/null 7>&- &
+    own_x=$!
+    wait_until 10 grep -q '^[0-9]' "$work/number" || fail "Xvfb did not start"
+    own_display="$(head -n 1 "$work/number")"
+    export DISPLAY=":$own_display"
+    unset WAYLAND_DISPLAY QT_QPA_PLATFORM XAUTHORITY
+    printf '[General]\nAutoExit=1\n[LogTo]\nFile=1\nStdOut=1\n' >"$ini"
+    printf 'line\n' >"$stdin_file"
+    for i in $(seq 30); do
+      rm -f "$folder"/*_LOG.txt
+      launch_in "DISPLAY=$DISPLAY" "HOME=$work"
+      finish
+      expect_report "start $i: standard output" "$work/out" line
+      expect_report "start $i: the log file" "$(side_file LOG)" line
+    done
+    ;;
+
   x-server-gone | x-server-gone-slow-stdin)
     # An X server of its own, to kill under the window.
     tarvel_xvfb_start 1280x1024x24 || fail "Xvfb did not start"
@@ -704,13 +726,14 @@ case "$case_name" in
     printf '[General]\nSaveWindowPos=1\n[WindowPos]\nTop=0\nLeft=0\nHeight=5\nWidth=0\n' >"$ini"
     start
     read -r l t w h < <(outer)
-    read -r _ _ cw _ < <(client)
     read -r sw sh < <(screen_size)
     off_centre_x=$(((l + w / 2) - sw / 2))
     off_centre_y=$(((t + h / 2) - sh / 2))
     [ "${off_centre_x#-}" -le 1 ] && [ "${off_centre_y#-}" -le 1 ] ||
       fail "outer bounds '$l $t $w $h' not centred on the screen '$sw $sh'"
-    [ "$cw" -ge $((8 + 75 + 8)) ] || fail "too narrow for Exit: $cw"
+    read -r _ _ cw ch < <(client)
+    # Exit's bar and a few rows above it.
+    [ "$cw" -ge 200 ] && [ "$ch" -ge $((41 + 100)) ] || fail "client area $cw x $ch, below the least size"
     placed="$(outer)"
     end_by click
     finish

@@ -26,6 +26,7 @@ listed="$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $NF}' | sed 's|^\./||' | s
 [ "$listed" = "$expected" ] || fail ".deb holds: $listed"
 # The X11 platform plugin comes with libqt6gui6 on Debian 12.
 dpkg-deb -f "$deb" Depends | grep -q 'libqt6gui6' || fail ".deb must depend on Qt's GUI library"
+dpkg-deb -f "$deb" Depends | grep -q 'fonts-freefont-ttf' || fail ".deb must depend on a font with the control pictures"
 
 root="$work/root"; admin="$work/admin"
 mkdir -p "$root" "$admin/info" "$admin/updates"; : > "$admin/status"

@@ -3,8 +3,10 @@
 # (Wine draws the frame itself, so the X window's bounds are the window's outer bounds), a
 # 1024 x 768 screen. Checks the centred 470 x 470 first showing with the exact caption, every
 # way of closing and the placement each one stores, closing while standard input never ends,
-# the stored size at the next start, a maximised and a minimised start, and AutoExit; and for
-# the console program and the 32-bit programs, the same first showing and Exit.
+# the stored size at the next start (cut to the screen, raised to the least size), a maximised
+# and a minimised start, AutoExit, the placement stored when the session ends, Exit's focus
+# shown at once, and Copy as command from Exit; and for the console program and the 32-bit
+# programs, the same first showing and Exit.
 # Usage: window_wine_test.sh BUILD_DIR [screenshot PNG]: with screenshot, only takes the README's
 # picture of a start with two arguments, a short environment and two input lines; with
 # console-screenshot PNG, a picture of the whole screen with the console program started without a
@@ -187,8 +189,12 @@ still_running || fail "Escape ended the program"
 xdotool key alt+F4
 ended || fail "Alt+F4 did not end the program"
 
-# A stored size is used at the next start, centred; a word as width gives the default.
-for row in "Left=5 Top=7 Width=600 Height=300|212 234 600 300" "Width=wide Height=300|277 234 470 300"; do
+# A stored size is used at the next start, centred; a word as width gives the default. One
+# larger than the screen is cut to it; one below the least size (a client area of 200 x 141,
+# Exit's bar and a few rows; Wine's frame adds 8 x 27) is raised to it.
+for row in "Left=5 Top=7 Width=600 Height=300|212 234 600 300" "Width=wide Height=300|277 234 470 300" \
+  "Width=3000 Height=2000|0 0 1024 768" "Left=-50 Top=-50 Width=1 Height=1|408 300 208 168" \
+  "Width=0 Height=-5|408 300 208 168"; do
   keys="${row%|*}"
   settings "[WindowPos]\r\n$(printf '%s\\r\\n' $keys)"
   before="$(cat "$app/Tarvel.ini")"
@@ -198,6 +204,55 @@ for row in "Left=5 Top=7 Width=600 Height=300|212 234 600 300" "Width=wide Heigh
   ended || fail "stored $keys: did not end"
   [ "$(cat "$app/Tarvel.ini")" = "$before" ] || fail "stored $keys: the settings changed without SaveWindowPos"
 done
+
+# At the least size Exit is in reach: a click on it ends the program.
+settings '[WindowPos]\r\nWidth=1\r\nHeight=1\r\n'
+start
+read -r x y w h <<<"$(bounds "$win")"
+xdotool mousemove $((x + 4 + 8 + 37)) $((y + h - 4 - 41 + 8 + 12)) click 1
+ended || fail "least size: a click on Exit did not end the program"
+
+# Ending the session (WM_QUERYENDSESSION, WM_ENDSESSION) stores the placement as closing does.
+settings '[General]\r\nSaveWindowPos=1\r\n'
+start
+"$WINE64" wineboot --end-session </dev/null >/dev/null 2>&1
+ended || fail "end of session: the program did not end"
+expected="$(printf '[General]\r\nSaveWindowPos=1\r\n'; stored 277 149 470 470)"
+[ "$(cat "$app/Tarvel.ini")" = "$expected" ] || fail "end of session stored $(tr '\r\n' '  ' <"$app/Tarvel.ini")"
+
+# Exit shows its focus from the first paint: the dotted focus rectangle two pixels inside the
+# button, gone once Tab has moved the focus on. Dark pixels along that line, of 75.
+focus_line() {
+  read -r x y w h <<<"$(bounds "$win")"
+  import -window root -crop "75x1+$((x + 4 + 8))+$((y + h - 4 - 41 + 8 + 2))" +repage png:- |
+    convert png:- -threshold 50% txt:- | grep -c '#000000'
+}
+settings ''
+start
+dark="$(focus_line)"
+[ "$dark" -ge 25 ] && [ "$dark" -le 50 ] || fail "focus on Exit not shown at start: $dark dark pixels"
+xdotool key Tab
+for _ in $(seq 50); do dark="$(focus_line)"; [ "$dark" -le 5 ] && break; sleep 0.1; done
+[ "$dark" -le 5 ] || fail "the focus rectangle stayed after Tab: $dark dark pixels"
+xdotool key alt+F4
+ended || fail "focus: did not end"
+
+# Ctrl+Shift+C at once, with the focus still on Exit: the command is on the clipboard.
+settings '[Report]\r\nContext=1\r\n'
+start
+xdotool key ctrl+shift+c
+for _ in $(seq 50); do
+  rm -f "$work/clip"
+  "$WINE64" "$build/tests/windows/view_probe.exe" unicode "Z:$(printf '%s' "$work/clip" | tr / '\\')" </dev/null >/dev/null 2>&1
+  grep -q 'tarvel.exe' "$work/clip" 2>/dev/null && break
+  sleep 0.1
+done
+case "$(cat "$work/clip" 2>/dev/null)" in
+  "cd /d \"Z:"*'tarvel.exe"') ;;
+  *) fail "Ctrl+Shift+C on Exit copied '$(head -c 200 "$work/clip" 2>/dev/null)'" ;;
+esac
+xdotool key alt+F4
+ended || fail "copy: did not end"
 
 # AutoExit ends the program after the run, and nothing is stored.
 settings '[General]\r\nAutoExit=1\r\nSaveWindowPos=1\r\n'
@@ -233,7 +288,7 @@ for program in tarvelc.exe tarvel32.exe tarvelc32.exe; do
 done
 
 # A maximised start shows the window maximised; closed so, it stores the maximised bounds, and
-# the next start opens a normal window of that size, centred (here cut to the screen's corner).
+# the next start opens a normal window of that size cut to the work area (here the screen).
 settings '[General]\r\nSaveWindowPos=1\r\n'
 "$WINE64" "$build/tests/windows/start_with_show.exe" 3 "$app_windows" </dev/null >/dev/null 2>&1
 win="$(find_window)"
@@ -244,7 +299,7 @@ xdotool key alt+F4
 for _ in $(seq 100); do xdotool search --name '^Tarvel - Lumedra' >/dev/null 2>&1 || break; sleep 0.1; done
 grep -q "Width=$w" "$app/Tarvel.ini" && grep -q "Height=$h" "$app/Tarvel.ini" || fail "maximised close stored $(tr '\r\n' '  ' <"$app/Tarvel.ini")"
 start
-[ "$(bounds "$win")" = "0 0 $w $h" ] || fail "after a maximised close: shown at $(bounds "$win"), not $w x $h at 0 0"
+[ "$(bounds "$win")" = "0 0 1024 768" ] || fail "after a maximised close ($w x $h): shown at $(bounds "$win"), not cut to the screen"
 xdotool key alt+F4
 ended || fail "after a maximised close: did not end"
 

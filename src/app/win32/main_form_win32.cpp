@@ -6,21 +6,44 @@
 #include "app/win32/report_view_win32.h"
 #include "platform/launch_context.h"
 #include "tarvel_version.h"
+#include "view/window_policy.h"
 
 namespace {
 
 constexpr wchar_t kFormClass[] = L"TMainForm";
 constexpr wchar_t kPanelClass[] = L"TPanel";
 
-// Sizes of the form at 96 pixels per inch.
-constexpr int kPanelHeight = 41;
+using form::kPanelHeight;
 
 constexpr int kExitId = 100;  // not IDOK or IDCANCEL: the dialog handling sends those itself
 constexpr int kMemoId = 101;
 constexpr UINT_PTR kStartTimerId = 1;
-constexpr UINT kStartTimerInterval = 10;
+constexpr UINT kStartTimerInterval = form::kStartDelayMs;
 // A task posted by Post: lParam owns a std::function<void()>.
 constexpr UINT kPostedTask = WM_APP + 1;
+
+// The form's keys as its rules know them; only key presses count.
+TFormKey FormKeyOf(const MSG& message) {
+  if (message.message != WM_KEYDOWN && message.message != WM_SYSKEYDOWN) return TFormKey::Other;
+  switch (message.wParam) {
+    case VK_RETURN:
+      return TFormKey::Enter;
+    case VK_SPACE:
+      return TFormKey::Space;
+    case 'X':
+      return TFormKey::X;
+    case 'C':
+      return TFormKey::C;
+    case VK_ESCAPE:
+      return TFormKey::Escape;
+    default:
+      return TFormKey::Other;
+  }
+}
+
+TKeyModifiers HeldModifiers() {
+  return {.Control = GetKeyState(VK_CONTROL) < 0, .Shift = GetKeyState(VK_SHIFT) < 0, .Alt = GetKeyState(VK_MENU) < 0};
+}
 
 HCURSOR Cursor(bool busy) { return LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(busy ? IDC_WAIT : IDC_ARROW)); }
 
@@ -83,8 +106,9 @@ bool TMainForm::Create(HINSTANCE instance) {
   // Created first, so first in the tab order: the panel, then the memo.
   Panel1 = CreateWindowExW(WS_EX_CONTROLPARENT, kPanelClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 0,
                            kPanelHeight, handle_, nullptr, instance, nullptr);
-  B_Exit = CreateWindowExW(0, L"BUTTON", L"E&xit", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 8, 8, 75, 25,
-                           Panel1, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kExitId)), instance, nullptr);
+  B_Exit = CreateWindowExW(0, L"BUTTON", L"E&xit", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, form::kExitLeft,
+                           form::kExitTop, form::kExitWidth, form::kExitHeight, Panel1,
+                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(kExitId)), instance, nullptr);
   // The report view of our own: lines wrap at its width, edits stay in it.
   LogMemo = RegisterReportView(instance)
                 ? CreateWindowExW(WS_EX_CLIENTEDGE, kReportViewClass, L"",
@@ -105,22 +129,36 @@ bool TMainForm::Create(HINSTANCE instance) {
   if (session_.Settings().Insight.Any()) SetReportViewCommand(LogMemo, platform::LaunchCommandForShell());
   focus_ = B_Exit;
   Layout();
-  // The stored bounds, applied as read, without a check against the screen or a minimum size.
-  const TWindowBounds& bounds = session_.RequestedBounds();
-  SetWindowPos(handle_, nullptr, bounds.Left, bounds.Top, bounds.Width, bounds.Height, SWP_NOZORDER | SWP_NOACTIVATE);
+  // The frame as the system draws it around this window; from now on the window never gets
+  // smaller than the least size with it (WM_GETMINMAXINFO).
+  RECT outer {};
+  RECT client {};
+  POINT origin {};
+  GetWindowRect(handle_, &outer);
+  GetClientRect(handle_, &client);
+  ClientToScreen(handle_, &origin);
+  frame_ = {origin.x - outer.left, origin.y - outer.top, outer.right - (origin.x + client.right),
+            outer.bottom - (origin.y + client.bottom)};
+  least_outer_ = LeastOuterSize({form::kLeastClientWidth, form::kLeastClientHeight}, frame_);
   SetWindowTextA(handle_, kCaption);
   return true;
 }
 
 void TMainForm::Show(int show_command) {
-  RECT outer;
-  GetWindowRect(handle_, &outer);
-  const int width = outer.right - outer.left;
-  const int height = outer.bottom - outer.top;
-  const int left = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
-  const int top = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
-  SetWindowPos(handle_, nullptr, left > 0 ? left : 0, top > 0 ? top : 0, 0, 0,
-               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  // The primary screen and its work area (the screen less its task bars).
+  RECT monitor {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  RECT work = monitor;
+  MONITORINFO info {};
+  info.cbSize = sizeof info;
+  if (GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &info)) {
+    monitor = info.rcMonitor;
+    work = info.rcWork;
+  }
+  auto bounds = [](const RECT& r) { return TWindowBounds{r.left, r.top, r.right - r.left, r.bottom - r.top}; };
+  const TWindowBounds placed = PlaceWindow(session_.RequestedBounds(),
+                                           {form::kLeastClientWidth, form::kLeastClientHeight}, frame_,
+                                           bounds(monitor), bounds(work));
+  SetWindowPos(handle_, nullptr, placed.Left, placed.Top, placed.Width, placed.Height, SWP_NOZORDER | SWP_NOACTIVATE);
   switch (show_command) {
     case SW_SHOWMAXIMIZED:
     case SW_SHOWMINNOACTIVE:
@@ -129,6 +167,8 @@ void TMainForm::Show(int show_command) {
       show_command = SW_SHOWNORMAL;
   }
   ShowWindow(handle_, show_command);
+  // The focus on Exit shows from the first paint, not only once a key has been pressed.
+  SendMessageW(handle_, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
   UpdateWindow(handle_);
   StartTimer = SetTimer(handle_, kStartTimerId, kStartTimerInterval, nullptr);
 }
@@ -136,10 +176,25 @@ void TMainForm::Show(int show_command) {
 void TMainForm::Run() {
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-    // Escape does nothing here, not even in the memo, which would pass it on as a close.
-    if ((message.message == WM_KEYDOWN || message.message == WM_KEYUP || message.message == WM_CHAR) &&
-        message.wParam == VK_ESCAPE) {
-      continue;
+    if (handle_ != nullptr && (message.hwnd == handle_ || IsChild(handle_, message.hwnd))) {
+      const bool command_offered = session_.Settings().Insight.Any();
+      switch (FormKeyAction(FormKeyOf(message), HeldModifiers(), GetFocus() == B_Exit, command_offered)) {
+        case TFormAction::Exit:
+          B_ExitClick();
+          continue;
+        case TFormAction::CopyCommand:
+          // The view copies it; from elsewhere the key is handed to the view.
+          if (message.hwnd == LogMemo) break;
+          SendMessageW(LogMemo, message.message, message.wParam, message.lParam);
+          continue;
+        case TFormAction::Swallow:
+          // Escape: not even the view sees it, which would pass it on as a close.
+          continue;
+        case TFormAction::None:
+          break;
+      }
+      // Nor Escape's release and character.
+      if ((message.message == WM_KEYUP || message.message == WM_CHAR) && message.wParam == VK_ESCAPE) continue;
     }
     if (handle_ != nullptr && IsDialogMessageW(handle_, &message)) continue;
     TranslateMessage(&message);
@@ -235,12 +290,17 @@ LRESULT TMainForm::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       }
       return DefWindowProcW(handle_, message, wparam, lparam);
     case WM_COMMAND:
-      if (LOWORD(wparam) == kExitId && HIWORD(wparam) == BN_CLICKED) {
-        B_ExitClick();
-      } else if (LOWORD(wparam) == IDOK && GetFocus() == B_Exit) {
-        // Enter on the focused button, which the dialog handling reports as IDOK.
-        B_ExitClick();
+      if (LOWORD(wparam) == kExitId && HIWORD(wparam) == BN_CLICKED) B_ExitClick();
+      return 0;
+    case WM_GETMINMAXINFO:
+      if (least_outer_.Width > 0) {
+        auto* limits = reinterpret_cast<MINMAXINFO*>(lparam);
+        limits->ptMinTrackSize = POINT{least_outer_.Width, least_outer_.Height};
       }
+      return 0;
+    case WM_ENDSESSION:
+      // Logging off ends the program without WM_CLOSE: the placement is stored as a close stores it.
+      if (wparam != 0) session_.Closing(*this);
       return 0;
     case WM_ACTIVATE:
       if (LOWORD(wparam) == WA_INACTIVE) {

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "app/report_session.h"
+#include "view/window_policy.h"
 
 class TMainForm : public ReportShell {
  public:
@@ -14,17 +15,17 @@ class TMainForm : public ReportShell {
   TMainForm& operator=(const TMainForm&) = delete;
   ~TMainForm();
 
-  /// Creates the window and its controls, hidden, sized as the session's settings ask. False
+  /// Creates the window and its controls, hidden, and learns the frame around it. False
   /// when no window can be created (no display): nothing has run then.
   bool Create(HINSTANCE instance);
 
-  /// The first showing: centred on the primary screen, keeping its size, then shown as the
-  /// launcher asked (maximised, minimised without activation, or normally). StartTimer's
+  /// The first showing: placed by the form's rule (the stored size raised to the least size, cut
+  /// to the work area, centred on the primary screen), then shown as the launcher asked (maximised, minimised without activation, or normally). StartTimer's
   /// single tick after that starts the session's run.
   void Show(int show_command);
 
   /// The message loop: runs until the window is closed or the run asks the program to end.
-  /// Keys go through the system's dialog handling (Tab, Alt+X, Enter and Space on the button).
+  /// The form's keys go by its rules; the others through the system's dialog handling (Tab).
   void Run();
 
   HWND Handle() const { return handle_; }
@@ -52,4 +53,6 @@ class TMainForm : public ReportShell {
   HWND focus_ = nullptr;        // the control that had the focus when the window was last left
   HFONT memo_font_ = nullptr;
   bool busy_ = false;
+  TFrameMargins frame_;
+  TFormSize least_outer_;
 };
