@@ -482,6 +482,12 @@ void ReportView::contextMenuEvent(QContextMenuEvent* event) {
       menu.addSeparator();
       menu.addActions(actions());
     }
-    menu.exec(event->globalPos());
+    QPoint at = event->globalPos();
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+      // Under the caret, inside the view.
+      const auto [x, y] = controller_.MenuPoint();
+      at = viewport()->mapToGlobal(QPoint(x, y));
+    }
+    menu.exec(at);
   });
 }

@@ -425,8 +425,27 @@ void ReportController::Choose(MenuCommand command) {
   }
 }
 
+std::pair<int, int> ReportController::MenuPoint() const {
+  const Rect caret = CaretRect();
+  if (caret.Empty()) return {kMargin, std::min(row_height_, height_ / 2)};
+  return {caret.x, std::min(caret.y + row_height_, std::max(0, height_ - 1))};
+}
+
+// At most kWholeTextLimit bytes, counting a byte for each line break: an edit (a paste) can
+// make a small report large and the other way round. Reads no more than that many bytes' lines.
+bool ReportController::SmallText() const {
+  if (!model_.Complete()) return false;
+  if (!model_.Lines().Edited()) return model_.Lines().OriginalSize() <= kWholeTextLimit;
+  size_t size = 0;
+  for (size_t line = 0; line < model_.LineCount(); ++line) {
+    size += model_.Line(line).size() + (line > 0 ? 1 : 0);
+    if (size > kWholeTextLimit) return false;
+  }
+  return true;
+}
+
 std::pair<size_t, size_t> ReportController::OfferedLines() const {
-  if (model_.Complete() && model_.Lines().OriginalSize() <= kWholeTextLimit) return {0, model_.LineCount()};
+  if (SmallText()) return {0, model_.LineCount()};
   const size_t first = top_.line;
   return {first, std::min(model_.LineCount(), first + static_cast<size_t>(VisibleRows()) + 1)};
 }

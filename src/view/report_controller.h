@@ -191,14 +191,18 @@ class ReportController {
   void Select(Pos anchor, Pos cursor);
 
   std::array<MenuItem, 3> MenuItems() const;
+  /// Where a menu opened from the keyboard goes: under the caret, or inside the view's top left
+  /// corner when the caret's row is scrolled away.
+  std::pair<int, int> MenuPoint() const;
   void Choose(MenuCommand command);
 
-  /// The lines offered to assistive technology, first and end: all of a small report, else
-  /// those on screen.
+  /// The lines offered to assistive technology, first and end: all of a small text, else those
+  /// on screen; the text's size as it is now, edits included.
   std::pair<size_t, size_t> OfferedLines() const;
 
  private:
   const Segment& SegmentAt(size_t line, size_t segment) const;
+  bool SmallText() const;
   void ClearSegments() const;
   Pos PosInRow(Row row, double x) const;
   double XOf(Pos pos) const;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -150,11 +151,14 @@ struct SequenceCase {
   long long top = -1;              // the top row's line, unchecked when -1
   const char* clipboard = nullptr;  // unchecked when null
   const char* after = nullptr;      // the text as shown afterwards, unchecked when null
+  std::optional<std::pair<int, int>> menu = {};            // where a keyboard menu opens
+  std::optional<std::pair<size_t, size_t>> offered = {};  // the lines offered to assistive technology
 };
 
 const std::string kTenLines = "0\n1\n2\n3\n4\n5\n6\n7\n8\n9";
 const std::string kLadder = "0123456789\nabc\nabcde\n0123456789";  // long, short, middle, long
 const std::string kWrapped = "0123456789abcdefghijKLMNO";          // three rows: 10, 10, 5
+const std::string kPastBigText = "clip:" + std::string(view::kWholeTextLimit, 'x') + " Paste";
 
 const SequenceCase kSequences[] = {
     // Keys
@@ -211,6 +215,17 @@ const SequenceCase kSequences[] = {
     {"parts of a notch add up", kTenLines, "wheel:-60,3 wheel:-60,3", {0, 0}, {0, 0}, 3},
     {"a notch of a page", kTenLines, "wheel:-120,-1", {0, 0}, {0, 0}, 5},
     {"the wheel stops at the last page", kTenLines, "wheel:-480,3", {0, 0}, {0, 0}, 5},
+    // The menu from the keyboard
+    {"the keyboard menu opens under the caret", kTenLines, "Right", {0, 1}, {0, 1}, 0, nullptr, nullptr,
+     std::pair{X(1), kRowHeight}},
+    {"the keyboard menu opens inside the view when the caret's row is scrolled away", kTenLines, "C-Down C-Down",
+     {0, 0}, {0, 0}, 2, nullptr, nullptr, std::pair{view::kMargin, kRowHeight}},
+    // Assistive technology
+    {"a small text is offered whole, edited too", kTenLines, "type:x", {0, 1}, {0, 1}, 0, nullptr, nullptr, {},
+     std::pair<size_t, size_t>{0, 10}},
+    {"a paste past 1 MiB bounds the offered text to the lines on screen", kTenLines, "C-End " + kPastBigText,
+     {9, view::kWholeTextLimit + 1}, {9, view::kWholeTextLimit + 1}, 9, nullptr, nullptr, {},
+     std::pair<size_t, size_t>{9, 10}},
 };
 
 }  // namespace
@@ -226,9 +241,21 @@ TEST(ReportController, KeyAndMouseSequences) {
     EXPECT_EQ(model.Cursor().byte, c.cursor.byte);
     EXPECT_EQ(model.Anchor().line, c.anchor.line);
     EXPECT_EQ(model.Anchor().byte, c.anchor.byte);
-    if (c.top >= 0) EXPECT_EQ(f.controller.Top().line, static_cast<size_t>(c.top));
-    if (c.clipboard != nullptr) EXPECT_EQ(f.host.clipboard, c.clipboard);
-    if (c.after != nullptr) EXPECT_EQ(f.Text(), c.after);
+    if (c.top >= 0) {
+      EXPECT_EQ(f.controller.Top().line, static_cast<size_t>(c.top));
+    }
+    if (c.clipboard != nullptr) {
+      EXPECT_EQ(f.host.clipboard, c.clipboard);
+    }
+    if (c.after != nullptr) {
+      EXPECT_EQ(f.Text(), c.after);
+    }
+    if (c.menu) {
+      EXPECT_EQ(f.controller.MenuPoint(), *c.menu);
+    }
+    if (c.offered) {
+      EXPECT_EQ(f.controller.OfferedLines(), *c.offered);
+    }
   }
 }
 

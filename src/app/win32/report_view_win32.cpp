@@ -218,6 +218,7 @@ class ReportViewWin32 : public view::ViewHost {
   MemoryDc memory_;  // declared before controller_: its layouts go first
   HFONT font_ = nullptr;
   bool focused_ = false;
+  bool caret_shown_ = false;  // ShowCaret and HideCaret count: each is called once per change
   bool indexing_ = false;
   std::string command_;  // for "Copy as command"; empty when the launch insight is off
   wchar_t high_surrogate_ = 0;
@@ -331,12 +332,15 @@ void ReportViewWin32::DragTimer(bool on) {
 void ReportViewWin32::UpdateCaret() {
   if (!focused_) return;
   const view::Rect caret = controller_.CaretRect();
-  // Off screen, the caret waits above the view, where it shows nothing.
+  // Off screen, the caret is hidden, so that nothing that follows it (a magnifier) leaves the view.
   if (caret.Empty()) {
-    SetCaretPos(-100, -100 - controller_.RowHeight());
-  } else {
-    SetCaretPos(caret.x, caret.y);
+    if (caret_shown_) HideCaret(window_);
+    caret_shown_ = false;
+    return;
   }
+  SetCaretPos(caret.x, caret.y);
+  if (!caret_shown_) ShowCaret(window_);
+  caret_shown_ = true;
 }
 
 // --- clipboard ----------------------------------------------------------------------------------
@@ -594,10 +598,9 @@ void ReportViewWin32::Scroll(int code) {
 void ReportViewWin32::ContextMenu(LPARAM at) {
   POINT point{static_cast<short>(LOWORD(at)), static_cast<short>(HIWORD(at))};
   if (at == -1) {
-    // From the keyboard: at the caret.
-    point = {kMargin, 0};
-    GetCaretPos(&point);
-    point.y += controller_.RowHeight();
+    // From the keyboard: under the caret, inside the view.
+    const auto [x, y] = controller_.MenuPoint();
+    point = {x, y};
     ClientToScreen(window_, &point);
   }
   HMENU menu = CreatePopupMenu();
@@ -637,7 +640,8 @@ LRESULT ReportViewWin32::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       Relayout();
       if (focused_) {
         CreateCaret(window_, nullptr, 1, controller_.RowHeight());
-        ShowCaret(window_);
+        caret_shown_ = false;
+        UpdateCaret();
       }
       if (LOWORD(lparam)) InvalidateRect(window_, nullptr, FALSE);
       return 0;
@@ -654,12 +658,13 @@ LRESULT ReportViewWin32::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_SETFOCUS:
       focused_ = true;
       CreateCaret(window_, nullptr, 1, controller_.RowHeight());
+      caret_shown_ = false;
       UpdateCaret();
-      ShowCaret(window_);
       InvalidateRect(window_, nullptr, FALSE);
       return 0;
     case WM_KILLFOCUS:
       focused_ = false;
+      caret_shown_ = false;
       DestroyCaret();
       InvalidateRect(window_, nullptr, FALSE);
       return 0;
