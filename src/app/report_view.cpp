@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <new>
 #include <string>
-#include <vector>
 
 #include <QAccessible>
 #include <QApplication>
@@ -24,21 +23,11 @@
 #include <QWheelEvent>
 
 #include "app/report_view_accessible.h"
-#include "text/utf8_sequence.h"
-#include "view/shown_text.h"
-#include "view/view_limits.h"
 
+using view::Key;
 using view::Pos;
-using view::Row;
 
 namespace {
-
-using view::kFirstIndexStep;
-using view::kIndexStep;
-using view::kMaxSegments;
-using view::kMaxSegmentUnits;
-
-constexpr int kMargin = 4;
 
 // Nothing may leave through Qt's event dispatch. Out of memory, what was asked is left undone
 // and the view stays as it was; any other exception is a fault and ends the program loudly.
@@ -50,11 +39,116 @@ void Guarded(Action&& action) noexcept {
   }
 }
 
-QString ToQString(const std::u16string& text) {
-  return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
-}
+std::string Utf8(const QString& text) { return text.toUtf8().toStdString(); }
+
+// A segment as Qt lays it out: one paragraph, wrapped at the view's width or not at all.
+struct QtSegment : view::SegmentLayout {
+  QTextLayout layout;
+
+  size_t Rows() const override { return static_cast<size_t>(std::max(1, layout.lineCount())); }
+  size_t RowOfUnit(int unit) const override {
+    const QTextLine line = layout.lineForTextPosition(unit);
+    return line.isValid() ? static_cast<size_t>(line.lineNumber()) : 0;
+  }
+  int RowStart(size_t row) const override {
+    const QTextLine line = layout.lineAt(static_cast<int>(row));
+    return line.isValid() ? line.textStart() : 0;
+  }
+  int RowEnd(size_t row) const override {
+    const QTextLine line = layout.lineAt(static_cast<int>(row));
+    return line.isValid() ? line.textStart() + line.textLength() : 0;
+  }
+  double XOfUnit(size_t row, int unit) const override {
+    const QTextLine line = layout.lineAt(static_cast<int>(row));
+    return line.isValid() ? line.cursorToX(unit) : 0;
+  }
+  int UnitAt(size_t row, double x) const override {
+    const QTextLine line = layout.lineAt(static_cast<int>(row));
+    return line.isValid() ? line.xToCursor(x) : 0;
+  }
+};
 
 }  // namespace
+
+// What the controller asks of the widget, done with Qt.
+class ReportView::Host : public view::ViewHost {
+ public:
+  explicit Host(ReportView* view) : view_(view) {}
+
+  std::unique_ptr<view::SegmentLayout> LayOut(std::u16string text, bool wrap, int width) override {
+    auto s = std::make_unique<QtSegment>();
+    QTextOption option;
+    option.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    option.setTextDirection(Qt::LayoutDirectionAuto);
+    s->layout.setText(QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size())));
+    s->layout.setFont(view_->font());
+    s->layout.setTextOption(option);
+    s->layout.setCacheEnabled(true);
+    const int row_height = view_->controller_.RowHeight();
+    s->layout.beginLayout();
+    for (int i = 0;; ++i) {
+      QTextLine line = s->layout.createLine();
+      if (!line.isValid()) break;
+      line.setLineWidth(width);
+      line.setPosition(QPointF(0, i * row_height));
+    }
+    s->layout.endLayout();
+    return s;
+  }
+  void Repaint() override { view_->viewport()->update(); }
+  void SetScrollBar(long long last, long long value, int page) override {
+    auto clamp = [](long long v) { return static_cast<int>(std::min<long long>(v, INT32_MAX)); };
+    QScrollBar* bar = view_->verticalScrollBar();
+    view_->syncing_ = true;
+    bar->setRange(0, clamp(last));
+    bar->setPageStep(page);
+    bar->setValue(clamp(value));
+    view_->syncing_ = false;
+  }
+  void Indexing(bool on) override {
+    if (on) {
+      view_->index_timer_->start();
+    } else {
+      view_->index_timer_->stop();
+    }
+    // While lines are still being found the view works on: the busy arrow says so.
+    view_->viewport()->setCursor(on ? Qt::BusyCursor : Qt::IBeamCursor);
+  }
+  void DragTimer(bool on) override {
+    if (!on) {
+      view_->drag_timer_.stop();
+    } else if (!view_->drag_timer_.isActive()) {
+      view_->drag_timer_.start(50, view_);
+    }
+  }
+  void CopySelection() override {
+    // Handed over as UTF-8, the clipboard's own form here: no second, wider copy of a large
+    // selection is made.
+    auto* mime = new QMimeData;
+    const QByteArray utf8 = view_->SelectedUtf8();
+    mime->setData("text/plain;charset=utf-8", utf8);
+    mime->setData("text/plain", utf8);
+    QGuiApplication::clipboard()->setMimeData(mime);
+  }
+  std::string ClipboardText() override { return Utf8(QGuiApplication::clipboard()->text()); }
+  bool ClipboardHasText() override {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    return data != nullptr && data->hasText();
+  }
+  void OfferSelection() override;
+  void CursorMoved() override {
+    if (!QAccessible::isActive()) return;
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(view_);
+    if (accessible != nullptr && accessible->textInterface() != nullptr) {
+      QAccessibleTextCursorEvent moved(view_, accessible->textInterface()->cursorPosition());
+      QAccessible::updateAccessibility(&moved);
+    }
+  }
+  void TextEdited() override {}
+
+ private:
+  ReportView* view_;
+};
 
 // The X11 primary selection, rendered only when another program asks for it: a selection of
 // a GiB costs nothing until pasted somewhere.
@@ -79,25 +173,15 @@ class ReportView::PrimarySelection : public QMimeData {
   QPointer<ReportView> view_;
 };
 
-struct ReportView::Segment {
-  QTextLayout layout;
-  std::vector<uint32_t> byte_of;  // line byte of each UTF-16 unit, and the end
-  size_t first_byte = 0;
-  size_t end_byte = 0;
-
-  int UnitOf(size_t byte) const {
-    auto it = std::lower_bound(byte_of.begin(), byte_of.end(), static_cast<uint32_t>(byte - first_byte));
-    return static_cast<int>(it - byte_of.begin());
+void ReportView::Host::OfferSelection() {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (view_->Model().HasSelection() && clipboard->supportsSelection()) {
+    clipboard->setMimeData(new PrimarySelection(view_), QClipboard::Selection);
   }
-  size_t ByteOf(int unit) const {
-    unit = std::clamp(unit, 0, static_cast<int>(byte_of.size()) - 1);
-    return first_byte + byte_of[static_cast<size_t>(unit)];
-  }
-};
+}
 
 ReportView::ReportView(QWidget* parent)
-    : QAbstractScrollArea(parent),
-      rows_(model_, {[this](size_t line) { return ShortRows(line); }, [this](Pos pos) { return ShortRowOf(pos); }}) {
+    : QAbstractScrollArea(parent), host_(std::make_unique<Host>(this)), controller_(*host_) {
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_InputMethodEnabled);
   // Installing is idempotent: Qt keeps each factory once.
@@ -110,13 +194,10 @@ ReportView::ReportView(QWidget* parent)
   horizontalScrollBar()->setRange(0, 0);
   index_timer_ = new QTimer(this);
   index_timer_->setInterval(0);
-  connect(index_timer_, &QTimer::timeout, this, &ReportView::IndexStep);
+  connect(index_timer_, &QTimer::timeout, this, [this] { Guarded([&] { controller_.IndexStep(); }); });
   connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
     if (syncing_) return;
-    Guarded([&] {
-      SetTop(value >= verticalScrollBar()->maximum() ? rows_.LastTop(static_cast<size_t>(VisibleRows()))
-                                                     : rows_.RowOfValue(value));
-    });
+    Guarded([&] { controller_.ScrolledTo(value, value >= verticalScrollBar()->maximum()); });
   });
   SetReport(std::string_view());
 }
@@ -130,205 +211,63 @@ void ReportView::SetReport(std::string_view bytes) {
 }
 
 void ReportView::SetReport(std::shared_ptr<const void> owner, std::string_view bytes) {
-  model_.SetReport(std::move(owner), bytes, kFirstIndexStep);
-  top_ = {};
-  goal_x_ = -1;
+  controller_.SetReport(std::move(owner), bytes);
   Relayout();
-  if (!model_.Complete()) index_timer_->start();
-}
-
-void ReportView::IndexStep() {
-  bool done = true;  // also when indexing failed: the lines found so far are what there is
-  Guarded([&] {
-    done = model_.IndexSome(kIndexStep);
-    rows_.Refresh();
-    SyncScrollBars();
-    viewport()->update();
-  });
-  if (done) index_timer_->stop();
-}
-
-void ReportView::FinishIndexing() {
-  if (model_.Complete()) return;
-  model_.FinishIndexing();
-  index_timer_->stop();
-  rows_.Refresh();
-  SyncScrollBars();
 }
 
 void ReportView::Relayout() {
   const QFontMetrics metrics(font());
-  row_height_ = std::max(1, metrics.lineSpacing());
-  char_width_ = std::max(1, metrics.horizontalAdvance(QLatin1Char('x')));
-  ClearSegments();
-  rows_.SetRowBytes(static_cast<size_t>(std::max(0, (viewport()->width() - 2 * kMargin) / char_width_)));
-  if (top_.line < model_.LineCount()) top_.row = std::min(top_.row, rows_.RowCount(top_.line) - 1);
-  SyncScrollBars();
-  viewport()->update();
+  controller_.SetMetrics(viewport()->width(), viewport()->height(), metrics.lineSpacing(),
+                         metrics.horizontalAdvance(QLatin1Char('x')));
 }
 
-void ReportView::ClearSegments() const {
-  segments_.clear();
-  segment_units_ = 0;
-}
-
-// --- layout -------------------------------------------------------------------------------------
-
-ReportView::Segment& ReportView::SegmentAt(size_t line, size_t segment) const {
-  const std::pair key{line, segment};
-  if (auto found = segments_.find(key); found != segments_.end()) return *found->second;
-  if (segments_.size() >= kMaxSegments || segment_units_ >= kMaxSegmentUnits) ClearSegments();
-  auto& slot = segments_[key];
-  slot = std::make_unique<Segment>();
-  Segment& s = *slot;
-  const std::string_view bytes = model_.Line(line);
-  const bool huge = rows_.Huge(line);
-  s.first_byte = huge ? rows_.RowStart(bytes, segment) : 0;
-  s.end_byte = huge ? rows_.RowStart(bytes, segment + 1) : bytes.size();
-  view::ShownText shown = view::DecodeShown(bytes.substr(s.first_byte, s.end_byte - s.first_byte));
-  s.byte_of = std::move(shown.byte_of);
-  QTextOption option;
-  option.setWrapMode(huge ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
-  option.setTextDirection(Qt::LayoutDirectionAuto);
-  s.layout.setText(ToQString(shown.text));
-  s.layout.setFont(font());
-  s.layout.setTextOption(option);
-  s.layout.setCacheEnabled(true);
-  const qreal width = std::max(1, viewport()->width() - 2 * kMargin);
-  s.layout.beginLayout();
-  for (int i = 0;; ++i) {
-    QTextLine text_line = s.layout.createLine();
-    if (!text_line.isValid()) break;
-    text_line.setLineWidth(width);
-    text_line.setPosition(QPointF(0, i * row_height_));
-  }
-  s.layout.endLayout();
-  segment_units_ += s.byte_of.size();
-  return s;
-}
-
-size_t ReportView::ShortRows(size_t line) const {
-  return static_cast<size_t>(std::max(1, SegmentAt(line, 0).layout.lineCount()));
-}
-
-size_t ReportView::ShortRowOf(Pos pos) const {
-  const Segment& s = SegmentAt(pos.line, 0);
-  const QTextLine text_line = s.layout.lineForTextPosition(s.UnitOf(pos.byte));
-  return text_line.isValid() ? static_cast<size_t>(text_line.lineNumber()) : 0;
-}
-
-int ReportView::VisibleRows() const { return std::max(1, viewport()->height() / row_height_); }
-
-// --- positions ----------------------------------------------------------------------------------
-
-Pos ReportView::PosInRow(Row row, qreal x) const {
-  if (row.line >= model_.LineCount()) return model_.End();
-  const bool huge = rows_.Huge(row.line);
-  const Segment& s = SegmentAt(row.line, huge ? row.row : 0);
-  const QTextLine text_line = s.layout.lineAt(huge ? 0 : static_cast<int>(row.row));
-  if (!text_line.isValid()) return {row.line, s.first_byte};
-  // Far beyond the row means its end; text layout positions overflow long before 1e9.
-  int unit = text_line.xToCursor(std::clamp(x - kMargin, qreal(-1e5), qreal(1e5)));
-  // The end of a wrapped row is the start of the next one: stay in the row asked for.
-  const int row_end = text_line.textStart() + text_line.textLength();
-  if (unit >= row_end && row_end < s.layout.text().size() && row_end > text_line.textStart())
-    unit = row_end - 1;
-  size_t byte = s.ByteOf(unit);
-  if (huge && byte >= s.end_byte && s.end_byte < model_.Line(row.line).size()) {
-    byte = text::PreviousCharacter(model_.Line(row.line), s.end_byte);
-  }
-  return {row.line, byte};
-}
-
-Pos ReportView::PosAt(QPoint point) const {
-  Row row = top_;
-  for (int y = point.y(); y >= row_height_; y -= row_height_) {
-    if (!rows_.Next(row)) return model_.End();
-  }
-  if (point.y() < 0) {
-    for (int y = point.y(); y < 0; y += row_height_) {
-      if (!rows_.Previous(row)) return {};
-    }
-  }
-  return PosInRow(row, point.x());
-}
-
-qreal ReportView::XOf(Pos pos) const {
-  const Row row = rows_.RowOf(pos);
-  const bool huge = rows_.Huge(pos.line);
-  const Segment& s = SegmentAt(pos.line, huge ? row.row : 0);
-  const QTextLine text_line = s.layout.lineAt(huge ? 0 : static_cast<int>(row.row));
-  return text_line.isValid() ? text_line.cursorToX(s.UnitOf(pos.byte)) + kMargin : kMargin;
-}
-
-int ReportView::YOf(Row row) const {
-  if (row < top_) return -1;
-  const size_t limit = static_cast<size_t>(VisibleRows()) + 1;
-  const size_t rows = rows_.Distance(top_, row, limit);
-  Row reached = rows_.Moved(top_, static_cast<long long>(rows));
-  if (reached != row) return -1;
-  return static_cast<int>(rows) * row_height_;
-}
+Pos ReportView::PosAt(QPoint point) const { return controller_.PosAt(point.x(), point.y()); }
 
 QRect ReportView::CharacterRect(Pos pos) const {
-  if (pos.line >= model_.LineCount()) return {};
-  const int y = YOf(rows_.RowOf(pos));
-  if (y < 0) return {};
-  return QRect(static_cast<int>(XOf(pos)), y, char_width_, row_height_);
+  const view::Rect rect = controller_.CharacterRect(pos);
+  return rect.Empty() ? QRect() : QRect(rect.x, rect.y, rect.width, rect.height);
 }
-
-QRect ReportView::CursorRect() const {
-  QRect rect = CharacterRect(model_.Cursor());
-  if (!rect.isNull()) rect.setWidth(1);
-  return rect;
-}
-
-// --- scrolling ----------------------------------------------------------------------------------
-
-void ReportView::SetTop(Row top) {
-  top_ = rows_.ClampTop(top, static_cast<size_t>(VisibleRows()));
-  SyncScrollBars();
-  viewport()->update();
-}
-
-void ReportView::ScrollRows(long long delta) { SetTop(rows_.Moved(top_, delta)); }
 
 void ReportView::ScrollTo(Pos pos) {
-  Guarded([&] {
-    const Row row = rows_.RowOf(pos);
-    SetTop(rows_.TopShowing(top_, row, static_cast<size_t>(VisibleRows())));
-  });
+  Guarded([&] { controller_.ScrollTo(pos); });
 }
 
-void ReportView::SyncScrollBars() {
-  syncing_ = true;
-  QScrollBar* bar = verticalScrollBar();
-  auto clamp = [](long long v) { return static_cast<int>(std::min<long long>(v, INT32_MAX)); };
-  const long long last = rows_.ValueOf(rows_.LastTop(static_cast<size_t>(VisibleRows())));
-  bar->setRange(0, clamp(last));
-  bar->setPageStep(VisibleRows());
-  bar->setValue(clamp(std::min(rows_.ValueOf(top_), last)));
-  syncing_ = false;
+void ReportView::Select(Pos anchor, Pos cursor) {
+  Guarded([&] { controller_.Select(anchor, cursor); });
 }
 
-void ReportView::EnsureCursorVisible() {
-  SetTop(rows_.TopShowing(top_, rows_.RowOf(model_.Cursor()), static_cast<size_t>(VisibleRows())));
+void ReportView::SelectAll() {
+  Guarded([&] { controller_.SelectAll(); });
 }
 
-void ReportView::wheelEvent(QWheelEvent* event) {
-  Guarded([&] {
-    // Touchpads send small parts of a notch: they add up.
-    wheel_rest_ += event->angleDelta().y();
-    const int steps = wheel_rest_ / 120;
-    wheel_rest_ -= steps * 120;
-    event->accept();
-    if (steps == 0) return;
-    if (event->modifiers() & Qt::ShiftModifier) {
-      ScrollRows(-steps * static_cast<long long>(VisibleRows()));
-    } else {
-      ScrollRows(-steps * static_cast<long long>(QApplication::wheelScrollLines()));
-    }
-  });
+void ReportView::Copy() {
+  Guarded([&] { controller_.Copy(); });
+}
+
+void ReportView::Paste() {
+  Guarded([&] { controller_.Paste(); });
+}
+
+void ReportView::InsertText(const QString& typed) {
+  Guarded([&] { controller_.Type(Utf8(typed)); });
+}
+
+QByteArray ReportView::SelectedUtf8() const {
+  QByteArray out;
+  Model().AppendSelected(out);
+  return out;
+}
+
+QString ReportView::SelectedText() const { return QString::fromUtf8(SelectedUtf8()); }
+
+QString ReportView::Text() {
+  controller_.FinishIndexing();
+  return QString::fromStdString(Model().ShownLines(0, Model().LineCount()));
+}
+
+size_t ReportView::LineCount() {
+  controller_.FinishIndexing();
+  return Model().LineCount();
 }
 
 // --- painting -----------------------------------------------------------------------------------
@@ -336,44 +275,25 @@ void ReportView::wheelEvent(QWheelEvent* event) {
 void ReportView::paintEvent(QPaintEvent*) {
   Guarded([&] {
     QPainter painter(viewport());
-    const int height = viewport()->height();
-    const auto [from, to] = model_.Selection();
-    const Pos cursor = model_.Cursor();
     QTextCharFormat selected;
     selected.setBackground(palette().brush(QPalette::Highlight));
     selected.setForeground(palette().brush(QPalette::HighlightedText));
     painter.setPen(palette().color(QPalette::Text));
     const bool show_cursor = hasFocus();
-    if (model_.LineCount() == 0) return;
-    Row row = top_;
-    int y = 0;
-    while (y < height) {
-      const bool huge = rows_.Huge(row.line);
-      const Segment& s = SegmentAt(row.line, huge ? row.row : 0);
-      const qreal segment_top = huge ? y : y - static_cast<qreal>(row.row) * row_height_;
+    const int row_height = controller_.RowHeight();
+    for (const auto& piece : controller_.Pieces()) {
+      const QTextLayout& layout = static_cast<const QtSegment&>(*piece.segment->layout).layout;
+      const QPointF origin(view::kMargin, piece.y - static_cast<qreal>(piece.row) * row_height);
       QList<QTextLayout::FormatRange> selections;
-      if (from != to && from.line <= row.line && row.line <= to.line) {
-        const size_t start = std::max(s.first_byte, row.line == from.line ? from.byte : 0);
-        const size_t end = std::min(s.end_byte, row.line == to.line ? to.byte : s.end_byte);
-        if (start < end) selections.append({s.UnitOf(start), s.UnitOf(end) - s.UnitOf(start), selected});
+      if (piece.selected_from < piece.selected_to) {
+        selections.append({piece.selected_from, piece.selected_to - piece.selected_from, selected});
       }
-      const size_t rows_here = huge ? 1 : static_cast<size_t>(s.layout.lineCount()) - row.row;
-      const QRectF clip(0, y, viewport()->width(), static_cast<qreal>(rows_here) * row_height_);
+      const QRectF clip(0, piece.y, viewport()->width(), static_cast<qreal>(piece.rows) * row_height);
       painter.save();
       painter.setClipRect(clip);
-      s.layout.draw(&painter, QPointF(kMargin, segment_top), selections, clip);
-      if (show_cursor && cursor.line == row.line && s.first_byte <= cursor.byte &&
-          (cursor.byte < s.end_byte || s.end_byte == model_.Line(row.line).size())) {
-        s.layout.drawCursor(&painter, QPointF(kMargin, segment_top), s.UnitOf(cursor.byte), 1);
-      }
+      layout.draw(&painter, origin, selections, clip);
+      if (show_cursor && piece.cursor >= 0) layout.drawCursor(&painter, origin, piece.cursor, 1);
       painter.restore();
-      y += static_cast<int>(rows_here) * row_height_;
-      if (huge) {
-        if (!rows_.Next(row)) break;
-      } else {
-        if (row.line + 1 >= model_.LineCount()) break;
-        row = {row.line + 1, 0};
-      }
     }
   });
 }
@@ -382,7 +302,6 @@ void ReportView::resizeEvent(QResizeEvent* event) {
   Guarded([&] {
     QAbstractScrollArea::resizeEvent(event);
     Relayout();
-    SetTop(top_);
   });
 }
 
@@ -393,101 +312,14 @@ void ReportView::changeEvent(QEvent* event) {
   });
 }
 
-// --- selection and clipboard --------------------------------------------------------------------
-
-void ReportView::OfferSelection() {
-  QClipboard* clipboard = QGuiApplication::clipboard();
-  if (model_.HasSelection() && clipboard->supportsSelection()) {
-    clipboard->setMimeData(new PrimarySelection(this), QClipboard::Selection);
-  }
-}
-
-void ReportView::MoveCursor(Pos pos, bool extend) {
-  model_.SetCursor(pos, extend);
-  if (extend && !dragging_) OfferSelection();
-  EnsureCursorVisible();
-  viewport()->update();
-  if (QAccessible::isActive()) {
-    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(this);
-    if (accessible != nullptr && accessible->textInterface() != nullptr) {
-      QAccessibleTextCursorEvent moved(this, accessible->textInterface()->cursorPosition());
-      QAccessible::updateAccessibility(&moved);
-    }
-  }
-}
-
-void ReportView::Select(Pos anchor, Pos cursor) {
-  Guarded([&] {
-    model_.SetCursor(anchor, false);
-    MoveCursor(cursor, true);
-  });
-}
-
-void ReportView::SelectAll() {
-  Guarded([&] {
-    FinishIndexing();
-    model_.SelectAll();
-    OfferSelection();
-    viewport()->update();
-  });
-}
-
-QByteArray ReportView::SelectedUtf8() const {
-  QByteArray out;
-  model_.AppendSelected(out);
-  return out;
-}
-
-QString ReportView::SelectedText() const { return QString::fromUtf8(SelectedUtf8()); }
-
-void ReportView::Copy() {
-  Guarded([&] {
-    if (!model_.HasSelection()) return;
-    // Handed over as UTF-8, the clipboard's own form here: no second, wider copy of a large
-    // selection is made.
-    auto* mime = new QMimeData;
-    const QByteArray utf8 = SelectedUtf8();
-    mime->setData("text/plain;charset=utf-8", utf8);
-    mime->setData("text/plain", utf8);
-    QGuiApplication::clipboard()->setMimeData(mime);
-  });
-}
-
-void ReportView::Paste() {
-  Guarded([&] {
-    const QString text = QGuiApplication::clipboard()->text();
-    if (!text.isEmpty()) InsertText(text);
-  });
-}
-
-QString ReportView::Text() {
-  FinishIndexing();
-  return QString::fromStdString(model_.ShownLines(0, model_.LineCount()));
-}
-
-size_t ReportView::LineCount() {
-  FinishIndexing();
-  return model_.LineCount();
-}
-
-// --- editing ------------------------------------------------------------------------------------
-
-void ReportView::Edited() {
-  index_timer_->stop();
-  ClearSegments();
-  rows_.Refresh();
-  goal_x_ = -1;
-  SetTop(top_);
-  EnsureCursorVisible();
+void ReportView::focusInEvent(QFocusEvent* event) {
+  QAbstractScrollArea::focusInEvent(event);
   viewport()->update();
 }
 
-void ReportView::InsertText(const QString& typed) {
-  Guarded([&] {
-    const QByteArray utf8 = typed.toUtf8();
-    model_.InsertText(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
-    Edited();
-  });
+void ReportView::focusOutEvent(QFocusEvent* event) {
+  QAbstractScrollArea::focusOutEvent(event);
+  viewport()->update();
 }
 
 // --- keyboard -----------------------------------------------------------------------------------
@@ -511,82 +343,49 @@ void ReportView::keyPressEvent(QKeyEvent* event) {
   Guarded([&] {
     const bool shift = event->modifiers() & Qt::ShiftModifier;
     const bool control = event->modifiers() & Qt::ControlModifier;
-    if (event->matches(QKeySequence::SelectAll)) return SelectAll();
-    if (event->matches(QKeySequence::Copy)) return Copy();
-    if (event->matches(QKeySequence::Paste)) return Paste();
-    if (event->matches(QKeySequence::Cut)) {
-      if (model_.HasSelection()) {
-        Copy();
-        model_.DeleteSelection();
-        Edited();
-      }
-      return;
-    }
-    if (event->modifiers() & Qt::AltModifier) {
-      event->ignore();
-      return;
-    }
-    const qreal keep_x = goal_x_;
-    goal_x_ = -1;
-    auto vertical = [&](long long delta) {
-      const qreal x = keep_x >= 0 ? keep_x : XOf(model_.Cursor());
-      const Row from = rows_.RowOf(model_.Cursor());
-      const Row row = rows_.Moved(from, delta);
-      if (row == from) {
-        MoveCursor(delta > 0 ? model_.End() : Pos{}, shift);
-      } else {
-        MoveCursor(PosInRow(row, x), shift);
-      }
-      goal_x_ = x;
-    };
+    auto press = [&](Key key) { controller_.Press(key, shift, control); };
+    if (event->matches(QKeySequence::SelectAll)) return press(Key::kSelectAll);
+    if (event->matches(QKeySequence::Copy)) return press(Key::kCopy);
+    if (event->matches(QKeySequence::Paste)) return press(Key::kPaste);
+    if (event->matches(QKeySequence::Cut)) return press(Key::kCut);
+    if (event->modifiers() & Qt::AltModifier) return event->ignore();
     switch (event->key()) {
       case Qt::Key_Left:
-        return MoveCursor(model_.KeyLeft(shift), shift);
+        return press(Key::kLeft);
       case Qt::Key_Right:
-        return MoveCursor(model_.KeyRight(shift), shift);
+        return press(Key::kRight);
       case Qt::Key_Up:
-        if (control) return ScrollRows(-1);
-        return vertical(-1);
+        return press(Key::kUp);
       case Qt::Key_Down:
-        if (control) return ScrollRows(1);
-        return vertical(1);
+        return press(Key::kDown);
       case Qt::Key_PageUp:
-        // A page turns the view and the cursor with it.
-        ScrollRows(-VisibleRows());
-        return vertical(-VisibleRows());
+        return press(Key::kPageUp);
       case Qt::Key_PageDown:
-        ScrollRows(VisibleRows());
-        return vertical(VisibleRows());
+        return press(Key::kPageDown);
       case Qt::Key_Home:
-        if (control) return MoveCursor({}, shift);
-        return MoveCursor(PosInRow(rows_.RowOf(model_.Cursor()), -1e9), shift);
+        return press(Key::kHome);
       case Qt::Key_End:
-        if (control) {
-          FinishIndexing();
-          return MoveCursor(model_.End(), shift);
-        }
-        return MoveCursor(PosInRow(rows_.RowOf(model_.Cursor()), 1e9), shift);
+        return press(Key::kEnd);
       case Qt::Key_Backspace:
-        model_.Backspace();
-        return Edited();
+        return press(Key::kBackspace);
       case Qt::Key_Delete:
-        model_.DeleteForward();
-        return Edited();
+        return press(Key::kDelete);
       case Qt::Key_Return:
       case Qt::Key_Enter:
-        return InsertText(QStringLiteral("\n"));
+        return press(Key::kEnter);
       default:
         break;
     }
     const QString text = event->text();
-    if (!control && !text.isEmpty() && text.at(0).isPrint()) return InsertText(text);
+    if (!control && !text.isEmpty() && text.at(0).isPrint()) return controller_.Type(Utf8(text));
+    controller_.Press(Key::kOther, shift, control);
     event->ignore();
   });
 }
 
 void ReportView::inputMethodEvent(QInputMethodEvent* event) {
   Guarded([&] {
-    if (!event->commitString().isEmpty()) InsertText(event->commitString());
+    if (!event->commitString().isEmpty()) controller_.Type(Utf8(event->commitString()));
     event->accept();
   });
 }
@@ -595,8 +394,10 @@ QVariant ReportView::inputMethodQuery(Qt::InputMethodQuery query) const {
   switch (query) {
     case Qt::ImEnabled:
       return true;
-    case Qt::ImCursorRectangle:
-      return CursorRect();
+    case Qt::ImCursorRectangle: {
+      const view::Rect rect = controller_.CaretRect();
+      return rect.Empty() ? QRect() : QRect(rect.x, rect.y, rect.width, rect.height);
+    }
     default:
       return QAbstractScrollArea::inputMethodQuery(query);
   }
@@ -606,93 +407,87 @@ QVariant ReportView::inputMethodQuery(Qt::InputMethodQuery query) const {
 
 void ReportView::mousePressEvent(QMouseEvent* event) {
   Guarded([&] {
+    const QPoint at = event->position().toPoint();
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (event->button() == Qt::MiddleButton && clipboard->supportsSelection()) {
       // The X11 way: the primary selection is pasted where the middle button is pressed.
-      const QString text = clipboard->text(QClipboard::Selection);
-      if (text.isEmpty()) return;
-      MoveCursor(PosAt(event->position().toPoint()), false);
-      InsertText(text);
-      return;
+      return controller_.PasteAt(at.x(), at.y(), Utf8(clipboard->text(QClipboard::Selection)));
     }
-    if (event->button() != Qt::LeftButton) return;
-    goal_x_ = -1;
-    dragging_ = true;
-    MoveCursor(PosAt(event->position().toPoint()), event->modifiers() & Qt::ShiftModifier);
+    if (event->button() == Qt::LeftButton) controller_.MouseDown(at.x(), at.y(), event->modifiers() & Qt::ShiftModifier);
   });
 }
 
 void ReportView::mouseMoveEvent(QMouseEvent* event) {
   Guarded([&] {
-    if (!dragging_ || !(event->buttons() & Qt::LeftButton)) return;
-    const QPoint point = event->position().toPoint();
-    MoveCursor(PosAt(point), true);
-    // Held above or below the view, the selection keeps growing while the text scrolls.
-    if (point.y() < 0 || point.y() >= viewport()->height()) {
-      if (!drag_timer_.isActive()) drag_timer_.start(50, this);
-    } else {
-      drag_timer_.stop();
-    }
+    if (!(event->buttons() & Qt::LeftButton)) return;
+    const QPoint at = event->position().toPoint();
+    controller_.MouseMove(at.x(), at.y());
   });
 }
 
 void ReportView::mouseReleaseEvent(QMouseEvent* event) {
   Guarded([&] {
-    if (event->button() == Qt::LeftButton) {
-      dragging_ = false;
-      drag_timer_.stop();
-      OfferSelection();
-    }
+    if (event->button() == Qt::LeftButton) controller_.MouseUp();
   });
 }
 
 void ReportView::mouseDoubleClickEvent(QMouseEvent* event) {
   Guarded([&] {
-    if (event->button() != Qt::LeftButton) return;
-    const auto [start, end] = model_.WordAt(PosAt(event->position().toPoint()));
-    model_.SetCursor(start, false);
-    MoveCursor(end, true);
+    const QPoint at = event->position().toPoint();
+    if (event->button() == Qt::LeftButton) controller_.DoubleClick(at.x(), at.y());
   });
 }
 
 void ReportView::timerEvent(QTimerEvent* event) {
   Guarded([&] {
     if (event->timerId() != drag_timer_.timerId()) return QAbstractScrollArea::timerEvent(event);
-    const QPoint point = viewport()->mapFromGlobal(QCursor::pos());
-    ScrollRows(point.y() < 0 ? -1 : 1);
-    model_.SetCursor(PosAt(point), true);
-    viewport()->update();
+    const QPoint at = viewport()->mapFromGlobal(QCursor::pos());
+    controller_.DragStep(at.x(), at.y());
+  });
+}
+
+void ReportView::wheelEvent(QWheelEvent* event) {
+  Guarded([&] {
+    event->accept();
+    // Eighths of a degree, 120 a notch; with Shift a notch turns a page.
+    const bool page = event->modifiers() & Qt::ShiftModifier;
+    controller_.Wheel(event->angleDelta().y(), page ? view::kWheelPage : QApplication::wheelScrollLines());
   });
 }
 
 void ReportView::contextMenuEvent(QContextMenuEvent* event) {
   Guarded([&] {
     QMenu menu(this);
-    QAction* copy = menu.addAction(tr("&Copy"), this, &ReportView::Copy);
-    copy->setShortcut(QKeySequence::Copy);
-    copy->setEnabled(model_.HasSelection());
-    QAction* paste = menu.addAction(tr("&Paste"), this, &ReportView::Paste);
-    paste->setShortcut(QKeySequence::Paste);
-    const QMimeData* clipboard = QGuiApplication::clipboard()->mimeData();
-    paste->setEnabled(clipboard != nullptr && clipboard->hasText());
-    menu.addSeparator();
-    QAction* all = menu.addAction(tr("Select &All"), this, &ReportView::SelectAll);
-    all->setShortcut(QKeySequence::SelectAll);
+    for (const view::MenuItem& item : controller_.MenuItems()) {
+      if (item.separated) menu.addSeparator();
+      QAction* action = menu.addAction(QString::fromUtf8(item.label.data(), static_cast<qsizetype>(item.label.size())),
+                                       this, [this, command = item.command] {
+                                         Guarded([&] { controller_.Choose(command); });
+                                       });
+      action->setEnabled(item.enabled);
+      switch (item.command) {
+        case view::MenuCommand::kCopy:
+          action->setShortcut(QKeySequence::Copy);
+          break;
+        case view::MenuCommand::kPaste:
+          action->setShortcut(QKeySequence::Paste);
+          break;
+        case view::MenuCommand::kSelectAll:
+          action->setShortcut(QKeySequence::SelectAll);
+          break;
+      }
+    }
     // Actions the window gives the view (QWidget::addAction) follow its own.
     if (!actions().isEmpty()) {
       menu.addSeparator();
       menu.addActions(actions());
     }
-    menu.exec(event->globalPos());
+    QPoint at = event->globalPos();
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+      // Under the caret, inside the view.
+      const auto [x, y] = controller_.MenuPoint();
+      at = viewport()->mapToGlobal(QPoint(x, y));
+    }
+    menu.exec(at);
   });
-}
-
-void ReportView::focusInEvent(QFocusEvent* event) {
-  QAbstractScrollArea::focusInEvent(event);
-  viewport()->update();
-}
-
-void ReportView::focusOutEvent(QFocusEvent* event) {
-  QAbstractScrollArea::focusOutEvent(event);
-  viewport()->update();
 }

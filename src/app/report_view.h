@@ -2,9 +2,7 @@
 #pragma once
 
 #include <cstddef>
-#include <map>
 #include <memory>
-#include <string>
 #include <string_view>
 #include <utility>
 
@@ -13,8 +11,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include "view/report_model.h"
-#include "view/row_layout.h"
+#include "view/report_controller.h"
 
 class QTimer;
 
@@ -22,8 +19,8 @@ class QTimer;
 /// only the lines it paints, each line its own paragraph (one line's bidirectional controls
 /// never reach another). Editable in place; edits stay in the view. Word wrap at the widget's
 /// width; a line too long to lay out as a paragraph wraps at a fixed number of bytes instead.
-/// The text, cursor and selection are a view::ReportModel, the rows a view::RowLayout; this
-/// class paints them and turns events into their commands.
+/// What it does is a view::ReportController's; this class paints what that says and turns Qt's
+/// events into its calls.
 class ReportView : public QAbstractScrollArea {
   Q_OBJECT
 
@@ -45,9 +42,9 @@ class ReportView : public QAbstractScrollArea {
   /// Every line, the empty one after a final break included.
   size_t LineCount();
   /// True once every line of the report has been found (done in steps after SetReport).
-  bool Indexed() const { return model_.Complete(); }
+  bool Indexed() const { return controller_.Model().Complete(); }
   /// Rows on screen that line n (n < LineCount()) takes at the view's width.
-  size_t RowsOf(size_t line) const { return rows_.RowCount(line); }
+  size_t RowsOf(size_t line) const { return controller_.Rows().RowCount(line); }
 
   void SelectAll();
   void Copy();
@@ -56,16 +53,18 @@ class ReportView : public QAbstractScrollArea {
   void InsertText(const QString& text);
 
   // Read-only, for assistive technology and tests: the text, and where it is on screen.
-  const view::ReportModel& Model() const { return model_; }
+  const view::ReportModel& Model() const { return controller_.Model(); }
   /// The row at the top of the view.
-  view::Row Top() const { return top_; }
+  view::Row Top() const { return controller_.Top(); }
   /// Whole rows the view has room for (at least 1).
-  int VisibleRows() const;
+  int VisibleRows() const { return controller_.VisibleRows(); }
   /// The place nearest to point (viewport coordinates).
   view::Pos PosAt(QPoint point) const;
   /// Where the character at pos is painted (viewport coordinates); empty when not on screen.
   QRect CharacterRect(view::Pos pos) const;
 
+  /// The lines offered to assistive technology (see ReportController::OfferedLines).
+  std::pair<size_t, size_t> OfferedLines() const { return controller_.OfferedLines(); }
   /// Selects from anchor to cursor (kept within the text) and shows the cursor.
   void Select(view::Pos anchor, view::Pos cursor);
   /// Scrolls as little as shows pos, if it is not on screen.
@@ -90,42 +89,14 @@ class ReportView : public QAbstractScrollArea {
   QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
  private:
-  /// A laid-out piece of a line: the whole line, or one row of a very long one.
-  struct Segment;
+  class Host;
   class PrimarySelection;
 
-  void IndexStep();
-  void FinishIndexing();
   void Relayout();
 
-  Segment& SegmentAt(size_t line, size_t segment) const;
-  void ClearSegments() const;
-  size_t ShortRows(size_t line) const;
-  size_t ShortRowOf(view::Pos pos) const;
-  view::Pos PosInRow(view::Row row, qreal x) const;
-  qreal XOf(view::Pos pos) const;
-  int YOf(view::Row row) const;
-  QRect CursorRect() const;
-
-  void ScrollRows(long long delta);
-  void SetTop(view::Row top);
-  void SyncScrollBars();
-  void EnsureCursorVisible();
-  void MoveCursor(view::Pos pos, bool extend);
-  void OfferSelection();
-  void Edited();
-
-  view::ReportModel model_;
-  view::RowLayout rows_;
-  view::Row top_;
-  qreal goal_x_ = -1;   // kept while moving up and down
-  int wheel_rest_ = 0;  // eighths of a degree not yet scrolled
-  bool dragging_ = false;
+  std::unique_ptr<Host> host_;
+  view::ReportController controller_;
   bool syncing_ = false;
-  int row_height_ = 1;
-  int char_width_ = 1;
   QTimer* index_timer_ = nullptr;
   QBasicTimer drag_timer_;
-  mutable std::map<std::pair<size_t, size_t>, std::unique_ptr<Segment>> segments_;
-  mutable size_t segment_units_ = 0;  // UTF-16 units in segments_
 };

@@ -12,10 +12,6 @@ using view::Pos;
 
 namespace {
 
-// Up to this size the whole report is offered, as a plain text edit would; beyond it a screen
-// reader gets the lines on screen, so that no request decodes a GiB.
-constexpr size_t kWholeTextLimit = size_t{1} << 20;
-
 int Units(std::string_view bytes) { return static_cast<int>(view::ShownUnits(bytes)); }
 
 }  // namespace
@@ -78,13 +74,7 @@ class ReportViewAccessible : public QAccessibleWidget, public QAccessibleTextInt
   ReportView* View() const { return static_cast<ReportView*>(object()); }
   const view::ReportModel& Model() const { return View()->Model(); }
 
-  // The lines offered: all of a small report, else those on screen.
-  std::pair<size_t, size_t> Lines() const {
-    const view::ReportModel& model = Model();
-    if (model.Complete() && model.Lines().OriginalSize() <= kWholeTextLimit) return {0, model.LineCount()};
-    const size_t first = View()->Top().line;
-    return {first, std::min(model.LineCount(), first + static_cast<size_t>(View()->VisibleRows()) + 1)};
-  }
+  std::pair<size_t, size_t> Lines() const { return View()->OfferedLines(); }
 
   QString Offered() const {
     const auto [first, end] = Lines();
