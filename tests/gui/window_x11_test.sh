@@ -375,17 +375,17 @@ case "$case_name" in
     # to appear before it ends with exit code 3.
     printf '[Forward]\nProgram=/bin/sh\n' >"$ini"
     start -c 'echo $$ >"$1/started"; until [ -e "$1/go" ]; do sleep 0.05; done; exit 3' sh "$work"
-    wait_until 20 test -s "$work/started" || fail "the program did not start while the window showed"
+    tarvel_wait_until 20 test -s "$work/started" || fail "the program did not start while the window showed"
     program="$(cat "$work/started")"
     [ "$program" != "$pid" ] || fail "the window's process became the program"
     if [ "$case_name" = hand-on ]; then
       # Closing the window stops neither the program nor the wait for it.
       end_by alt-x
-      wait_until 10 eval '! viewable' || fail "the window did not close"
+      tarvel_wait_until 10 eval '! viewable' || fail "the window did not close"
       kill -0 "$program" 2>/dev/null || fail "closing the window ended the program"
       kill -0 "$pid" 2>/dev/null || fail "the program's end was not waited for"
       touch "$work/go"
-      wait_until 15 ended || fail "the program did not end after the one handed on to"
+      tarvel_wait_until 15 ended || fail "the program did not end after the one handed on to"
       wait "$pid"
       code=$?
       pid=""
@@ -398,7 +398,7 @@ case "$case_name" in
       pid=""
       kill -0 "$program" 2>/dev/null || fail "the program ended with the one that started it"
       touch "$work/go"
-      wait_until 15 eval '! kill -0 "$program" 2>/dev/null' || fail "the program did not end"
+      tarvel_wait_until 15 eval '! kill -0 "$program" 2>/dev/null' || fail "the program did not end"
     fi
     ;;
 
@@ -672,7 +672,7 @@ case "$case_name" in
     # Many starts, each ending with exit code 0, the report on standard output and in its file.
     Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$work/number" >/dev/null 2>&1 </dev/null 7>&- &
     own_x=$!
-    wait_until 10 grep -q '^[0-9]' "$work/number" || fail "Xvfb did not start"
+    tarvel_wait_until 10 grep -q '^[0-9]' "$work/number" || fail "Xvfb did not start"
     own_display="$(head -n 1 "$work/number")"
     export DISPLAY=":$own_display"
     unset WAYLAND_DISPLAY QT_QPA_PLATFORM XAUTHORITY
