@@ -77,6 +77,14 @@ class ReportStore {
   virtual bool Commit() = 0;
   /// Every byte held, unchanged while their keeper is held; none when they can't be had.
   virtual ReportBytes Share() = 0;
+  /// Copies bytes [from, from + n) into into; false when they can't be had. Reads a store
+  /// back in windows of the reader's size, where Share might need all of it mapped at once.
+  virtual bool ReadAt(size_t from, size_t n, char* into) {
+    const ReportBytes all = Share();
+    if (!all || from > all.bytes.size() || n > all.bytes.size() - from) return false;
+    all.bytes.copy(into, n, from);
+    return true;
+  }
 };
 
 /// Where the run delivers. Any member may be empty: that sink is simply not there.

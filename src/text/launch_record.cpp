@@ -42,15 +42,6 @@ void AppendDigits(std::string& out, int64_t value, int width) {
   out += digits;
 }
 
-uint64_t Fnv1a(std::string_view bytes) {
-  uint64_t hash = 0xcbf29ce484222325u;
-  for (const char c : bytes) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 0x100000001b3u;
-  }
-  return hash;
-}
-
 void AppendList(std::string& out, std::string_view name, const std::vector<std::string>& items) {
   out += ',';
   out += kNewLine;
@@ -165,21 +156,54 @@ std::optional<int64_t> RecordTimeAtStart(std::string_view start) {
 }
 
 StdInSummary SummarizeStdIn(std::string_view line_text) {
-  StdInSummary summary;
-  summary.bytes = line_text.size();
-  summary.sha256 = Sha256Hex(line_text);
-  size_t begin = 0;
-  while (begin < line_text.size()) {
-    size_t end = line_text.find("\r\n", begin);
-    const size_t next = end == std::string_view::npos ? line_text.size() : end + 2;
-    if (end == std::string_view::npos) end = line_text.size();
-    if (summary.line_hashes.size() < StdInSummary::kMaxLineHashes) {
-      summary.line_hashes.push_back(Fnv1a(line_text.substr(begin, end - begin)));
+  StdInDigest digest;
+  digest.Feed(line_text);
+  return digest.Finish();
+}
+
+void StdInDigest::EndLine() {
+  if (summary_.line_hashes.size() < StdInSummary::kMaxLineHashes) summary_.line_hashes.push_back(line_hash_);
+  ++summary_.lines;
+  line_hash_ = kFnvStart;
+  in_line_ = false;
+}
+
+void StdInDigest::Feed(std::string_view line_text) {
+  summary_.bytes += line_text.size();
+  sha_.Update(line_text);
+  auto add = [this](unsigned char c) {
+    line_hash_ ^= c;
+    line_hash_ *= 0x100000001b3u;
+    in_line_ = true;
+  };
+  for (const char ch : line_text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (pending_cr_) {
+      pending_cr_ = false;
+      if (c == '\n') {
+        EndLine();
+        continue;
+      }
+      add('\r');
     }
-    ++summary.lines;
-    begin = next;
+    if (c == '\r') {
+      pending_cr_ = true;
+      in_line_ = true;
+    } else {
+      add(c);
+    }
   }
-  return summary;
+}
+
+StdInSummary StdInDigest::Finish() {
+  if (pending_cr_) {
+    line_hash_ ^= '\r';
+    line_hash_ *= 0x100000001b3u;
+    pending_cr_ = false;
+  }
+  if (in_line_) EndLine();
+  summary_.sha256 = sha_.HexDigest();
+  return std::move(summary_);
 }
 
 std::string WriteLaunchRecord(const LaunchRecord& record) {

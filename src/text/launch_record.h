@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text/sha256.h"
+
 namespace text {
 
 /// Standard input of a launch, summed up: enough to tell whether it was the same and, for
@@ -23,6 +25,24 @@ struct StdInSummary {
 
 /// Sums up standard-input line text (lines each ending CR LF) as the record keeps it.
 StdInSummary SummarizeStdIn(std::string_view line_text);
+
+/// SummarizeStdIn fed piece by piece while the input streams, so that no input of any size
+/// has to be held whole to be summed up: Feed the pieces in order, then Finish once.
+class StdInDigest {
+ public:
+  void Feed(std::string_view line_text);
+  StdInSummary Finish();
+
+ private:
+  void EndLine();
+  StdInSummary summary_;
+  Sha256 sha_;
+  uint64_t line_hash_ = kFnvStart;
+  bool in_line_ = false;     // bytes of an unended line were fed
+  bool pending_cr_ = false;  // the last piece ended with a CR not yet known to end the line
+
+  static constexpr uint64_t kFnvStart = 0xcbf29ce484222325u;
+};
 
 struct LaunchRecord {
   std::optional<int64_t> written_utc;    // ns since 1970-01-01 00:00 UTC; absent in older records
