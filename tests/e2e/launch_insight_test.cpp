@@ -320,6 +320,41 @@ TEST(LaunchInsightEndToEnd, OversizedRecordsAreSkippedUnread) {
   EXPECT_LT(peak_kib, 160 * 1024) << "peak " << peak_kib << " KiB";
 }
 
+// With every insight key on, an input larger than the memory the program may map is delivered
+// exactly: to standard output, to the standard-input file, and summed up in the record.
+TEST(LaunchInsightEndToEnd, LargeInputUnderAMemoryLimitIsDeliveredWhole) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's shadow memory does not fit under the limit";
+#else
+  ProgramFolder program;
+  program.WriteSettings("[LogTo]\r\nScreen=0\r\nStdOut=1\r\n[Report]\r\nChanges=1\r\n"
+                        "[SaveToFile]\r\nRecord=1\r\nStdInput=1\r\n");
+  std::string line(98, 'a');
+  line += "\r\n";
+  testing_support::Launch launch;
+  launch.argv = {program.program};
+  launch.env = {"A=1"};
+  launch.address_space_limit = long{512} << 20;
+  launch.stdin_text.reserve(size_t{600} << 20);
+  while (launch.stdin_text.size() < (size_t{600} << 20)) launch.stdin_text += line;
+  const testing_support::Result result = testing_support::RunProgram(program.program, launch, 300);
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_TRUE(result.out.ends_with("* StdIn:\r\n" + launch.stdin_text));
+  EXPECT_EQ(result.out.size() - result.out.find("* StdIn:\r\n") - 10, launch.stdin_text.size());
+  std::string record_name, sin_name;
+  for (const std::string& name : program.OutputFiles()) {
+    if (name.ends_with("_RUN.json")) record_name = name;
+    if (name.ends_with("_SIN.txt")) sin_name = name;
+  }
+  ASSERT_FALSE(sin_name.empty());
+  EXPECT_TRUE(program.Read(sin_name) == launch.stdin_text);
+  const std::optional<text::LaunchRecord> record = text::ReadLaunchRecord(program.Read(record_name));
+  ASSERT_TRUE(record.has_value());
+  EXPECT_EQ(record->stdin_summary.bytes, launch.stdin_text.size());
+  EXPECT_EQ(record->stdin_summary.sha256, text::Sha256Hex(launch.stdin_text));
+#endif
+}
+
 TEST(LaunchInsightEndToEnd, WithoutTheKeysNothingChanges) {
   ProgramFolder program;
   program.WriteSettings("[LogTo]\r\nScreen=0\r\nStdOut=1\r\n[Report]\r\nContext=0\r\n");
