@@ -184,10 +184,12 @@ void Run::ReadEarly(Head& head) {
   if (!head.early) head.early = std::make_unique<MemoryStore>(sinks_, Expected());
   bool whole = true;
   text::StdInDigest digest;
-  head.early_read = sources_.ReadStdIn([&](std::string_view text) {
-    digest.Feed(text);
-    if (whole) whole = head.early->Append(text);
-  });
+  head.early_read = sources_.ReadStdInAsReceived(
+      [&](std::string_view text) {
+        digest.Feed(text);
+        if (whole) whole = head.early->Append(text);
+      },
+      [&](std::string_view bytes) { digest.Received(bytes); });
   if (!head.early_read || !whole) head.early->Truncate(0);
   head.early_read = head.early_read && whole;
   // What the report holds is what the record sums up: nothing after a read error.

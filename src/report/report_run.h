@@ -36,6 +36,14 @@ class ReportSources {
   /// Hands the line text to append; false on a read error or with no standard input (the run
   /// then drops what was handed).
   virtual bool ReadStdIn(const TextAppend& append) = 0;
+  /// ReadStdIn, handing also the bytes as received to received; where a source has only the
+  /// line text, that is what it received.
+  virtual bool ReadStdInAsReceived(const TextAppend& append, const TextAppend& received) {
+    return ReadStdIn([&](std::string_view text) {
+      append(text);
+      received(text);
+    });
+  }
   /// The context lines ("Name: value") of what the launcher set up.
   virtual std::vector<std::string> ContextLines() { return {}; }
   /// The environment entries as received, in order.

@@ -158,6 +158,7 @@ std::optional<int64_t> RecordTimeAtStart(std::string_view start) {
 StdInSummary SummarizeStdIn(std::string_view line_text) {
   StdInDigest digest;
   digest.Feed(line_text);
+  digest.Received(line_text);
   return digest.Finish();
 }
 
@@ -168,9 +169,17 @@ void StdInDigest::EndLine() {
   in_line_ = false;
 }
 
+void StdInDigest::Received(std::string_view bytes) {
+  summary_.bytes += bytes.size();
+  sha_.Update(bytes);
+  for (const char c : bytes) {
+    if (last_ == '\r') ++(c == '\n' ? cr_lf_ : cr_);
+    else if (c == '\n') ++lf_;
+    last_ = c;
+  }
+}
+
 void StdInDigest::Feed(std::string_view line_text) {
-  summary_.bytes += line_text.size();
-  sha_.Update(line_text);
   auto add = [this](unsigned char c) {
     line_hash_ ^= c;
     line_hash_ *= 0x100000001b3u;
@@ -202,6 +211,12 @@ StdInSummary StdInDigest::Finish() {
     pending_cr_ = false;
   }
   if (in_line_) EndLine();
+  if (last_ == '\r') ++cr_;
+  if (summary_.bytes > 0) {
+    const int kinds = (lf_ > 0) + (cr_lf_ > 0) + (cr_ > 0);
+    summary_.line_ends = kinds == 0 ? "none" : kinds > 1 ? "mixed" : lf_ > 0 ? "LF" : cr_lf_ > 0 ? "CR LF" : "CR";
+    if (kinds > 0 && last_ != '\n' && last_ != '\r') summary_.line_ends += ", none at the end";
+  }
   summary_.sha256 = sha_.HexDigest();
   return std::move(summary_);
 }
@@ -236,7 +251,12 @@ std::string WriteLaunchRecord(const LaunchRecord& record) {
   AppendJsonString(out, in.sha256);
   out += ",\"line_hashes\":\"";
   for (const uint64_t hash : in.line_hashes) out += Hex16(hash);
-  out += "\"}";
+  out += '"';
+  if (!in.line_ends.empty()) {
+    out += ",\"line_ends\":";
+    AppendJsonString(out, in.line_ends);
+  }
+  out += '}';
   out += kNewLine;
   out += '}';
   out += kNewLine;
@@ -283,6 +303,10 @@ std::optional<LaunchRecord> ReadLaunchRecord(std::string_view json) {
   record.stdin_summary.lines = *lines;
   record.stdin_summary.bytes = *bytes;
   record.stdin_summary.sha256 = sha->text;
+  if (const JsonValue* ends = in->Find("line_ends")) {
+    if (ends->kind != JsonValue::Kind::kString) return std::nullopt;
+    record.stdin_summary.line_ends = ends->text;
+  }
   for (size_t i = 0; i < hashes->text.size(); i += 16) {
     auto hash = ParseHex16(std::string_view(hashes->text).substr(i, 16));
     if (!hash) return std::nullopt;

@@ -95,13 +95,15 @@ TEST(LaunchRecord, SummaryFedInPiecesIsTheSummaryOfTheWhole) {
     const char* name;
     std::string text;
     std::vector<std::string> lines;
+    const char* line_ends;
   } cases[] = {
-      {"no input", "", {}},
-      {"lines", "ab\r\ncd\r\n", {"ab", "cd"}},
-      {"a CR at the end", "a\r", {"a\r"}},
-      {"CR before CR LF", "a\r\r\nb", {"a\r", "b"}},
-      {"empty lines", "\r\n\r\n", {"", ""}},
-      {"LF alone is inside a line", "x\ny\r\n", {"x\ny"}},
+      {"no input", "", {}, ""},
+      {"lines", "ab\r\ncd\r\n", {"ab", "cd"}, "CR LF"},
+      {"a CR at the end", "a\r", {"a\r"}, "CR"},
+      {"CR before CR LF", "a\r\r\nb", {"a\r", "b"}, "mixed, none at the end"},
+      {"empty lines", "\r\n\r\n", {"", ""}, "CR LF"},
+      {"LF alone is inside a line", "x\ny\r\n", {"x\ny"}, "mixed"},
+      {"no line end", "xy", {"xy"}, "none"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -110,15 +112,21 @@ TEST(LaunchRecord, SummaryFedInPiecesIsTheSummaryOfTheWhole) {
     expected.bytes = c.text.size();
     expected.sha256 = text::Sha256Hex(c.text);
     for (const std::string& line : c.lines) expected.line_hashes.push_back(fnv(line));
+    expected.line_ends = c.line_ends;
     EXPECT_EQ(text::SummarizeStdIn(c.text), expected);
     for (size_t cut = 0; cut <= c.text.size(); ++cut) {
       text::StdInDigest digest;
-      digest.Feed(std::string_view(c.text).substr(0, cut));
-      digest.Feed(std::string_view(c.text).substr(cut));
+      for (const std::string_view piece : {std::string_view(c.text).substr(0, cut), std::string_view(c.text).substr(cut)}) {
+        digest.Feed(piece);
+        digest.Received(piece);
+      }
       EXPECT_EQ(digest.Finish(), expected) << "cut at " << cut;
     }
     text::StdInDigest bytewise;
-    for (const char ch : c.text) bytewise.Feed(std::string_view(&ch, 1));
+    for (const char ch : c.text) {
+      bytewise.Feed(std::string_view(&ch, 1));
+      bytewise.Received(std::string_view(&ch, 1));
+    }
     EXPECT_EQ(bytewise.Finish(), expected);
   }
 }
