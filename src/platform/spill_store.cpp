@@ -91,6 +91,14 @@ bool SpillStore::CopyToStdOut(size_t from, size_t n) const {
   return true;
 }
 
+bool SpillStore::ReadAt(size_t from, size_t n, char* into) const {
+  if (from > size_ || n > size_ - from) return false;
+  if (n == 0) return true;
+  if (file_ != -1) return ReadFileAt(file_, from, into, n);
+  memory_->View().copy(into, n, from);
+  return true;
+}
+
 std::pair<std::shared_ptr<const void>, std::string_view> SpillStore::Share() {
   if (!file_) {
     try {

@@ -33,6 +33,8 @@ class SpillStore {
   bool in_file() const { return static_cast<bool>(file_); }
   /// Copies bytes [from, from + n) to standard output; false when not all got there.
   bool CopyToStdOut(size_t from, size_t n) const;
+  /// Copies bytes [from, from + n) into into; false when they can't be read.
+  bool ReadAt(size_t from, size_t n, char* into) const;
   /// Every byte held, unchanged while keeper is held (also after this store is gone): the
   /// memory itself, or a read-only mapping of the file. Nothing may be appended meanwhile.
   /// An empty keeper when the bytes can't be mapped.

@@ -7,9 +7,9 @@
 
 namespace platform {
 
-bool ReadStdInLines(const LineTextOut& out) {
+bool ReadStdInLines(const LineTextOut& out, const LineTextOut& received) {
   // A descriptor that was closed at start now holds the null device, which is not ours to read.
-  return CapturedStart().stdin_usable && ReadLines(ReadStdInBlock, out);
+  return CapturedStart().stdin_usable && ReadLines(ReadStdInBlock, out, received);
 }
 
 std::ptrdiff_t ReadStdInBlock(char* into, size_t n) { return ReadSome(STDIN_FILENO, into, n); }

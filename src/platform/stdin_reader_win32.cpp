@@ -12,7 +12,9 @@ HANDLE UsableStdIn() { return CapturedStart().stdin_usable ? GetStdHandle(STD_IN
 
 }  // namespace
 
-bool ReadStdInLines(const LineTextOut& out) { return UsableStdIn() != nullptr && ReadLines(ReadStdInBlock, out); }
+bool ReadStdInLines(const LineTextOut& out, const LineTextOut& received) {
+  return UsableStdIn() != nullptr && ReadLines(ReadStdInBlock, out, received);
+}
 
 std::ptrdiff_t ReadStdInBlock(char* into, size_t n) {
   HANDLE in = GetStdHandle(STD_INPUT_HANDLE);

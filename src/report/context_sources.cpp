@@ -19,6 +19,9 @@ class ProcessReportSources final : public ReportSources {
  public:
   size_t ExpectedStdInSize() override { return platform::ExpectedStdInSize(); }
   bool ReadStdIn(const TextAppend& append) override { return platform::ReadStdInLines(append); }
+  bool ReadStdInAsReceived(const TextAppend& append, const TextAppend& received) override {
+    return platform::ReadStdInLines(append, received);
+  }
   std::vector<std::string> ContextLines() override { return platform::LaunchContextLines(); }
   std::vector<std::string> EnvironmentEntries() override { return platform::LaunchEnvironmentEntries(); }
   std::vector<std::string> RecordNames(const std::string& folder) override {

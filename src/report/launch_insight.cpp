@@ -39,7 +39,7 @@ const std::vector<std::string>& LaunchInsightRun::Context() {
   return *context_;
 }
 
-const text::LaunchRecord& LaunchInsightRun::Now(std::string_view stdin_text) {
+const text::LaunchRecord& LaunchInsightRun::Now(const text::StdInSummary& stdin_summary) {
   if (!now_) {
     now_.emplace();
     now_->written_utc = sources_.UtcNow();
@@ -48,7 +48,7 @@ const text::LaunchRecord& LaunchInsightRun::Now(std::string_view stdin_text) {
     now_->params = launch_.params;
     now_->environment = sources_.EnvironmentEntries();
     now_->context = Context();
-    now_->stdin_summary = text::SummarizeStdIn(stdin_text);
+    now_->stdin_summary = stdin_summary;
   }
   return *now_;
 }
@@ -59,8 +59,8 @@ ReportSection LaunchInsightRun::ContextSection() {
   return section;
 }
 
-ReportSection LaunchInsightRun::ChangesSection(std::string_view stdin_text) {
-  const text::LaunchRecord& now = Now(stdin_text);
+ReportSection LaunchInsightRun::ChangesSection(const text::StdInSummary& stdin_summary) {
+  const text::LaunchRecord& now = Now(stdin_summary);
 
   const std::string folder = prefix_.substr(0, StampStart(prefix_));
   const std::string own = prefix_.substr(folder.size()) + std::string(kRecordFileSuffix);
@@ -86,6 +86,6 @@ ReportSection LaunchInsightRun::ChangesSection(std::string_view stdin_text) {
   return Section("* Changes:", text::LaunchChanges(now, nullptr, {}, skipped));
 }
 
-std::string LaunchInsightRun::RecordText(std::string_view stdin_text) {
-  return text::WriteLaunchRecord(Now(stdin_text));
+std::string LaunchInsightRun::RecordText(const text::StdInSummary& stdin_summary) {
+  return text::WriteLaunchRecord(Now(stdin_summary));
 }

@@ -24,15 +24,15 @@ class LaunchInsightRun {
 
   /// The changes section comparing this launch with the newest earlier record beside it (none
   /// looked for without a prefix: the run then has no folder of its own).
-  ReportSection ChangesSection(std::string_view stdin_text);
+  ReportSection ChangesSection(const text::StdInSummary& stdin_summary);
 
   /// This launch's record as JSON.
-  std::string RecordText(std::string_view stdin_text);
+  std::string RecordText(const text::StdInSummary& stdin_summary);
 
  private:
   const std::vector<std::string>& Context();
   // This launch as a record, made once: the same for the changes and the record file.
-  const text::LaunchRecord& Now(std::string_view stdin_text);
+  const text::LaunchRecord& Now(const text::StdInSummary& stdin_summary);
 
   ReportSources& sources_;
   const Launch& launch_;

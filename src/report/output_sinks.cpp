@@ -83,6 +83,7 @@ class SpillingStore final : public ReportStore {
     auto [keeper, bytes] = spill_.Share();
     return {std::move(keeper), bytes};
   }
+  bool ReadAt(size_t from, size_t n, char* into) override { return spill_.ReadAt(from, n, into); }
 
  private:
   platform::SpillStore spill_;
@@ -105,6 +106,7 @@ class GuardingStore final : public ReportStore {
     return guard_([&] { return store_->Commit(); });
   }
   ReportBytes Share() override { return store_->Share(); }
+  bool ReadAt(size_t from, size_t n, char* into) override { return store_->ReadAt(from, n, into); }
 
  private:
   std::unique_ptr<ReportStore> store_;

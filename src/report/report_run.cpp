@@ -9,6 +9,7 @@
 #include "report/launch_insight.h"
 #include "report/output_file_names.h"
 #include "report/report_plan.h"
+#include "text/launch_record.h"
 #include "text/line_end.h"
 
 namespace {
@@ -70,8 +71,9 @@ struct Head {
   std::optional<LaunchInsightRun> insight;
   // Standard input read before the head was complete (for the changes and the record).
   std::unique_ptr<ReportStore> early;
-  ReportBytes early_input;
   bool early_read = false;
+  // Summed up while it was read, so that no input has to be held whole for it.
+  text::StdInSummary stdin_summary;
 };
 
 // Where the standard-input part went while it streamed.
@@ -104,11 +106,7 @@ class Run {
     return *expected_;
   }
   void ReadEarly(Head& head);
-  bool ReadInput(const Head& head, const TextAppend& append) {
-    if (!head.early) return sources_.ReadStdIn(append);
-    if (!head.early_input.bytes.empty()) append(head.early_input.bytes);
-    return head.early_read;
-  }
+  bool ReadInput(const Head& head, const TextAppend& append);
 
   const DeliveryPlan& plan_;
   const Launch& launch_;
@@ -116,6 +114,24 @@ class Run {
   const ReportSinks& sinks_;
   std::optional<size_t> expected_;
 };
+
+// The input read early is handed on in windows: mapping all of it at once may fail where
+// memory is bounded, and that must not cost the input.
+bool Run::ReadInput(const Head& head, const TextAppend& append) {
+  if (!head.early) return sources_.ReadStdIn(append);
+  if (!head.early_read) return false;
+  constexpr size_t kWindow = size_t{256} << 10;
+  std::unique_ptr<char[]> window(new (std::nothrow) char[kWindow]);
+  const size_t size = head.early->Size();
+  if (!window) return size == 0;
+  for (size_t at = 0; at < size;) {
+    const size_t n = std::min(kWindow, size - at);
+    if (!head.early->ReadAt(at, n, window.get())) return false;
+    append({window.get(), n});
+    at += n;
+  }
+  return true;
+}
 
 Head Run::Gather() {
   Head head;
@@ -153,7 +169,7 @@ Head Run::Gather() {
     if (plan_.stdin_first) {
       ReadEarly(head);
       if (plan_.changes) {
-        Add(head, head.insight->ChangesSection(head.early_input.bytes));
+        Add(head, head.insight->ChangesSection(head.stdin_summary));
       }
     }
   }
@@ -167,12 +183,17 @@ void Run::ReadEarly(Head& head) {
   head.early = sinks_.open_spill ? sinks_.open_spill() : nullptr;
   if (!head.early) head.early = std::make_unique<MemoryStore>(sinks_, Expected());
   bool whole = true;
-  head.early_read = sources_.ReadStdIn([&](std::string_view text) {
-    if (whole) whole = head.early->Append(text);
-  });
+  text::StdInDigest digest;
+  head.early_read = sources_.ReadStdInAsReceived(
+      [&](std::string_view text) {
+        digest.Feed(text);
+        if (whole) whole = head.early->Append(text);
+      },
+      [&](std::string_view bytes) { digest.Received(bytes); });
   if (!head.early_read || !whole) head.early->Truncate(0);
-  head.early_input = head.early->Share();
-  if (!head.early_input) head.early_input.bytes = {};
+  head.early_read = head.early_read && whole;
+  // What the report holds is what the record sums up: nothing after a read error.
+  head.stdin_summary = head.early_read ? digest.Finish() : text::SummarizeStdIn("");
 }
 
 // The standard-input part goes straight into the stores that will deliver it: the log file's
@@ -265,7 +286,7 @@ void Run::Deliver(Head& head, Streamed& streamed) {
     }
   }
   if (head.insight && plan_.Writes(SideFile::kRecord)) {
-    Save(sinks_, plan_, SideFile::kRecord, head.insight->RecordText(head.early_input.bytes));
+    Save(sinks_, plan_, SideFile::kRecord, head.insight->RecordText(head.stdin_summary));
   }
   if (to_view) {
     if (whole_report) {

@@ -36,6 +36,14 @@ class ReportSources {
   /// Hands the line text to append; false on a read error or with no standard input (the run
   /// then drops what was handed).
   virtual bool ReadStdIn(const TextAppend& append) = 0;
+  /// ReadStdIn, handing also the bytes as received to received; where a source has only the
+  /// line text, that is what it received.
+  virtual bool ReadStdInAsReceived(const TextAppend& append, const TextAppend& received) {
+    return ReadStdIn([&](std::string_view text) {
+      append(text);
+      received(text);
+    });
+  }
   /// The context lines ("Name: value") of what the launcher set up.
   virtual std::vector<std::string> ContextLines() { return {}; }
   /// The environment entries as received, in order.
@@ -77,6 +85,14 @@ class ReportStore {
   virtual bool Commit() = 0;
   /// Every byte held, unchanged while their keeper is held; none when they can't be had.
   virtual ReportBytes Share() = 0;
+  /// Copies bytes [from, from + n) into into; false when they can't be had. Reads a store
+  /// back in windows of the reader's size, where Share might need all of it mapped at once.
+  virtual bool ReadAt(size_t from, size_t n, char* into) {
+    const ReportBytes all = Share();
+    if (!all || from > all.bytes.size() || n > all.bytes.size() - from) return false;
+    all.bytes.copy(into, n, from);
+    return true;
+  }
 };
 
 /// Where the run delivers. Any member may be empty: that sink is simply not there.

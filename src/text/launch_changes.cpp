@@ -66,7 +66,17 @@ std::string Counts(const StdInSummary& in) {
 }
 
 std::string StdInChange(const StdInSummary& before, const StdInSummary& after) {
-  if (before.lines == after.lines && before.bytes == after.bytes && before.sha256 == after.sha256) return {};
+  const bool same_lines = before.lines == after.lines && before.line_hashes == after.line_hashes &&
+                          before.line_hashes.size() == before.lines;
+  if (before.line_ends.empty() != after.line_ends.empty() && before.bytes > 0 && after.bytes > 0) {
+    // An older record counted and hashed the line text: only the lines can be compared.
+    if (same_lines) return {};
+  } else if (before.bytes == after.bytes && before.sha256 == after.sha256) {
+    return {};
+  } else if (same_lines) {
+    if (before.line_ends == after.line_ends) return "StdIn: same lines, other line ends";
+    return "StdIn: same lines, line ends " + before.line_ends + " -> " + after.line_ends;
+  }
   std::string line = "StdIn: " + Counts(before) + " -> " + Counts(after);
   const size_t compared = std::min(before.line_hashes.size(), after.line_hashes.size());
   size_t first = 0;

@@ -42,15 +42,6 @@ void AppendDigits(std::string& out, int64_t value, int width) {
   out += digits;
 }
 
-uint64_t Fnv1a(std::string_view bytes) {
-  uint64_t hash = 0xcbf29ce484222325u;
-  for (const char c : bytes) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 0x100000001b3u;
-  }
-  return hash;
-}
-
 void AppendList(std::string& out, std::string_view name, const std::vector<std::string>& items) {
   out += ',';
   out += kNewLine;
@@ -165,21 +156,69 @@ std::optional<int64_t> RecordTimeAtStart(std::string_view start) {
 }
 
 StdInSummary SummarizeStdIn(std::string_view line_text) {
-  StdInSummary summary;
-  summary.bytes = line_text.size();
-  summary.sha256 = Sha256Hex(line_text);
-  size_t begin = 0;
-  while (begin < line_text.size()) {
-    size_t end = line_text.find("\r\n", begin);
-    const size_t next = end == std::string_view::npos ? line_text.size() : end + 2;
-    if (end == std::string_view::npos) end = line_text.size();
-    if (summary.line_hashes.size() < StdInSummary::kMaxLineHashes) {
-      summary.line_hashes.push_back(Fnv1a(line_text.substr(begin, end - begin)));
-    }
-    ++summary.lines;
-    begin = next;
+  StdInDigest digest;
+  digest.Feed(line_text);
+  digest.Received(line_text);
+  return digest.Finish();
+}
+
+void StdInDigest::EndLine() {
+  if (summary_.line_hashes.size() < StdInSummary::kMaxLineHashes) summary_.line_hashes.push_back(line_hash_);
+  ++summary_.lines;
+  line_hash_ = kFnvStart;
+  in_line_ = false;
+}
+
+void StdInDigest::Received(std::string_view bytes) {
+  summary_.bytes += bytes.size();
+  sha_.Update(bytes);
+  for (const char c : bytes) {
+    if (last_ == '\r') ++(c == '\n' ? cr_lf_ : cr_);
+    else if (c == '\n') ++lf_;
+    last_ = c;
   }
-  return summary;
+}
+
+void StdInDigest::Feed(std::string_view line_text) {
+  auto add = [this](unsigned char c) {
+    line_hash_ ^= c;
+    line_hash_ *= 0x100000001b3u;
+    in_line_ = true;
+  };
+  for (const char ch : line_text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (pending_cr_) {
+      pending_cr_ = false;
+      if (c == '\n') {
+        EndLine();
+        continue;
+      }
+      add('\r');
+    }
+    if (c == '\r') {
+      pending_cr_ = true;
+      in_line_ = true;
+    } else {
+      add(c);
+    }
+  }
+}
+
+StdInSummary StdInDigest::Finish() {
+  if (pending_cr_) {
+    line_hash_ ^= '\r';
+    line_hash_ *= 0x100000001b3u;
+    pending_cr_ = false;
+  }
+  if (in_line_) EndLine();
+  if (last_ == '\r') ++cr_;
+  if (summary_.bytes > 0) {
+    const int kinds = (lf_ > 0) + (cr_lf_ > 0) + (cr_ > 0);
+    summary_.line_ends = kinds == 0 ? "none" : kinds > 1 ? "mixed" : lf_ > 0 ? "LF" : cr_lf_ > 0 ? "CR LF" : "CR";
+    if (kinds > 0 && last_ != '\n' && last_ != '\r') summary_.line_ends += ", none at the end";
+  }
+  summary_.sha256 = sha_.HexDigest();
+  return std::move(summary_);
 }
 
 std::string WriteLaunchRecord(const LaunchRecord& record) {
@@ -212,7 +251,12 @@ std::string WriteLaunchRecord(const LaunchRecord& record) {
   AppendJsonString(out, in.sha256);
   out += ",\"line_hashes\":\"";
   for (const uint64_t hash : in.line_hashes) out += Hex16(hash);
-  out += "\"}";
+  out += '"';
+  if (!in.line_ends.empty()) {
+    out += ",\"line_ends\":";
+    AppendJsonString(out, in.line_ends);
+  }
+  out += '}';
   out += kNewLine;
   out += '}';
   out += kNewLine;
@@ -259,6 +303,10 @@ std::optional<LaunchRecord> ReadLaunchRecord(std::string_view json) {
   record.stdin_summary.lines = *lines;
   record.stdin_summary.bytes = *bytes;
   record.stdin_summary.sha256 = sha->text;
+  if (const JsonValue* ends = in->Find("line_ends")) {
+    if (ends->kind != JsonValue::Kind::kString) return std::nullopt;
+    record.stdin_summary.line_ends = ends->text;
+  }
   for (size_t i = 0; i < hashes->text.size(); i += 16) {
     auto hash = ParseHex16(std::string_view(hashes->text).substr(i, 16));
     if (!hash) return std::nullopt;

@@ -7,22 +7,51 @@
 #include <string_view>
 #include <vector>
 
+#include "text/sha256.h"
+
 namespace text {
 
 /// Standard input of a launch, summed up: enough to tell whether it was the same and, for
 /// its first lines, where it began to differ.
 struct StdInSummary {
   uint64_t lines = 0;
-  uint64_t bytes = 0;
-  std::string sha256;                  // of the line text, 64 hexadecimal digits
+  uint64_t bytes = 0;                  // as received
+  std::string sha256;                  // of the bytes as received, 64 hexadecimal digits
   std::vector<uint64_t> line_hashes;   // FNV-1a of each of the first kMaxLineHashes lines
+  // The line ends received: "LF", "CR LF", "CR", "mixed" or "none", with ", none at the end"
+  // when the last line has none; empty for no input, and in older records, whose count and
+  // hash are of the line text.
+  std::string line_ends;
 
   static constexpr size_t kMaxLineHashes = 10000;
   bool operator==(const StdInSummary&) const = default;
 };
 
-/// Sums up standard-input line text (lines each ending CR LF) as the record keeps it.
+/// Sums up standard input received as line_text (lines each ending CR LF).
 StdInSummary SummarizeStdIn(std::string_view line_text);
+
+/// The summary made piece by piece while the input streams, so that no input of any size
+/// has to be held whole: Feed the line text and Received the bytes as they came, each in
+/// order, then Finish once.
+class StdInDigest {
+ public:
+  void Feed(std::string_view line_text);
+  void Received(std::string_view bytes);
+  StdInSummary Finish();
+
+ private:
+  void EndLine();
+  StdInSummary summary_;
+  Sha256 sha_;
+  uint64_t line_hash_ = kFnvStart;
+  bool in_line_ = false;     // bytes of an unended line were fed
+  bool pending_cr_ = false;  // the last piece ended with a CR not yet known to end the line
+  // Line ends received so far, and the last byte received.
+  uint64_t lf_ = 0, cr_lf_ = 0, cr_ = 0;
+  char last_ = 0;
+
+  static constexpr uint64_t kFnvStart = 0xcbf29ce484222325u;
+};
 
 struct LaunchRecord {
   std::optional<int64_t> written_utc;    // ns since 1970-01-01 00:00 UTC; absent in older records

@@ -320,6 +320,89 @@ TEST(LaunchInsightEndToEnd, OversizedRecordsAreSkippedUnread) {
   EXPECT_LT(peak_kib, 160 * 1024) << "peak " << peak_kib << " KiB";
 }
 
+// With every insight key on, an input larger than the memory the program may map is delivered
+// exactly: to standard output, to the standard-input file, and summed up in the record.
+TEST(LaunchInsightEndToEnd, LargeInputUnderAMemoryLimitIsDeliveredWhole) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's shadow memory does not fit under the limit";
+#else
+  ProgramFolder program;
+  program.WriteSettings("[LogTo]\r\nScreen=0\r\nStdOut=1\r\n[Report]\r\nChanges=1\r\n"
+                        "[SaveToFile]\r\nRecord=1\r\nStdInput=1\r\n");
+  std::string line(98, 'a');
+  line += "\r\n";
+  testing_support::Launch launch;
+  launch.argv = {program.program};
+  launch.env = {"A=1"};
+  launch.address_space_limit = long{512} << 20;
+  launch.stdin_text.reserve(size_t{600} << 20);
+  while (launch.stdin_text.size() < (size_t{600} << 20)) launch.stdin_text += line;
+  const testing_support::Result result = testing_support::RunProgram(program.program, launch, 300);
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_TRUE(result.out.ends_with("* StdIn:\r\n" + launch.stdin_text));
+  EXPECT_EQ(result.out.size() - result.out.find("* StdIn:\r\n") - 10, launch.stdin_text.size());
+  std::string record_name, sin_name;
+  for (const std::string& name : program.OutputFiles()) {
+    if (name.ends_with("_RUN.json")) record_name = name;
+    if (name.ends_with("_SIN.txt")) sin_name = name;
+  }
+  ASSERT_FALSE(sin_name.empty());
+  EXPECT_TRUE(program.Read(sin_name) == launch.stdin_text);
+  const std::optional<text::LaunchRecord> record = text::ReadLaunchRecord(program.Read(record_name));
+  ASSERT_TRUE(record.has_value());
+  EXPECT_EQ(record->stdin_summary.bytes, launch.stdin_text.size());
+  EXPECT_EQ(record->stdin_summary.sha256, text::Sha256Hex(launch.stdin_text));
+#endif
+}
+
+// The record sums up standard input as received: its hash is what sha256sum says of the
+// input, whatever the line ends, while the report keeps its line text.
+TEST(LaunchInsightEndToEnd, RecordHashesTheInputAsReceived) {
+  const struct {
+    const char* name;
+    std::string input;
+    const char* sha256sum;  // sha256sum of input
+    const char* line_ends;
+    std::string report_part;
+  } cases[] = {
+      {"LF", "a\nb\n", "911169ddaaf146aff539f58c26c489af3b892dff0fe283c1c264c65ae5aa59a2", "LF", "a\r\nb\r\n"},
+      {"CR LF", "a\r\nb\r\n", "58055bdcc73787eb88c78d36f0b4939e9c5dc1c3ad17e25cc85a6833cf1a0cab", "CR LF", "a\r\nb\r\n"},
+      {"CR", "a\rb\r", "95214dcabd7c592744f2ed461262a22b05fc1b2fd6f332bc83d0acf23193f15b", "CR", "ab\r\n"},
+      {"NUL", std::string("a\0b\n\0", 5), "ddbb23b9170ce269159f1fcfb32d01ec4ed796a9ef0ef26c7e17c5e45da5c119",
+       "LF, none at the end", std::string("a\0b\r\n\0\r\n", 8)},
+      {"no final line end", "a\nb", "7e18f737311b2dc3b2f269dd78396b0351f14fb66efa879f768cb23181883c78",
+       "LF, none at the end", "a\r\nb\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramFolder program;
+    program.WriteSettings("[LogTo]\r\nScreen=0\r\nStdOut=1\r\n[SaveToFile]\r\nRecord=1\r\n");
+    testing_support::Launch launch;
+    launch.argv = {program.program};
+    launch.stdin_text = c.input;
+    const testing_support::Result result = testing_support::RunProgram(program.program, launch);
+    EXPECT_TRUE(result.out.ends_with("* StdIn:\r\n" + c.report_part));
+    const std::optional<text::LaunchRecord> record = text::ReadLaunchRecord(program.Read(RecordOf(program, "")));
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(record->stdin_summary.sha256, c.sha256sum);
+    EXPECT_EQ(record->stdin_summary.bytes, c.input.size());
+    EXPECT_EQ(record->stdin_summary.line_ends, c.line_ends);
+  }
+}
+
+// The same lines with other line ends: Changes says that much, not that the input changed.
+TEST(LaunchInsightEndToEnd, ChangesNamesLineEndsThatAloneDiffer) {
+  ProgramFolder program;
+  program.WriteSettings("[LogTo]\r\nScreen=0\r\nStdOut=1\r\n[Report]\r\nChanges=1\r\n");
+  testing_support::Launch launch;
+  launch.argv = {program.program};
+  launch.stdin_text = "a\nb\n";
+  ASSERT_EQ(testing_support::RunProgram(program.program, launch).exit_code, 0);
+  launch.stdin_text = "a\r\nb\r\n";
+  const testing_support::Result result = testing_support::RunProgram(program.program, launch);
+  EXPECT_TRUE(Has(SectionLines(result.out, "Changes"), "StdIn: same lines, line ends LF -> CR LF")) << result.out;
+}
+
 TEST(LaunchInsightEndToEnd, WithoutTheKeysNothingChanges) {
   ProgramFolder program;
   program.WriteSettings("[LogTo]\r\nScreen=0\r\nStdOut=1\r\n[Report]\r\nContext=0\r\n");

@@ -162,6 +162,10 @@ Result RunProgram(const std::string& program, const Launch& launch, int timeout_
       rlimit limit {static_cast<rlim_t>(launch.file_size_limit), static_cast<rlim_t>(launch.file_size_limit)};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
+    if (launch.address_space_limit >= 0) {
+      rlimit limit {static_cast<rlim_t>(launch.address_space_limit), static_cast<rlim_t>(launch.address_space_limit)};
+      setrlimit(RLIMIT_AS, &limit);
+    }
     if (launch.as_unprivileged_user && geteuid() == 0) {
       if (setgid(65534) != 0 || setuid(65534) != 0) _exit(126);
     }

@@ -79,6 +79,14 @@ TEST(LaunchChanges, NamesOnlyWhatDiffers) {
        {"StdIn: 2 lines, 6 bytes -> 3 lines, 9 bytes, first difference in line 3"}},
       {"standard input gone", [](LaunchRecord& r) { r.stdin_summary = text::SummarizeStdIn(""); },
        {"StdIn: 2 lines, 6 bytes -> 0 lines, 0 bytes, first difference in line 1"}},
+      {"only the line ends differ",
+       [](LaunchRecord& r) {
+         text::StdInDigest digest;
+         digest.Feed("x\r\ny\r\n");
+         digest.Received("x\ny\n");
+         r.stdin_summary = digest.Finish();
+       },
+       {"StdIn: same lines, line ends CR LF -> LF"}},
   };
   const LaunchRecord earlier = Base();
   for (const PairCase& c : cases) {
@@ -113,6 +121,20 @@ TEST(LaunchChanges, ProcessIdsLeaveOnlyTheParentAndSessionFields) {
   std::string parent = "Parent: pid 1, /bin/sh, command line sh";
   for (int i = 0; i < 20000; ++i) parent += " pid 1";
   EXPECT_EQ(text::WithoutProcessIds(parent), "Parent: pid, " + parent.substr(std::string("Parent: pid 1, ").size()));
+}
+
+// An older record counted and hashed the line text, not the input as received: the same
+// lines are no change, other lines still are.
+TEST(LaunchChanges, OlderRecordsAreComparedByTheirLines) {
+  LaunchRecord older = Base();
+  older.stdin_summary.line_ends.clear();
+  older.stdin_summary.sha256 = "0123";
+  LaunchRecord now = Base();
+  now.stdin_summary.sha256 = "4567";
+  EXPECT_EQ(text::LaunchChanges(now, &older, "old_RUN.json", {}), (Lines{"Compared with: old_RUN.json", "No differences"}));
+  now.stdin_summary = text::SummarizeStdIn("x\r\nz\r\n");
+  EXPECT_EQ(text::LaunchChanges(now, &older, "old_RUN.json", {}).back(),
+            "StdIn: 2 lines, 6 bytes -> 2 lines, 6 bytes, first difference in line 2");
 }
 
 TEST(LaunchChanges, FirstDifferenceBeyondTheKeptHashesIsSaidSo) {

@@ -84,7 +84,7 @@ TEST(LaunchInsight, ComparesWithTheRecordWrittenLast) {
     FolderSources sources(folder);
     const Launch launch{"tarvel now", {"/opt/t/tarvel", "now"}, {}};
     LaunchInsightRun run(sources, launch, "/opt/t/20261215_120000_000");
-    const std::string section = run.ChangesSection("").Text();
+    const std::string section = run.ChangesSection(text::SummarizeStdIn("")).Text();
     for (const std::string& line : c.expected_first_lines) {
       EXPECT_NE(section.find(line + "\r\n"), std::string::npos) << line << "\n" << section;
     }
@@ -98,7 +98,7 @@ TEST(LaunchInsight, RecordCarriesItsUtcTime) {
   FolderSources sources(folder);
   const Launch launch{"tarvel", {"/opt/t/tarvel"}, {}};
   LaunchInsightRun run(sources, launch, "/opt/t/20261215_120000_000");
-  EXPECT_EQ(text::RecordTimeAtStart(run.RecordText("")), 2000);
+  EXPECT_EQ(text::RecordTimeAtStart(run.RecordText(text::SummarizeStdIn(""))), 2000);
 }
 
 }  // namespace

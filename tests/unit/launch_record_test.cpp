@@ -83,6 +83,54 @@ TEST(LaunchRecord, SumsUpStdInByItsLines) {
   EXPECT_EQ(text::SummarizeStdIn("").sha256, "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
 }
 
+// The summary fed while the input streams is the same however the input is cut, also where
+// a CR and its LF arrive in different pieces.
+TEST(LaunchRecord, SummaryFedInPiecesIsTheSummaryOfTheWhole) {
+  auto fnv = [](std::string_view bytes) {
+    uint64_t hash = 0xcbf29ce484222325u;
+    for (const char c : bytes) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3u;
+    return hash;
+  };
+  const struct {
+    const char* name;
+    std::string text;
+    std::vector<std::string> lines;
+    const char* line_ends;
+  } cases[] = {
+      {"no input", "", {}, ""},
+      {"lines", "ab\r\ncd\r\n", {"ab", "cd"}, "CR LF"},
+      {"a CR at the end", "a\r", {"a\r"}, "CR"},
+      {"CR before CR LF", "a\r\r\nb", {"a\r", "b"}, "mixed, none at the end"},
+      {"empty lines", "\r\n\r\n", {"", ""}, "CR LF"},
+      {"LF alone is inside a line", "x\ny\r\n", {"x\ny"}, "mixed"},
+      {"no line end", "xy", {"xy"}, "none"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    text::StdInSummary expected;
+    expected.lines = c.lines.size();
+    expected.bytes = c.text.size();
+    expected.sha256 = text::Sha256Hex(c.text);
+    for (const std::string& line : c.lines) expected.line_hashes.push_back(fnv(line));
+    expected.line_ends = c.line_ends;
+    EXPECT_EQ(text::SummarizeStdIn(c.text), expected);
+    for (size_t cut = 0; cut <= c.text.size(); ++cut) {
+      text::StdInDigest digest;
+      for (const std::string_view piece : {std::string_view(c.text).substr(0, cut), std::string_view(c.text).substr(cut)}) {
+        digest.Feed(piece);
+        digest.Received(piece);
+      }
+      EXPECT_EQ(digest.Finish(), expected) << "cut at " << cut;
+    }
+    text::StdInDigest bytewise;
+    for (const char ch : c.text) {
+      bytewise.Feed(std::string_view(&ch, 1));
+      bytewise.Received(std::string_view(&ch, 1));
+    }
+    EXPECT_EQ(bytewise.Finish(), expected);
+  }
+}
+
 TEST(LaunchRecord, KeepsHashesOfTheFirstLinesOnly) {
   std::string many;
   for (size_t i = 0; i < text::StdInSummary::kMaxLineHashes + 5; ++i) many += "l\r\n";
