@@ -24,6 +24,10 @@ class HandOnSources final : public ReportSources {
 
   size_t ExpectedStdInSize() override { return read_ ? 0 : inner_->ExpectedStdInSize(); }
   bool ReadStdIn(const TextAppend& append) override { return read_ ? read_(*inner_, append) : inner_->ReadStdIn(append); }
+  bool ReadStdInAsReceived(const TextAppend& append, const TextAppend& received) override {
+    if (!read_) return inner_->ReadStdInAsReceived(append, received);
+    return ReportSources::ReadStdInAsReceived(append, received);
+  }
   std::vector<std::string> ContextLines() override {
     std::vector<std::string> lines = inner_->ContextLines();
     if (!context_line_.empty()) lines.push_back(context_line_);
