@@ -94,7 +94,7 @@ bool SpillStore::CopyToStdOut(size_t from, size_t n) const {
 bool SpillStore::ReadAt(size_t from, size_t n, char* into) const {
   if (from > size_ || n > size_ - from) return false;
   if (n == 0) return true;
-  if (file_ != -1) return ReadFileAt(file_, from, into, n);
+  if (file_) return ReadFileAt(file_.get(), from, into, n);
   memory_->View().copy(into, n, from);
   return true;
 }

@@ -10,7 +10,7 @@
 
 #include "report/output_file_names.h"
 #include "report/report_plan.h"
-#include "report/report_run.h"
+#include "report/report_sources.h"
 #include "text/launch_record.h"
 
 /// The insight's part of one run: the run's plan says which of its parts are asked for.

@@ -13,61 +13,7 @@
 
 #include "config/config.h"
 #include "report/report_bytes.h"
-
-/// Receives standard input's line text piece by piece, in order.
-using TextAppend = std::function<void(std::string_view text)>;
-
-/// The launch as captured at program start, before anything else ran; handed down as it is.
-struct Launch {
-  std::string command_line;         // the raw command line
-  std::vector<std::string> params;  // [0] the executable's full path, then the parameters
-  std::string environment_text;     // every entry as received, each followed by CR LF
-};
-
-/// What the run reads while it goes, besides the launch: standard input, and what the launch
-/// insight asks for (only when a switch turns it on). ProcessSources() gives the real ones;
-/// tests hand fakes and watch the order of reads and writes. What a fake leaves out reads as
-/// nothing.
-class ReportSources {
- public:
-  virtual ~ReportSources() = default;
-  /// Bytes standard input is expected to hold: a hint, 0 when unknown.
-  virtual size_t ExpectedStdInSize() { return 0; }
-  /// Hands the line text to append; false on a read error or with no standard input (the run
-  /// then drops what was handed).
-  virtual bool ReadStdIn(const TextAppend& append) = 0;
-  /// ReadStdIn, handing also the bytes as received to received; where a source has only the
-  /// line text, that is what it received.
-  virtual bool ReadStdInAsReceived(const TextAppend& append, const TextAppend& received) {
-    return ReadStdIn([&](std::string_view text) {
-      append(text);
-      received(text);
-    });
-  }
-  /// The context lines ("Name: value") of what the launcher set up.
-  virtual std::vector<std::string> ContextLines() { return {}; }
-  /// The environment entries as received, in order.
-  virtual std::vector<std::string> EnvironmentEntries() { return {}; }
-  /// The names of the launch records (*_RUN.json) in folder.
-  virtual std::vector<std::string> RecordNames(const std::string& folder) {
-    (void)folder;
-    return {};
-  }
-  /// A file's bytes; nullopt when it can't be read.
-  virtual std::optional<std::string> ReadFile(const std::string& path) {
-    (void)path;
-    return std::nullopt;
-  }
-  /// When the record at path was written (ns since 1970 UTC): the time it names, else the
-  /// file's own; nullopt when nothing is there. Where nothing tells, every record is as old
-  /// as any other and the newest name comes first.
-  virtual std::optional<int64_t> RecordTime(const std::string& path) {
-    (void)path;
-    return int64_t{0};
-  }
-  /// The time now (ns since 1970 UTC), written into this launch's record; none where unknown.
-  virtual std::optional<int64_t> UtcNow() { return std::nullopt; }
-};
+#include "report/report_sources.h"
 
 /// Bytes the run holds while standard input is read, for delivery once it has ended: a side
 /// file being written beside its name, or the report kept where no file keeps it.
