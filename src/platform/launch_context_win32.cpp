@@ -137,10 +137,13 @@ void CaptureParent(Captured& c) {
     c.parent_ended = GetLastError() == ERROR_INVALID_PARAMETER;  // no process has the id
     return;
   }
-  // The system gives an ended process's id to a new one: a process started after this one
-  // holds the id now, and the parent has ended.
+  // An ended process stays to be asked while anyone holds a handle to it; and the system gives
+  // an ended process's id to a new one: a process started after this one holds the id now.
+  DWORD exit_code = 0;
   FILETIME parent_start{}, own_start{}, unused{};
-  if (GetProcessTimes(parent.get(), &parent_start, &unused, &unused, &unused) &&
+  if (GetExitCodeProcess(parent.get(), &exit_code) && exit_code != STILL_ACTIVE) {
+    c.parent_ended = true;
+  } else if (GetProcessTimes(parent.get(), &parent_start, &unused, &unused, &unused) &&
       GetProcessTimes(GetCurrentProcess(), &own_start, &unused, &unused, &unused) &&
       CompareFileTime(&parent_start, &own_start) > 0) {
     c.parent_ended = true;

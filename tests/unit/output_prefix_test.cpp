@@ -112,8 +112,13 @@ TEST(OutputPrefix, StampsPassedOverHoldNothing) {
     const size_t before = OpenDescriptors();
     const std::string prefix = ComputeOutputPrefix(folder.dir, start);
     EXPECT_EQ(prefix, c.prefix_found ? folder.dir + text::FormatTimeStamp(time) : "");
-    // The one claim kept may hold a descriptor; none of the passed-over ones does.
+#ifndef _WIN32
+    // The one claim kept may hold a descriptor; none of the passed-over ones does. (Under Wine
+    // /proc/self/fd lists Wine's own descriptors, which come and go; Windows has none to count.)
     EXPECT_LE(OpenDescriptors(), before + (c.prefix_found ? 1 : 0));
+#else
+    (void)before;
+#endif
   }
 }
 
