@@ -1,5 +1,6 @@
 #include "platform/process_start_system.h"
 
+#include <string>
 #include <windows.h>
 
 #include "platform/file_io.h"
@@ -9,35 +10,32 @@
 namespace platform {
 namespace {
 
-std::string ExecutablePath() {
-  // GetModuleFileNameA cuts the name silently at the buffer's end: grow until it fits.
-  std::string path(MAX_PATH + 1, '\0');
+// GetModuleFileName cuts the name silently at the buffer's end: grow until it fits, up to limit.
+template <typename Char, typename Get>
+std::basic_string<Char> ModulePath(Get get, size_t limit) {
+  std::basic_string<Char> path(MAX_PATH + 1, Char{});
   for (;;) {
-    const DWORD n = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    const DWORD n = get(path.data(), static_cast<DWORD>(path.size()));
     if (n == 0) return {};
     if (n < path.size()) {
       path.resize(n);
       return path;
     }
-    if (path.size() >= (size_t{1} << 20)) return {};
+    if (path.size() >= limit) return {};
     path.resize(path.size() * 2);
   }
+}
+
+std::string ExecutablePath() {
+  return ModulePath<char>([](char* into, DWORD size) { return GetModuleFileNameA(nullptr, into, size); },
+                          size_t{1} << 20);
 }
 
 // The same file by its UTF-16 name, which names it in any script and at any length (the
 // ANSI one has ? for every character outside the code page).
 std::wstring WideExecutablePath() {
-  std::wstring path(MAX_PATH + 1, L'\0');
-  for (;;) {
-    const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (n == 0) return {};
-    if (n < path.size()) {
-      path.resize(n);
-      return path;
-    }
-    if (path.size() >= (size_t{1} << 16)) return {};
-    path.resize(path.size() * 2);
-  }
+  return ModulePath<wchar_t>([](wchar_t* into, DWORD size) { return GetModuleFileNameW(nullptr, into, size); },
+                             size_t{1} << 16);
 }
 
 bool HandlePresent(HANDLE handle) { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }

@@ -59,15 +59,19 @@ void ExpectGivenEnvironment(const std::vector<std::string>& seen, const std::vec
   }
 }
 
-std::string ReadFileBytes(const std::string& path) {
-  std::string bytes;
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+// The whole content of an open file, or "<missing>" when it could not be opened.
+std::string ReadAllFrom(HANDLE file) {
   if (file == INVALID_HANDLE_VALUE) return "<missing>";
+  std::string bytes;
   char block[4096];
   DWORD n = 0;
   while (ReadFile(file, block, sizeof block, &n, nullptr) && n > 0) bytes.append(block, n);
   CloseHandle(file);
   return bytes;
+}
+
+std::string ReadFileBytes(const std::string& path) {
+  return ReadAllFrom(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
 }
 
 // A copy of the program under test in a folder of its own, so its settings and side files are the test's.
@@ -304,14 +308,7 @@ std::vector<std::wstring> WideFilesIn(const std::wstring& folder) {
 }
 
 std::string ReadWideFile(const std::wstring& path) {
-  std::string bytes;
-  HANDLE file = CreateFileW(Reach(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return "<missing>";
-  char block[4096];
-  DWORD n = 0;
-  while (ReadFile(file, block, sizeof block, &n, nullptr) && n > 0) bytes.append(block, n);
-  CloseHandle(file);
-  return bytes;
+  return ReadAllFrom(CreateFileW(Reach(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
 }
 
 void RemoveWideFolder(const std::wstring& folder) {
