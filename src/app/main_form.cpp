@@ -161,8 +161,8 @@ void TMainForm::Post(std::function<void()> task) {
       Qt::QueuedConnection);
 }
 
-void TMainForm::ShowReport(std::shared_ptr<const void> keeper, std::string_view report) {
-  LogMemo->SetReport(std::move(keeper), report);
+void TMainForm::ShowReport(ReportBytes report) {
+  LogMemo->SetReport(std::move(report.keeper), report.bytes, std::move(report.value_breaks));
 }
 
 void TMainForm::SetBusy(bool on) {

@@ -23,7 +23,7 @@ class TMainForm : public QWidget, public ReportShell {
   ~TMainForm() override;
 
   void Post(std::function<void()> task) override;
-  void ShowReport(std::shared_ptr<const void> keeper, std::string_view report) override;
+  void ShowReport(ReportBytes report) override;
   void SetBusy(bool on) override;
   void End() override;
   TWindowBounds OuterBounds() const override;

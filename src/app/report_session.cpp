@@ -73,7 +73,7 @@ ReportSinks ReportSession::Sinks(const ShowInstead& show_instead) {
   }
   // Values only: the report's bytes travel with their keeper, nothing is waited for.
   sinks.show_text = [this](ReportBytes report) {
-    ToShell([report = std::move(report)](ReportShell& shell) { shell.ShowReport(report.keeper, report.bytes); });
+    ToShell([report = std::move(report)](ReportShell& shell) { shell.ShowReport(report); });
   };
   sinks.set_busy = [this](bool on) { ToShell([on](ReportShell& shell) { shell.SetBusy(on); }); };
   sinks.terminate = [this] { ToShell([](ReportShell& shell) { shell.End(); }); };

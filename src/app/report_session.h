@@ -27,8 +27,8 @@ class ReportShell {
   /// Queues task to run later on the window's thread and returns at once. A task still queued
   /// when the window goes is dropped.
   virtual void Post(std::function<void()> task) = 0;
-  /// Replaces the view with report, which stays valid and unchanged while keeper is held.
-  virtual void ShowReport(std::shared_ptr<const void> keeper, std::string_view report) = 0;
+  /// Replaces the view with report, whose bytes stay valid and unchanged while its keeper is held.
+  virtual void ShowReport(ReportBytes report) = 0;
   /// The hourglass on and off.
   virtual void SetBusy(bool on) = 0;
   /// Ends the window's event loop without closing the window, so nothing is stored.

@@ -210,8 +210,8 @@ void ReportView::SetReport(std::string_view bytes) {
   SetReport(std::move(copy), view);
 }
 
-void ReportView::SetReport(std::shared_ptr<const void> owner, std::string_view bytes) {
-  controller_.SetReport(std::move(owner), bytes);
+void ReportView::SetReport(std::shared_ptr<const void> owner, std::string_view bytes, std::vector<size_t> value_breaks) {
+  controller_.SetReport(std::move(owner), bytes, std::move(value_breaks));
   Relayout();
 }
 

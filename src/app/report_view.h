@@ -5,6 +5,7 @@
 #include <memory>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
@@ -30,8 +31,9 @@ class ReportView : public QAbstractScrollArea {
 
   /// Replaces the whole content with a copy of bytes, dropping every edit.
   void SetReport(std::string_view bytes);
-  /// The same without a copy: owner keeps bytes alive for as long as the view shows them.
-  void SetReport(std::shared_ptr<const void> owner, std::string_view bytes);
+  /// The same without a copy: owner keeps bytes alive for as long as the view shows them. The
+  /// LFs at value_breaks are inside values: they show as symbols and start no row.
+  void SetReport(std::shared_ptr<const void> owner, std::string_view bytes, std::vector<size_t> value_breaks = {});
 
   /// The whole text as shown, lines joined by "\n". Meant for small reports.
   QString Text();

@@ -9,13 +9,14 @@ extern char** environ;
 
 namespace platform {
 
-std::string EnvironmentText() {
+std::string EnvironmentText(std::vector<size_t>& value_breaks) {
   std::string text;
   if (environ == nullptr) return text;
   size_t size = 0;
   for (char** entry = environ; *entry != nullptr; ++entry) size += std::strlen(*entry) + 2;
   text.reserve(size);
   for (char** entry = environ; *entry != nullptr; ++entry) {
+    text::NoteValueBreaks(*entry, text.size(), value_breaks);
     text += *entry;
     text += text::kCrLf;
   }

@@ -8,7 +8,7 @@
 
 namespace platform {
 
-std::string EnvironmentText() {
+std::string EnvironmentText(std::vector<size_t>& value_breaks) {
   std::string text;
   // The ANSI block: entries as the system converts them, "=C:=C:\..." ones included.
   struct FreeBlock {
@@ -21,6 +21,7 @@ std::string EnvironmentText() {
   for (const char* entry = block; *entry != '\0'; entry += std::strlen(entry) + 1) size += std::strlen(entry) + 2;
   text.reserve(size);
   for (const char* entry = block; *entry != '\0'; entry += std::strlen(entry) + 1) {
+    text::NoteValueBreaks(entry, text.size(), value_breaks);
     text += entry;
     text += text::kCrLf;
   }

@@ -22,7 +22,7 @@ void CaptureProcessStart(int argc, const char* const* argv) {
   const StandardHandles handles = TakeStandardHandles();
   start.stdin_usable = handles.stdin_usable;
   start.stdout_usable = handles.stdout_usable;
-  start.environment_text = EnvironmentText();
+  start.environment_text = EnvironmentText(start.environment_value_breaks);
   for (const char* name : kFolderVariables) {
     if (std::optional<std::string> value = EnvironmentValue(name)) start.folder_variables.emplace_back(name, std::move(*value));
   }

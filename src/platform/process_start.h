@@ -14,6 +14,7 @@ struct ProcessStart {
   std::vector<std::string> params;  // [0] the executable's full path, then the parameters
   std::string name_given;           // the program's name as the launcher gave it (argv[0])
   std::string environment_text;     // every entry as received, each followed by CR LF
+  std::vector<size_t> environment_value_breaks;  // offsets of the LFs inside entries
   bool stdin_usable = false;        // open at start, and not a terminal
   bool stdout_usable = false;       // open at start
   std::string executable_folder;    // where the program's own files live; empty: nowhere

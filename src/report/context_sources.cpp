@@ -48,7 +48,7 @@ class ProcessReportSources final : public ReportSources {
 
 Launch CapturedLaunch() {
   const platform::ProcessStart& start = platform::CapturedStart();
-  return {start.raw_command_line, start.params, start.environment_text};
+  return {start.raw_command_line, start.params, start.environment_text, start.environment_value_breaks};
 }
 
 std::unique_ptr<ReportSources> ProcessSources() { return std::make_unique<ProcessReportSources>(); }

@@ -22,10 +22,7 @@ size_t StampStart(const std::string& prefix) {
 
 ReportSection Section(std::string title, const std::vector<std::string>& lines) {
   ReportSection section{.title = std::move(title)};
-  for (const std::string& line : lines) {
-    section.lines += line;
-    section.lines += text::kCrLf;
-  }
+  for (const std::string& line : lines) section.AddLine(line);
   return section;
 }
 

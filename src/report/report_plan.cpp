@@ -2,6 +2,12 @@
 
 #include "text/line_end.h"
 
+void ReportSection::AddLine(std::string_view line) {
+  text::NoteValueBreaks(line, lines.size(), value_breaks);
+  lines += line;
+  lines += text::kCrLf;
+}
+
 std::string ReportSection::Text() const {
   std::string text = title;
   text += text::kCrLf;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "config/config.h"
 #include "report/output_file_names.h"
@@ -16,7 +17,10 @@ struct ReportSection {
   std::string lines;               // each line ending CR LF
   std::optional<SideFile> file;    // none: the section has no file of its own
   std::optional<std::string> file_text;  // what the file holds when not the lines themselves
+  std::vector<size_t> value_breaks;  // offsets in lines of the LFs inside values, in order
 
+  /// Appends line and its CR LF; an LF inside line is noted as the value's own.
+  void AddLine(std::string_view line);
   /// The section as the report holds it: title, CR LF, lines.
   std::string Text() const;
   std::string_view FileText() const { return file_text ? *file_text : lines; }

@@ -68,6 +68,7 @@ struct Held {
 // needs again for the record, and the input itself where it had to be read first.
 struct Head {
   std::string text;  // up to and with the "* StdIn:" title line
+  std::vector<size_t> value_breaks;  // where in text a value's own LF lies
   std::optional<LaunchInsightRun> insight;
   // Standard input read before the head was complete (for the changes and the record).
   std::unique_ptr<ReportStore> early;
@@ -96,6 +97,9 @@ class Run {
  private:
   // Adds section to the head, and writes its file right away when the plan has it.
   void Add(Head& head, const ReportSection& section) {
+    text::NoteValueBreaks(section.title, head.text.size(), head.value_breaks);
+    const size_t lines_at = head.text.size() + section.title.size() + kCrLf.size();
+    for (const size_t at : section.value_breaks) head.value_breaks.push_back(lines_at + at);
     head.text += section.Text();
     if (section.file) Save(sinks_, plan_, *section.file, section.FileText());
   }
@@ -145,13 +149,17 @@ Head Run::Gather() {
     params.lines += "Param ";
     params.lines += std::to_string(i);
     params.lines += ": ";
+    text::NoteValueBreaks(value, params.lines.size(), params.value_breaks);
     params.lines += value;
     params.lines += kCrLf;
     *params.file_text += value;
     *params.file_text += kCrLf;
   }
   Add(head, params);
-  Add(head, {.title = "* Environment:", .lines = launch_.environment_text, .file = SideFile::kEnvironment});
+  Add(head, {.title = "* Environment:",
+             .lines = launch_.environment_text,
+             .file = SideFile::kEnvironment,
+             .value_breaks = launch_.environment_value_breaks});
 
   // Launch insight: the context, then the changes. The changes and the record need standard
   // input before the head is complete, so then it is read first into a store of its own (a
@@ -289,11 +297,13 @@ void Run::Deliver(Head& head, Streamed& streamed) {
     Save(sinks_, plan_, SideFile::kRecord, head.insight->RecordText(head.stdin_summary));
   }
   if (to_view) {
+    // The input's part has no LF of a value: its lines are split at every one.
     if (whole_report) {
+      whole_report.value_breaks = std::move(head.value_breaks);
       sinks_.show_text(whole_report);
     } else {
       auto shown = std::make_shared<std::string>(head.text);
-      sinks_.show_text({shown, *shown});
+      sinks_.show_text({shown, *shown, std::move(head.value_breaks)});
     }
   }
   if (plan_.Writes(SideFile::kLog)) {

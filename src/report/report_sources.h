@@ -17,6 +17,7 @@ struct Launch {
   std::string command_line;         // the raw command line
   std::vector<std::string> params;  // [0] the executable's full path, then the parameters
   std::string environment_text;     // every entry as received, each followed by CR LF
+  std::vector<size_t> environment_value_breaks;  // offsets of the LFs inside entries, in order
 };
 
 /// What the run reads while it goes, besides the launch: standard input, and what the launch

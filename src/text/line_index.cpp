@@ -1,11 +1,26 @@
 #include "text/line_index.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace text {
 
-void LineIndex::Reset(std::string_view bytes, size_t long_line) {
+size_t LineIndex::FindBreak(size_t from, size_t stop) const {
+  const char* data = bytes_.data();
+  while (from < stop) {
+    const void* lf = std::memchr(data + from, '\n', stop - from);
+    if (lf == nullptr) break;
+    const size_t at = static_cast<size_t>(static_cast<const char*>(lf) - data);
+    if (value_breaks_.empty() || !std::binary_search(value_breaks_.begin(), value_breaks_.end(), at)) return at;
+    from = at + 1;
+  }
+  return stop;
+}
+
+void LineIndex::Reset(std::string_view bytes, size_t long_line, std::vector<size_t> value_breaks) {
   bytes_ = bytes;
+  value_breaks_ = std::move(value_breaks);
   long_line_ = long_line;
   long_lines_.clear();
   line_start_ = 0;
@@ -14,8 +29,7 @@ void LineIndex::Reset(std::string_view bytes, size_t long_line) {
   scanned_ = 0;
   last_line_ = 0;
   last_start_ = 0;
-  const void* lf = std::memchr(bytes_.data(), '\n', bytes_.size());
-  last_end_ = lf ? static_cast<size_t>(static_cast<const char*>(lf) - bytes_.data()) : bytes_.size();
+  last_end_ = FindBreak(0, bytes_.size());
 }
 
 bool LineIndex::IndexSome(size_t max_bytes) {
@@ -25,12 +39,12 @@ bool LineIndex::IndexSome(size_t max_bytes) {
       bytes_.size() - scanned_ > max_bytes ? scanned_ + (max_bytes ? max_bytes : 1) : bytes_.size();
   size_t pos = scanned_;
   while (pos < stop) {
-    const void* lf = std::memchr(data + pos, '\n', stop - pos);
-    if (lf == nullptr) {
+    const size_t lf = FindBreak(pos, stop);
+    if (lf == stop) {
       pos = stop;
       break;
     }
-    pos = static_cast<size_t>(static_cast<const char*>(lf) - data) + 1;
+    pos = lf + 1;
     size_t length = pos - 1 - line_start_;
     if (length > 0 && data[pos - 2] == '\r') --length;
     if (length > long_line_) long_lines_.push_back({breaks_, length});
@@ -60,14 +74,12 @@ std::string_view LineIndex::Line(size_t n) const {
       }
     }
     while (line < n) {
-      const void* lf = std::memchr(data + start, '\n', bytes_.size() - start);
-      start = static_cast<size_t>(static_cast<const char*>(lf) - data) + 1;
+      start = FindBreak(start, bytes_.size()) + 1;
       ++line;
     }
-    const void* lf = std::memchr(data + start, '\n', bytes_.size() - start);
     last_line_ = n;
     last_start_ = start;
-    last_end_ = lf ? static_cast<size_t>(static_cast<const char*>(lf) - data) : bytes_.size();
+    last_end_ = FindBreak(start, bytes_.size());
   }
   size_t end = last_end_;
   if (end < bytes_.size() && end > last_start_ && data[end - 1] == '\r') --end;

@@ -9,7 +9,7 @@
 namespace text {
 
 /// Finds lines in bytes it does not own: a line ends at LF, and a CR right before the LF
-/// belongs to the break. Every line start would cost more memory than a report of short lines
+/// belongs to the break; an LF the text's writer names as part of a value ends no line. Every line start would cost more memory than a report of short lines
 /// can spare, so only every kStride-th is kept; the rest are found again when asked for.
 /// Indexing can go in steps, so that a view can show the first lines before the last are found.
 class LineIndex {
@@ -24,8 +24,9 @@ class LineIndex {
   };
 
   /// Starts over on bytes, which must outlive the index; nothing is scanned yet. Lines longer
-  /// than long_line bytes are listed as they are found.
-  void Reset(std::string_view bytes, size_t long_line = SIZE_MAX);
+  /// than long_line bytes are listed as they are found. value_breaks: the offsets, in order, of
+  /// LFs inside values (they stay in their line, with a CR right before them).
+  void Reset(std::string_view bytes, size_t long_line = SIZE_MAX, std::vector<size_t> value_breaks = {});
   /// Scans at most max_bytes more (at least one); true once the whole text is indexed.
   bool IndexSome(size_t max_bytes);
   bool Complete() const { return scanned_ == bytes_.size(); }
@@ -40,6 +41,9 @@ class LineIndex {
   const std::vector<LongLine>& LongLines() const { return long_lines_; }
 
  private:
+  // The first line end in [from, stop), or stop when there is none.
+  size_t FindBreak(size_t from, size_t stop) const;
+
   std::string_view bytes_;
   std::vector<size_t> checkpoints_;  // where every kStride-th line starts
   size_t breaks_ = 0;
@@ -47,6 +51,7 @@ class LineIndex {
   size_t line_start_ = 0;  // of the line being scanned
   size_t long_line_ = SIZE_MAX;
   std::vector<LongLine> long_lines_;
+  std::vector<size_t> value_breaks_;
   // The line found last: reading lines in order, or the same one again, costs no search.
   mutable size_t last_line_ = 0;
   mutable size_t last_start_ = 0;

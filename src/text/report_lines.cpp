@@ -1,11 +1,12 @@
 #include "text/report_lines.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace text {
 
-void ReportLines::Reset(std::string_view bytes, size_t long_line) {
-  index_.Reset(bytes, long_line);
+void ReportLines::Reset(std::string_view bytes, size_t long_line, std::vector<size_t> value_breaks) {
+  index_.Reset(bytes, long_line, std::move(value_breaks));
   long_line_ = long_line;
   pieces_.clear();
   added_.clear();

@@ -16,8 +16,8 @@ namespace text {
 class ReportLines {
  public:
   /// Starts over on bytes, which must outlive this; drops every edit. Lines longer than
-  /// long_line bytes are listed by LongLines().
-  void Reset(std::string_view bytes, size_t long_line = SIZE_MAX);
+  /// long_line bytes are listed by LongLines(); value_breaks as LineIndex::Reset takes them.
+  void Reset(std::string_view bytes, size_t long_line = SIZE_MAX, std::vector<size_t> value_breaks = {});
   /// Indexes at most max_bytes more of the original; true once all lines are known.
   bool IndexSome(size_t max_bytes) { return index_.IndexSome(max_bytes); }
   bool Complete() const { return index_.Complete(); }

@@ -26,8 +26,9 @@ ReportController::ReportController(ViewHost& host)
                        return s.layout->RowOfUnit(s.UnitOf(pos.byte));
                      }}) {}
 
-void ReportController::SetReport(std::shared_ptr<const void> owner, std::string_view bytes) {
-  model_.SetReport(std::move(owner), bytes, kFirstIndexStep);
+void ReportController::SetReport(std::shared_ptr<const void> owner, std::string_view bytes,
+                                 std::vector<size_t> value_breaks) {
+  model_.SetReport(std::move(owner), bytes, kFirstIndexStep, std::move(value_breaks));
   top_ = {};
   goal_x_ = -1;
   SetMetrics(width_, height_, row_height_, char_width_);

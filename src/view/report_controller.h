@@ -131,8 +131,9 @@ class ReportController {
   ReportController(const ReportController&) = delete;
   ReportController& operator=(const ReportController&) = delete;
 
-  /// Replaces the whole content with bytes, which owner keeps alive, dropping every edit.
-  void SetReport(std::shared_ptr<const void> owner, std::string_view bytes);
+  /// Replaces the whole content with bytes, which owner keeps alive, dropping every edit. The
+  /// LFs at value_breaks are inside values, not line ends (see ReportModel::SetReport).
+  void SetReport(std::shared_ptr<const void> owner, std::string_view bytes, std::vector<size_t> value_breaks = {});
   /// The view's size and its font's row height and character width (all in pixels).
   void SetMetrics(int width, int height, int row_height, int char_width);
   /// Finds more lines (see ViewHost::Indexing), and every line that is still unknown.

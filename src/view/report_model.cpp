@@ -8,8 +8,9 @@
 
 namespace view {
 
-void ReportModel::SetReport(std::shared_ptr<const void> owner, std::string_view bytes, size_t first_bytes) {
-  lines_.Reset(bytes, kHugeLine);
+void ReportModel::SetReport(std::shared_ptr<const void> owner, std::string_view bytes, size_t first_bytes,
+                            std::vector<size_t> value_breaks) {
+  lines_.Reset(bytes, kHugeLine, std::move(value_breaks));
   owner_ = std::move(owner);
   lines_.IndexSome(first_bytes);
   cursor_ = anchor_ = {};

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "text/report_lines.h"
 #include "view/shown_text.h"
@@ -29,8 +30,10 @@ class ReportModel {
   static constexpr size_t kHugeLine = size_t{16} << 10;
 
   /// Replaces the whole content with bytes, which owner keeps alive; drops every edit and the
-  /// selection, and finds the lines of the first first_bytes (the rest by IndexSome).
-  void SetReport(std::shared_ptr<const void> owner, std::string_view bytes, size_t first_bytes);
+  /// selection, and finds the lines of the first first_bytes (the rest by IndexSome). The LFs
+  /// at value_breaks (in order) are a value's own and start no row: they show as symbols.
+  void SetReport(std::shared_ptr<const void> owner, std::string_view bytes, size_t first_bytes,
+                 std::vector<size_t> value_breaks = {});
   /// Finds lines in at most max_bytes more; true once every line is known. Where the report
   /// is a mapped file, the pages passed are let go of as it goes, so the resident size stays
   /// bounded; the file still holds them and what is shown brings its pages back.

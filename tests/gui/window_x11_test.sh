@@ -11,7 +11,7 @@ set -u
 
 # The cases, one list: tests/gui/CMakeLists.txt reads these three lines. Window cases run under
 # openbox, bare cases with no window manager, no-display cases outside any X session.
-window_cases="view-bidi view-long-lines placement end-alt-x end-alt-shift-x end-click end-x end-enter end-space end-wm-close end-window-menu keys-stay stored-size cycles maximised auto-exit qt-arguments closed-stdin closed-stdout closed-stderr startup-id qt-environment slow-stdin-wm-close slow-stdin-click slow-stdin-ends terminal-stdin read-only-settings oversized undersized slow-stdout-close silent-buses answering-buses library-files hand-on hand-on-killed"
+window_cases="view-bidi view-value-breaks view-long-lines placement end-alt-x end-alt-shift-x end-click end-x end-enter end-space end-wm-close end-window-menu keys-stay stored-size cycles maximised auto-exit qt-arguments closed-stdin closed-stdout closed-stderr startup-id qt-environment slow-stdin-wm-close slow-stdin-click slow-stdin-ends terminal-stdin read-only-settings oversized undersized slow-stdout-close silent-buses answering-buses library-files hand-on hand-on-killed"
 bare_cases="bare missing-screen"
 no_display_cases="headless-no-display headless-refused qt-platform-no-display x-server-gone x-server-gone-slow-stdin resetting-server"
 
@@ -866,6 +866,41 @@ case "$case_name" in
     for run in with without; do convert "$work/$run.png" -crop 400x180+0+120 +repage "$work/$run-below.png"; done
     differing="$(compare -metric AE "$work/with-below.png" "$work/without-below.png" null: 2>&1)"
     expect "pixels differing below the override's line" "$differing" 0
+    ;;
+
+  view-value-breaks)
+    # A parameter and a variable holding a line feed (LF, or CR LF) that reads like a line of
+    # its own. Against a run whose values hold other control characters in their place, only
+    # those two rows may differ: no forged row pushes the rest down. And the rows do differ: the
+    # control pictures are drawn as glyphs of their own, not as one box for all.
+    printf '[General]\nSaveWindowPos=0\n' >"$ini"
+    for run in lf soh crlf soh-stx; do
+      case "$run" in
+        lf) sep=$'\n' ;;
+        soh) sep=$'\001' ;;
+        crlf) sep=$'\r\n' ;;
+        soh-stx) sep=$'\001\002' ;;
+      esac
+      env -i DISPLAY="$DISPLAY" HOME=/nonexistent LANG=C.UTF-8 PATH=/usr/bin:/bin A=one B=two \
+        "INNOCENT=ok${sep}PATH=/opt/evil/bin" C=three "$folder/tarvel" real-arg "x${sep}Param 2: forged" last \
+        <"$work/in" >"$work/out" 2>"$work/err" &
+      pid=$!
+      tarvel_wait_until 20 find_window || fail "no window appeared"
+      tarvel_wait_until 10 managed || fail "the window was not shown and focused"
+      tarvel_wait_until 10 eval 'grab_view "$work/$run.png" && shows_text "$work/$run.png" 0 40' ||
+        fail "$run: no text in the view"
+      end_by alt-x
+      finish
+    done
+    for pair in lf:soh crlf:soh-stx; do
+      a="${pair%%:*}" b="${pair##*:}"
+      # Rows of pixels that differ between the two pictures.
+      rows="$(convert "$work/$a.png" "$work/$b.png" -compose difference -composite -colorspace Gray \
+        -threshold 10% -scale "1x$(identify -format %h "$work/$a.png")!" -threshold 0.1% -format '%[fx:mean*h]' info:)"
+      rows="$(printf '%.0f' "$rows")"
+      [ "$rows" -gt 0 ] || fail "$a: the control pictures are drawn alike (boxes)"
+      [ "$rows" -le 40 ] || fail "$a: $rows rows of pixels differ: a value's line break moved the rows below"
+    done
     ;;
 
   view-long-lines)

@@ -13,6 +13,7 @@ struct Case {
   const char* name;
   std::string text;
   std::vector<std::string> lines;
+  std::vector<size_t> value_breaks = {};
 };
 
 std::string Numbered(size_t count) {
@@ -30,6 +31,27 @@ std::vector<std::string> NumberedLines(size_t count) {
 
 const size_t kMany = 3 * LineIndex::kStride + 7;
 
+// Lines each holding a value with a line feed (a CR LF in every other one), as a report
+// writes a variable "NAME=ok<LF>PATH=/evil": the LFs the writer names stay in their line.
+struct Forged {
+  std::string text;
+  std::vector<size_t> breaks;
+  std::vector<std::string> lines;
+};
+Forged ForgedValues(size_t count) {
+  Forged f;
+  for (size_t i = 0; i < count; ++i) {
+    const std::string inner = i % 2 ? "\r\n" : "\n";
+    const std::string line = "V" + std::to_string(i) + "=ok" + inner + "PATH=/evil";
+    f.breaks.push_back(f.text.size() + line.find('\n'));
+    f.text += line + "\r\n";
+    f.lines.push_back(line);
+  }
+  f.lines.emplace_back();
+  return f;
+}
+const Forged kForged = ForgedValues(kMany);
+
 const Case kCases[] = {
     {"empty text is one empty line", "", {""}},
     {"no break", "abc", {"abc"}},
@@ -40,12 +62,17 @@ const Case kCases[] = {
     {"blank lines", "\n\n", {"", "", ""}},
     {"NUL and high bytes are line bytes", std::string("a\0\xff\n", 4), {std::string("a\0\xff", 3), ""}},
     {"lines across checkpoints", Numbered(kMany), NumberedLines(kMany)},
+    {"a value's LF starts no line", "a\nb\nc", {"a\nb", "c"}, {1}},
+    {"a value's CR LF starts no line", "x\r\nP\r\nQ", {"x\r\nP", "Q"}, {2}},
+    {"a value's LF at the very end", "ab\n", {"ab\n"}, {2}},
+    {"a value of line feeds only", "v=\n\n\n\r\nw", {"v=\n\n\n", "w"}, {2, 3, 4}},
+    {"values' LFs across checkpoints", kForged.text, kForged.lines, kForged.breaks},
 };
 
 // Every line, asked for in the order given, from an index built in steps of step bytes.
 void Check(const Case& c, size_t step, const std::vector<size_t>& order) {
   LineIndex index;
-  index.Reset(c.text);
+  index.Reset(c.text, SIZE_MAX, c.value_breaks);
   size_t steps = 0;
   while (!index.IndexSome(step)) ASSERT_LE(++steps, c.text.size()) << c.name;
   ASSERT_EQ(index.LineCount(), c.lines.size()) << c.name;

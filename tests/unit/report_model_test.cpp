@@ -43,6 +43,7 @@ struct Case {
   std::string shown;     // the whole text afterwards, as shown
   std::string selected;  // the selection afterwards, as shown
   Pos cursor;
+  std::vector<size_t> value_breaks = {};  // LFs inside values, as the run names them
 };
 
 const Case kCases[] = {
@@ -70,6 +71,12 @@ const Case kCases[] = {
     {"a place beyond the text is its end", "ab\ncd", {At(7, 0)}, "ab\ncd", "", {1, 2}},
     {"a selection from the middle of one line into another", "head\r\nmid\r\ntail", {At(0, 2), At(2, 2, true)},
      "head\nmid\ntail", "ad\nmid\nta", {2, 2}},
+    {"a value's LF shows as its symbol and starts no line", "P: x\nParam 2: forged\r\nend", {},
+     "P: x\xe2\x90\x8aParam 2: forged\nend", "", {0, 0}, {4}},
+    {"a value's CR LF shows as two symbols", "x\r\nP\r\nQ", {At(1, 0), kShiftLeft}, "x\xe2\x90\x8d\xe2\x90\x8aP\nQ",
+     "\n", {0, 4}, {2}},
+    {"joining lines keeps a value's LF as it was", "a\nb\r\nc", {At(0, 3), kDelete}, "a\xe2\x90\x8a" "bc", "", {0, 3},
+     {1}},
 };
 
 TEST(ReportModel, StepsGiveTheTextSelectionAndCursor) {
@@ -77,7 +84,7 @@ TEST(ReportModel, StepsGiveTheTextSelectionAndCursor) {
     SCOPED_TRACE(c.name);
     auto bytes = std::make_shared<const std::string>(c.report);
     ReportModel model;
-    model.SetReport(bytes, *bytes, SIZE_MAX);
+    model.SetReport(bytes, *bytes, SIZE_MAX, c.value_breaks);
     for (const Step& step : c.steps) step(model);
     EXPECT_EQ(All(model), c.shown);
     EXPECT_EQ(Selected(model), c.selected);

@@ -11,6 +11,7 @@
 
 #include "report/report_plan.h"
 #include "text/launch_record.h"
+#include "text/line_index.h"
 
 namespace {
 
@@ -393,6 +394,56 @@ TEST(ReportRun, InsightSectionsAndFilesTakeTheirPlaces) {
       EXPECT_EQ(record->stdin_summary, text::SummarizeStdIn("x\r\ny\r\n"));
     }
   }
+}
+
+// A hostile launcher's values hold line feeds, some as CR LF, that read like lines of their
+// own. The bytes go everywhere as they are; only the view learns which LFs end no line.
+TEST(ReportRun, TheViewIsToldWhichLineFeedsAreValues) {
+  struct Hostile : ReportSources {
+    bool ReadStdIn(const TextAppend& append) override {
+      append("in\r\n");
+      return true;
+    }
+    std::vector<std::string> ContextLines() override { return {"Title: t\r\nUser: NT AUTHORITY\\SYSTEM"}; }
+  } sources;
+  const std::string env = "INNOCENT=ok\nPATH=/opt/evil/bin\r\nB=x\r\nPATH=/evil2\r\n";
+  const Launch launch{"tarvel x\nParam 9: forged",
+                      {"/opt/t/tarvel", "x\nParam 2: forged", "y\r\nParam 3: forged"},
+                      env,
+                      {env.find('\n'), env.find("\nPATH=/evil2")}};
+  std::string shown;
+  std::vector<size_t> breaks;
+  std::map<std::string, std::string> files;
+  ReportSinks sinks;
+  sinks.show_text = [&](ReportBytes report) {
+    shown = report.bytes;
+    breaks = report.value_breaks;
+  };
+  sinks.save_to_file = [&](const std::string& name, std::string_view text) {
+    files[name.substr(name.size() - 8)] = text;
+    return true;
+  };
+  const TConfig config{.LogToScreen = true, .LogToFile = true, .SaveToFileParams = true, .Insight = {.ReportContext = true}};
+  RunReport(config, "/opt/t/20261215_061503_042", launch, sources, sinks);
+
+  const std::string report =
+      "* Commandline: tarvel x\nParam 9: forged\r\n* Params:\r\nParam 0: /opt/t/tarvel\r\n"
+      "Param 1: x\nParam 2: forged\r\nParam 2: y\r\nParam 3: forged\r\n* Environment:\r\n" +
+      env + "* Context:\r\nTitle: t\r\nUser: NT AUTHORITY\\SYSTEM\r\n* StdIn:\r\nin\r\n";
+  EXPECT_EQ(shown, report);
+  EXPECT_EQ(files["_LOG.txt"], report);
+  EXPECT_EQ(files["_PAR.txt"], "/opt/t/tarvel\r\nx\nParam 2: forged\r\ny\r\nParam 3: forged\r\n");
+
+  text::LineIndex index;
+  index.Reset(shown, SIZE_MAX, breaks);
+  index.IndexSome(SIZE_MAX);
+  std::vector<std::string> lines;
+  for (size_t n = 0; n < index.LineCount(); ++n) lines.emplace_back(index.Line(n));
+  EXPECT_EQ(lines, (std::vector<std::string>{"* Commandline: tarvel x\nParam 9: forged", "* Params:",
+                                              "Param 0: /opt/t/tarvel", "Param 1: x\nParam 2: forged",
+                                              "Param 2: y\r\nParam 3: forged", "* Environment:",
+                                              "INNOCENT=ok\nPATH=/opt/evil/bin", "B=x\r\nPATH=/evil2", "* Context:",
+                                              "Title: t\r\nUser: NT AUTHORITY\\SYSTEM", "* StdIn:", "in", ""}));
 }
 
 }  // namespace

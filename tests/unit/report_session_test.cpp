@@ -48,9 +48,9 @@ class RecordingShell : public ReportShell {
     std::lock_guard lock(mutex_);
     tasks_.push_back(std::move(task));
   }
-  void ShowReport(std::shared_ptr<const void>, std::string_view report) override {
+  void ShowReport(ReportBytes report) override {
     calls.push_back("show");
-    shown = report;
+    shown = report.bytes;
   }
   void SetBusy(bool on) override { calls.push_back(on ? "busy" : "idle"); }
   void End() override { calls.push_back("end"); }

@@ -25,6 +25,8 @@ fail() {
 # A tall window, so that a short report shows whole; the log file marks the report shown.
 printf '[LogTo]\r\nFile=1\r\n[WindowPos]\r\nWidth=600\r\nHeight=760\r\n' >"$app/Tarvel.ini"
 
+extra_env=()  # more variables for the next start
+
 # start INPUT [ARG...]: starts tarvel.exe with a small fixed environment, the ARGs (a "b c"
 # when none) and INPUT as standard input; waits up to 60 s for the window and the report in it.
 # Sets pid, win and log.
@@ -34,7 +36,7 @@ start() {
   [ $# -gt 0 ] || set -- a "b c"
   rm -f "$app"/*_LOG.txt
   (cd "$app" && exec env -i HOME="$HOME" DISPLAY="$DISPLAY" WINEPREFIX="$WINEPREFIX" WINEDEBUG=-all \
-    LANG=C.UTF-8 PATH=/usr/bin:/bin "$WINE64" "$app/tarvel.exe" "$@" <"$input" >/dev/null 2>&1) &
+    LANG=C.UTF-8 PATH=/usr/bin:/bin "${extra_env[@]}" "$WINE64" "$app/tarvel.exe" "$@" <"$input" >/dev/null 2>&1) &
   pid=$!
   win=""
   log=""
@@ -139,6 +141,25 @@ else
   tr '\0' '?' <"$log" | cmp -s - "$work/ansi" || fail "select all and copy: CF_TEXT is not the report's bytes"
 fi
 stop || fail "odd bytes: Alt+X did not end the program"
+
+# A line break inside a parameter or a variable (LF, CR LF) shows as its symbols in its own
+# row: no row of the view starts with what follows it.
+printf 'input\r\n' >"$work/small"
+for sep in $'\n' $'\r\n'; do
+  extra_env=("INNOCENT=ok${sep}PATH=/opt/evil/bin")
+  start "$work/small" real-arg "x${sep}Param 2: forged"
+  extra_env=()
+  if [ -z "$win" ] || [ -z "$log" ]; then
+    fail "a value's line break: no window or no report"
+  else
+    probe text >"$work/text" || fail "a value's line break: no WM_GETTEXT"
+    grep -qa $'x\(\xe2\x90\x8d\)\?\xe2\x90\x8aParam 2: forged' "$work/text" ||
+      fail "a value's line break: not shown as its symbols in the parameter's row: $(grep -a 'Param' "$work/text" | head -5)"
+    ! grep -qa -e '^Param 2: forged' -e '^PATH=/opt/evil' "$work/text" ||
+      fail "a value's line break made a row of its own: $(grep -a -e '^Param 2' -e '^PATH=/opt' "$work/text")"
+  fi
+  stop || fail "a value's line break: Alt+X did not end the program"
+done
 
 # Tab from Exit into the view selects nothing: typing inserts at the caret. Tab leaves it for
 # Exit, and the next Tab comes back to the same caret.

@@ -225,8 +225,8 @@ void TMainForm::Post(std::function<void()> task) {
   if (PostMessageW(post_target_, kPostedTask, 0, reinterpret_cast<LPARAM>(owned.get()))) owned.release();
 }
 
-void TMainForm::ShowReport(std::shared_ptr<const void> keeper, std::string_view report) {
-  SetReportViewText(LogMemo, std::move(keeper), report);
+void TMainForm::ShowReport(ReportBytes report) {
+  SetReportViewText(LogMemo, std::move(report.keeper), report.bytes, std::move(report.value_breaks));
 }
 
 void TMainForm::SetBusy(bool on) {

@@ -31,7 +31,7 @@ class TMainForm : public ReportShell {
   HWND Handle() const { return handle_; }
 
   void Post(std::function<void()> task) override;
-  void ShowReport(std::shared_ptr<const void> keeper, std::string_view report) override;
+  void ShowReport(ReportBytes report) override;
   void SetBusy(bool on) override;
   void End() override;
   TWindowBounds OuterBounds() const override;

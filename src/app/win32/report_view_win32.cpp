@@ -186,7 +186,7 @@ class ReportViewWin32 : public view::ViewHost {
   void SetCommand(std::string command) { command_ = std::move(command); }
 
   LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
-  void SetReport(std::shared_ptr<const void> keeper, std::string_view report);
+  void SetReport(std::shared_ptr<const void> keeper, std::string_view report, std::vector<size_t> value_breaks = {});
 
   // view::ViewHost
   std::unique_ptr<view::SegmentLayout> LayOut(std::u16string text, bool wrap, int width) override;
@@ -237,8 +237,9 @@ ReportViewWin32::ReportViewWin32(HWND window) : window_(window), controller_(*th
 
 ReportViewWin32::~ReportViewWin32() = default;
 
-void ReportViewWin32::SetReport(std::shared_ptr<const void> keeper, std::string_view report) {
-  controller_.SetReport(std::move(keeper), report);
+void ReportViewWin32::SetReport(std::shared_ptr<const void> keeper, std::string_view report,
+                                std::vector<size_t> value_breaks) {
+  controller_.SetReport(std::move(keeper), report, std::move(value_breaks));
   Relayout();
 }
 
@@ -805,11 +806,12 @@ void SetReportViewCommand(HWND window, std::string command) {
   if (view != nullptr) view->SetCommand(std::move(command));
 }
 
-void SetReportViewText(HWND window, std::shared_ptr<const void> keeper, std::string_view report) {
+void SetReportViewText(HWND window, std::shared_ptr<const void> keeper, std::string_view report,
+                       std::vector<size_t> value_breaks) {
   auto* view = reinterpret_cast<ReportViewWin32*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (view == nullptr) return;
   try {
-    view->SetReport(std::move(keeper), report);
+    view->SetReport(std::move(keeper), report, std::move(value_breaks));
   } catch (const std::bad_alloc&) {
   }
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <windows.h>
 
@@ -17,8 +18,10 @@ inline constexpr wchar_t kReportViewClass[] = L"TarvelReportView";
 bool RegisterReportView(HINSTANCE instance);
 
 /// Shows report in view, replacing everything and dropping every edit. keeper keeps the bytes
-/// alive for as long as the view shows them; nothing is copied. On the view's thread only.
-void SetReportViewText(HWND view, std::shared_ptr<const void> keeper, std::string_view report);
+/// alive for as long as the view shows them; nothing is copied. The LFs at value_breaks are
+/// inside values: they show as symbols and start no row. On the view's thread only.
+void SetReportViewText(HWND view, std::shared_ptr<const void> keeper, std::string_view report,
+                       std::vector<size_t> value_breaks = {});
 
 /// Gives the view's menu "Copy as command" (and Ctrl+Shift+C), which puts command on the
 /// clipboard as it is (CF_TEXT, the ANSI code page's bytes) and as text; empty: no such entry.
