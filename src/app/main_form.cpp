@@ -190,9 +190,18 @@ void TMainForm::ShowStatus(const std::string& line) {
     StatusLine->setTextFormat(Qt::PlainText);
     // Wider than any window: the panel cuts it at its own edge, whatever the window's width.
     StatusLine->setGeometry(8 + 75 + 8, 8, 1 << 14, 25);
-    StatusLine->show();
   }
   StatusLine->setText(QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())));
+  if (line.empty()) {
+    StatusLine->hide();
+    return;
+  }
+  // Shown a moment later: a status that is over at once (a short input) never flickers.
+  if (!StatusLine->isVisible()) {
+    QTimer::singleShot(200, StatusLine, [label = StatusLine] {
+      if (!label->text().isEmpty()) label->show();
+    });
+  }
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {

@@ -75,6 +75,10 @@ ReportSinks ReportSession::Sinks(const ShowInstead& show_instead) {
   sinks.show_text = [this](ReportBytes report) {
     ToShell([report = std::move(report)](ReportShell& shell) { shell.ShowReport(report); });
   };
+  sinks.show_head = sinks.show_text;
+  sinks.show_progress = [this](std::string line) {
+    ToShell([line = std::move(line)](ReportShell& shell) { shell.ShowStatus(line); });
+  };
   sinks.set_busy = [this](bool on) { ToShell([on](ReportShell& shell) { shell.SetBusy(on); }); };
   sinks.terminate = [this] { ToShell([](ReportShell& shell) { shell.End(); }); };
   return sinks;

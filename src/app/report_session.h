@@ -35,7 +35,8 @@ class ReportShell {
   virtual void End() = 0;
   /// The window's outer bounds now, frame included, as the settings file stores them.
   virtual TWindowBounds OuterBounds() const = 0;
-  /// A line of status beside the report, not part of it (the launch handed on, say).
+  /// A line of status beside the report, not part of it (the input being read, the launch
+  /// handed on); an empty line takes it away.
   virtual void ShowStatus(const std::string& line) { (void)line; }
 
  protected:

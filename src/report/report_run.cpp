@@ -53,6 +53,51 @@ class MemoryStore final : public ReportStore {
   bool failed_ = false;
 };
 
+// Tells the window how far standard input has come, at a calm pace; nothing of it goes into
+// the report.
+class InputProgress {
+ public:
+  InputProgress(const ReportSinks& sinks, ReportSources& sources, bool on)
+      : show_(on ? sinks.show_progress : nullptr), sources_(sources) {}
+
+  bool On() const { return show_ != nullptr; }
+  void Start() {
+    if (!show_) return;
+    last_ = sources_.UtcNow();
+    Show();
+  }
+  void Text(std::string_view text) {
+    if (show_) lines_ += static_cast<uint64_t>(std::count(text.begin(), text.end(), '\n'));
+  }
+  void Received(std::string_view bytes) {
+    if (!show_) return;
+    bytes_ += bytes.size();
+    constexpr int64_t kPace = 250'000'000;  // ns
+    const std::optional<int64_t> now = sources_.UtcNow();
+    if (!now || !last_ || *now - *last_ < kPace) return;
+    last_ = now;
+    Show();
+  }
+  void End() {
+    if (show_) show_(std::string());
+  }
+
+ private:
+  void Show() {
+    auto count = [](uint64_t n, const char* one, const char* many) {
+      return std::to_string(n) + " " + (n == 1 ? one : many);
+    };
+    show_("Reading standard input: " + count(lines_, "line", "lines") + ", " + count(bytes_, "byte", "bytes") +
+          " so far");
+  }
+
+  std::function<void(std::string)> show_;
+  ReportSources& sources_;
+  std::optional<int64_t> last_;
+  uint64_t lines_ = 0;
+  uint64_t bytes_ = 0;
+};
+
 // A store with the report offset of its first byte and whether it took every byte so far.
 struct Held {
   std::unique_ptr<ReportStore> store;
@@ -95,6 +140,12 @@ class Run {
   void Deliver(Head& head, Streamed& streamed);
 
  private:
+  // Shows what the head holds so far while the input is yet to come.
+  void ShowHead(const Head& head) {
+    if (!plan_.view || !sinks_.show_head) return;
+    auto shown = std::make_shared<std::string>(head.text);
+    sinks_.show_head({shown, *shown, head.value_breaks});
+  }
   // Adds section to the head, and writes its file right away when the plan has it.
   void Add(Head& head, const ReportSection& section) {
     text::NoteValueBreaks(section.title, head.text.size(), head.value_breaks);
@@ -117,12 +168,24 @@ class Run {
   ReportSources& sources_;
   const ReportSinks& sinks_;
   std::optional<size_t> expected_;
+  InputProgress progress_{sinks_, sources_, plan_.view};
 };
 
 // The input read early is handed on in windows: mapping all of it at once may fail where
 // memory is bounded, and that must not cost the input.
 bool Run::ReadInput(const Head& head, const TextAppend& append) {
-  if (!head.early) return sources_.ReadStdIn(append);
+  if (!head.early) {
+    if (!progress_.On()) return sources_.ReadStdIn(append);
+    progress_.Start();
+    const bool read = sources_.ReadStdInAsReceived(
+        [&](std::string_view text) {
+          progress_.Text(text);
+          append(text);
+        },
+        [&](std::string_view bytes) { progress_.Received(bytes); });
+    progress_.End();
+    return read;
+  }
   if (!head.early_read) return false;
   constexpr size_t kWindow = size_t{256} << 10;
   std::unique_ptr<char[]> window(new (std::nothrow) char[kWindow]);
@@ -192,12 +255,19 @@ void Run::ReadEarly(Head& head) {
   if (!head.early) head.early = std::make_unique<MemoryStore>(sinks_, Expected());
   bool whole = true;
   text::StdInDigest digest;
+  ShowHead(head);
+  progress_.Start();
   head.early_read = sources_.ReadStdInAsReceived(
       [&](std::string_view text) {
+        progress_.Text(text);
         digest.Feed(text);
         if (whole) whole = head.early->Append(text);
       },
-      [&](std::string_view bytes) { digest.Received(bytes); });
+      [&](std::string_view bytes) {
+        progress_.Received(bytes);
+        digest.Received(bytes);
+      });
+  progress_.End();
   if (!head.early_read || !whole) head.early->Truncate(0);
   head.early_read = head.early_read && whole;
   // What the report holds is what the record sums up: nothing after a read error.
@@ -214,6 +284,7 @@ Streamed Run::Stream(Head& head) {
   Held& spill = streamed.spill;
   const size_t stdin_start = head.text.size();
   streamed.stdin_start = stdin_start;
+  if (!head.early) ShowHead(head);
 
   (void)Expected();
   const bool to_view = plan_.view && sinks_.show_text;

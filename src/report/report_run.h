@@ -49,6 +49,10 @@ struct ReportSinks {
   // Replaces the whole view. The view may keep the bytes of a report of any size by their
   // keeper instead of copying them.
   std::function<void(ReportBytes report)> show_text;
+  // The report's head while standard input is still being read (replaced by show_text).
+  std::function<void(ReportBytes head)> show_head;
+  // A line beside the report, not in it: how far standard input has come ("" once it ended).
+  std::function<void(std::string line)> show_progress;
   std::function<void(bool busy)> set_busy;                  // hourglass on and off
   std::function<void()> terminate;                          // end without closing the window
   // A side file written while standard input is read and put in place by Commit; without

@@ -28,9 +28,19 @@ ReportController::ReportController(ViewHost& host)
 
 void ReportController::SetReport(std::shared_ptr<const void> owner, std::string_view bytes,
                                  std::vector<size_t> value_breaks) {
+  // The whole report after its head keeps the reader's place and selection, unless they edited.
+  const std::string_view before = model_.Lines().Original();
+  const bool follows = !model_.Lines().Edited() && !before.empty() && bytes.substr(0, before.size()) == before;
+  const Pos cursor = model_.Cursor();
+  const Pos anchor = model_.Anchor();
   model_.SetReport(std::move(owner), bytes, kFirstIndexStep, std::move(value_breaks));
-  top_ = {};
-  goal_x_ = -1;
+  if (follows) {
+    model_.SetCursor(anchor, false);
+    model_.SetCursor(cursor, true);
+  } else {
+    top_ = {};
+    goal_x_ = -1;
+  }
   SetMetrics(width_, height_, row_height_, char_width_);
   host_.Indexing(!model_.Complete());
 }

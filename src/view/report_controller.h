@@ -132,7 +132,8 @@ class ReportController {
   ReportController& operator=(const ReportController&) = delete;
 
   /// Replaces the whole content with bytes, which owner keeps alive, dropping every edit. The
-  /// LFs at value_breaks are inside values, not line ends (see ReportModel::SetReport).
+  /// LFs at value_breaks are inside values, not line ends (see ReportModel::SetReport). Bytes
+  /// that go on from what is shown keep the place and the selection, when nothing was edited.
   void SetReport(std::shared_ptr<const void> owner, std::string_view bytes, std::vector<size_t> value_breaks = {});
   /// The view's size and its font's row height and character width (all in pixels).
   void SetMetrics(int width, int height, int row_height, int char_width);

@@ -447,3 +447,62 @@ TEST(ReportRun, TheViewIsToldWhichLineFeedsAreValues) {
 }
 
 }  // namespace
+
+namespace {
+
+// The window learns the head before the input is read, and how far the input has come while
+// it is; none of it goes into the report, the files or standard output.
+TEST(ReportRun, TheHeadAndTheInputsProgressComeFirst) {
+  struct Slow : ReportSources {
+    std::vector<std::string>& events;
+    int64_t now = 0;
+    explicit Slow(std::vector<std::string>& e) : events(e) {}
+    std::optional<int64_t> UtcNow() override {
+      now += 150'000'000;  // each look at the clock 150 ms later
+      return now;
+    }
+    bool ReadStdIn(const TextAppend& append) override {
+      events.push_back("stdin");
+      for (const char* piece : {"a\r\n", "bb\r\n", "ccc\r\n", "dddd\r\n"}) append(piece);
+      return true;
+    }
+  };
+  const Launch launch{"tarvel", {"/opt/t/tarvel"}, "A=1\r\n"};
+  const std::string head = "* Commandline: tarvel\r\n* Params:\r\nParam 0: /opt/t/tarvel\r\n* Environment:\r\nA=1\r\n";
+  const std::string report = head + "* StdIn:\r\na\r\nbb\r\nccc\r\ndddd\r\n";
+  struct Case {
+    const char* name;
+    TConfig config;
+    std::vector<std::string> events;
+  };
+  const Case cases[] = {
+      {"the view: head, progress at a calm pace, then the report",
+       {.LogToScreen = true, .LogToStdOut = true},
+       {"head " + head + "* StdIn:\r\n", "Reading standard input: 0 lines, 0 bytes so far", "stdin",
+        "Reading standard input: 2 lines, 7 bytes so far", "Reading standard input: 4 lines, 18 bytes so far", "",
+        "show " + report, "stdout " + report}},
+      {"changes: the head so far while the input is read first",
+       {.LogToScreen = true, .Insight = {.ReportChanges = true}},
+       {"head " + head, "Reading standard input: 0 lines, 0 bytes so far", "stdin",
+        "Reading standard input: 2 lines, 7 bytes so far", "Reading standard input: 4 lines, 18 bytes so far", "",
+        "show"}},
+      {"no view: nothing but the report", {.LogToStdOut = true}, {"stdin", "stdout " + report}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> events;
+    Slow sources(events);
+    ReportSinks sinks;
+    sinks.show_head = [&](ReportBytes bytes) { events.push_back("head " + std::string(bytes.bytes)); };
+    sinks.show_progress = [&](std::string line) { events.push_back(line); };
+    sinks.show_text = [&](ReportBytes bytes) {
+      // With the changes the report holds a section whose words are not this test's.
+      events.push_back(c.config.Insight.ReportChanges ? "show" : "show " + std::string(bytes.bytes));
+    };
+    sinks.write_stdout = [&](std::string_view text) { events.push_back("stdout " + std::string(text)); };
+    RunReport(c.config, "", launch, sources, sinks);
+    EXPECT_EQ(events, c.events);
+  }
+}
+
+}  // namespace

@@ -52,6 +52,7 @@ class RecordingShell : public ReportShell {
     calls.push_back("show");
     shown = report.bytes;
   }
+  void ShowStatus(const std::string& line) override { calls.push_back("status " + line); }
   void SetBusy(bool on) override { calls.push_back(on ? "busy" : "idle"); }
   void End() override { calls.push_back("end"); }
   TWindowBounds OuterBounds() const override { return {11, 12, 313, 314}; }
@@ -121,7 +122,9 @@ TEST_F(ReportSessionTest, HandsOffByValues) {
   EXPECT_EQ(FilesEndingWith(dir(), "_LOG.txt"), 1u);
 
   shell.RunPosted();
-  const std::vector<std::string> expected = {"busy", "show", "idle", "end"};
+  // The head first, and a word while the input is read.
+  const std::vector<std::string> expected = {
+      "busy", "show", "status Reading standard input: 0 lines, 0 bytes so far", "status ", "show", "idle", "end"};
   EXPECT_EQ(shell.calls, expected);
   EXPECT_TRUE(shell.shown.ends_with("* StdIn:\r\ntyped\r\n")) << shell.shown;
 
@@ -143,16 +146,16 @@ TEST_F(ReportSessionTest, DetachedRunDeliversTheRest) {
                         PlaceBeside(dir()));
   RecordingShell shell;
   session.Start(shell);
-  ASSERT_TRUE(WaitUntil([&] { return shell.Posted() == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return shell.Posted() == 3; }));
   EXPECT_TRUE(session.Running());
   session.Detach();
   release.set_value();
   ASSERT_TRUE(WaitUntil([&] { return !session.Running(); }));
-  EXPECT_EQ(shell.Posted(), 1u);
+  EXPECT_EQ(shell.Posted(), 3u);
   EXPECT_EQ(FilesEndingWith(dir(), "_SIN.txt"), 1u);
   EXPECT_EQ(FilesEndingWith(dir(), "_LOG.txt"), 1u);
   shell.RunPosted();
-  EXPECT_EQ(shell.calls, std::vector<std::string>{"busy"});
+  EXPECT_EQ(shell.calls, (std::vector<std::string>{"busy", "show", "status Reading standard input: 0 lines, 0 bytes so far"}));
 }
 
 // Without the switch, closing leaves the settings file as it was.
