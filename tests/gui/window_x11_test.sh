@@ -332,6 +332,13 @@ grab_view() {  # grab_view FILE
     fail "no screenshot"
 }
 
+# The panel right of Exit, where a status line shows, as a PNG.
+grab_status() {  # grab_status FILE
+  local x y w h
+  read -r x y w h < <(client)
+  import -window root -crop "$((w - 95))x33+$((x + 91))+$((y + h - 37))" +repage "$1" || fail "no screenshot"
+}
+
 # True when the part of a picture from TOP down to BOTTOM holds text: pixels near black.
 shows_text() {  # shows_text FILE TOP BOTTOM
   local width
@@ -606,6 +613,11 @@ case "$case_name" in
     hold_stdin_open first
     launch_in "DISPLAY=$DISPLAY" "HOME=$work"
     shown
+    # While the input is open: the head in the view, and a word beside Exit that it is read.
+    tarvel_wait_until 10 eval 'grab_view "$work/head.png" && shows_text "$work/head.png" 0 40' ||
+      fail "nothing in the view while the input is open"
+    tarvel_wait_until 10 eval 'grab_status "$work/status.png" && shows_text "$work/status.png" 0 33' ||
+      fail "no status line while the input is open"
     printf 'second\n' >&7
     exec 7>&-
     tarvel_wait_until 10 side_file LOG >/dev/null || fail "no log file after the input ended"
@@ -613,6 +625,8 @@ case "$case_name" in
     printf 'first\r\nsecond\r\n' >"$work/sin"
     expect_file "the standard-input file" "$(side_file SIN)" "$work/sin"
     viewable || fail "the window went with the end of the input"
+    tarvel_wait_until 10 eval 'grab_status "$work/status.png" && ! shows_text "$work/status.png" 0 33' ||
+      fail "the status line stays after the input ended"
     end_by alt-x
     finish
     ;;

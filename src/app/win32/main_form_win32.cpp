@@ -1,6 +1,7 @@
 #include "app/win32/main_form_win32.h"
 
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "app/win32/report_view_win32.h"
@@ -18,6 +19,8 @@ using form::kPanelHeight;
 constexpr int kExitId = 100;  // not IDOK or IDCANCEL: the dialog handling sends those itself
 constexpr int kMemoId = 101;
 constexpr UINT_PTR kStartTimerId = 1;
+constexpr UINT_PTR kStatusTimerId = 2;
+constexpr UINT kStatusDelay = 200;  // ms: a status that is over at once is never seen
 constexpr UINT kStartTimerInterval = form::kStartDelayMs;
 // A task posted by Post: lParam owns a std::function<void()>.
 constexpr UINT kPostedTask = WM_APP + 1;
@@ -229,6 +232,30 @@ void TMainForm::ShowReport(ReportBytes report) {
   SetReportViewText(LogMemo, std::move(report.keeper), report.bytes, std::move(report.value_breaks));
 }
 
+void TMainForm::ShowStatus(const std::string& line) {
+  if (StatusLine == nullptr) {
+    // Wider than any window: the panel cuts it at its own edge, whatever the window's width.
+    const int left = form::kExitLeft + form::kExitWidth + 8;
+    StatusLine = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | SS_NOPREFIX | SS_LEFTNOWORDWRAP | SS_CENTERIMAGE, left,
+                                 form::kExitTop, 1 << 14, form::kExitHeight, Panel1, nullptr,
+                                 reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(handle_, GWLP_HINSTANCE)), nullptr);
+    if (StatusLine == nullptr) return;
+    SendMessageW(StatusLine, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+  }
+  // The line's bytes are in the ANSI code page, as every text of the report is.
+  std::wstring wide(line.size(), L'\0');
+  const int n = line.empty() ? 0
+                             : MultiByteToWideChar(CP_ACP, 0, line.data(), static_cast<int>(line.size()), wide.data(),
+                                                   static_cast<int>(wide.size()));
+  wide.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  SetWindowTextW(StatusLine, wide.c_str());
+  if (wide.empty()) {
+    ShowWindow(StatusLine, SW_HIDE);
+    return;
+  }
+  if (!IsWindowVisible(StatusLine)) SetTimer(handle_, kStatusTimerId, kStatusDelay, nullptr);
+}
+
 void TMainForm::SetBusy(bool on) {
   busy_ = on;
   // WM_SETCURSOR keeps it so while the pointer moves over the window.
@@ -272,6 +299,9 @@ LRESULT TMainForm::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
         KillTimer(handle_, StartTimer);
         StartTimer = 0;
         session_.Start(*this);
+      } else if (wparam == kStatusTimerId) {
+        KillTimer(handle_, kStatusTimerId);
+        if (StatusLine != nullptr && GetWindowTextLengthW(StatusLine) > 0) ShowWindow(StatusLine, SW_SHOWNA);
       }
       return 0;
     case kPostedTask: {

@@ -34,10 +34,12 @@ class TMainForm : public ReportShell {
   void ShowReport(ReportBytes report) override;
   void SetBusy(bool on) override;
   void End() override;
+  void ShowStatus(const std::string& line) override;
   TWindowBounds OuterBounds() const override;
 
   HWND Panel1 = nullptr;
   HWND B_Exit = nullptr;
+  HWND StatusLine = nullptr;  // made at the first status, beside Exit
   HWND LogMemo = nullptr;
   UINT_PTR StartTimer = 0;
 
