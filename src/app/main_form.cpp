@@ -190,12 +190,26 @@ void TMainForm::ShowStatus(const std::string& line) {
     StatusLine->setTextFormat(Qt::PlainText);
     // Wider than any window: the panel cuts it at its own edge, whatever the window's width.
     StatusLine->setGeometry(8 + 75 + 8, 8, 1 << 14, 25);
+    // A calm pace: the latest line at most four times a second, the last one always.
+    StatusPace = new QTimer(StatusLine);
+    StatusPace->setSingleShot(true);
+    StatusPace->setInterval(250);
+    connect(StatusPace, &QTimer::timeout, this, [this] {
+      if (StatusLine->text() == status_text_) return;
+      StatusLine->setText(status_text_);
+      StatusPace->start();
+    });
   }
-  StatusLine->setText(QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())));
+  status_text_ = QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
   if (line.empty()) {
+    StatusPace->stop();
+    StatusLine->setText(status_text_);
     StatusLine->hide();
     return;
   }
+  if (StatusPace->isActive()) return;
+  StatusLine->setText(status_text_);
+  StatusPace->start();
   // Shown a moment later: a status that is over at once (a short input) never flickers.
   if (!StatusLine->isVisible()) {
     QTimer::singleShot(200, StatusLine, [label = StatusLine] {

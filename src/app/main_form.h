@@ -42,6 +42,8 @@ class TMainForm : public QWidget, public ReportShell {
   QFrame* Panel1 = nullptr;
   QPushButton* B_Exit = nullptr;
   QLabel* StatusLine = nullptr;  // made at the first status, beside Exit
+  QTimer* StatusPace = nullptr;  // running while the status line has just changed
+  QString status_text_;          // the latest status, shown at the pace
   ReportView* LogMemo = nullptr;
   QTimer* StartTimer = nullptr;
   bool shown_before_ = false;

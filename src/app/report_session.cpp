@@ -76,8 +76,24 @@ ReportSinks ReportSession::Sinks(const ShowInstead& show_instead) {
     ToShell([report = std::move(report)](ReportShell& shell) { shell.ShowReport(report); });
   };
   sinks.show_head = sinks.show_text;
+  // A post at a time, taking the latest line when the window gets to it: the input's pace never
+  // floods the window.
   sinks.show_progress = [this](std::string line) {
-    ToShell([line = std::move(line)](ReportShell& shell) { shell.ShowStatus(line); });
+    {
+      std::lock_guard lock(progress_mutex_);
+      progress_ = std::move(line);
+      if (progress_posted_) return;
+      progress_posted_ = true;
+    }
+    ToShell([this](ReportShell& shell) {
+      std::string latest;
+      {
+        std::lock_guard lock(progress_mutex_);
+        latest = progress_;
+        progress_posted_ = false;
+      }
+      shell.ShowStatus(latest);
+    });
   };
   sinks.set_busy = [this](bool on) { ToShell([on](ReportShell& shell) { shell.SetBusy(on); }); };
   sinks.terminate = [this] { ToShell([](ReportShell& shell) { shell.End(); }); };

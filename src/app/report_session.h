@@ -113,6 +113,9 @@ class ReportSession {
 
   std::mutex shell_mutex_;  // guards shell_ against Detach while a task is being posted
   ReportShell* shell_ = nullptr;
+  std::mutex progress_mutex_;  // guards the input's latest progress line and whether it is posted
+  std::string progress_;
+  bool progress_posted_ = false;
   std::mutex delivery_mutex_;  // held for the whole of a file or standard-output delivery
   bool ending_ = false;        // under delivery_mutex_: no delivery begins any more
   bool started_ = false;

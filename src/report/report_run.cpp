@@ -53,29 +53,21 @@ class MemoryStore final : public ReportStore {
   bool failed_ = false;
 };
 
-// Tells the window how far standard input has come, at a calm pace; nothing of it goes into
-// the report.
+// Tells the window how far standard input has come, piece by piece (the window keeps its own
+// pace); nothing of it goes into the report.
 class InputProgress {
  public:
-  InputProgress(const ReportSinks& sinks, ReportSources& sources, bool on)
-      : show_(on ? sinks.show_progress : nullptr), sources_(sources) {}
+  InputProgress(const ReportSinks& sinks, bool on) : show_(on ? sinks.show_progress : nullptr) {}
 
   bool On() const { return show_ != nullptr; }
   void Start() {
-    if (!show_) return;
-    last_ = sources_.UtcNow();
-    Show();
+    if (show_) Show();
   }
-  void Text(std::string_view text) {
-    if (show_) lines_ += static_cast<uint64_t>(std::count(text.begin(), text.end(), '\n'));
-  }
+  // Lines are counted by the LFs received, as the line rules end them.
   void Received(std::string_view bytes) {
     if (!show_) return;
+    lines_ += static_cast<uint64_t>(std::count(bytes.begin(), bytes.end(), '\n'));
     bytes_ += bytes.size();
-    constexpr int64_t kPace = 250'000'000;  // ns
-    const std::optional<int64_t> now = sources_.UtcNow();
-    if (!now || !last_ || *now - *last_ < kPace) return;
-    last_ = now;
     Show();
   }
   void End() {
@@ -92,8 +84,6 @@ class InputProgress {
   }
 
   std::function<void(std::string)> show_;
-  ReportSources& sources_;
-  std::optional<int64_t> last_;
   uint64_t lines_ = 0;
   uint64_t bytes_ = 0;
 };
@@ -168,7 +158,7 @@ class Run {
   ReportSources& sources_;
   const ReportSinks& sinks_;
   std::optional<size_t> expected_;
-  InputProgress progress_{sinks_, sources_, plan_.view};
+  InputProgress progress_{sinks_, plan_.view};
 };
 
 // The input read early is handed on in windows: mapping all of it at once may fail where
@@ -177,12 +167,8 @@ bool Run::ReadInput(const Head& head, const TextAppend& append) {
   if (!head.early) {
     if (!progress_.On()) return sources_.ReadStdIn(append);
     progress_.Start();
-    const bool read = sources_.ReadStdInAsReceived(
-        [&](std::string_view text) {
-          progress_.Text(text);
-          append(text);
-        },
-        [&](std::string_view bytes) { progress_.Received(bytes); });
+    const bool read =
+        sources_.ReadStdInAsReceived(append, [&](std::string_view bytes) { progress_.Received(bytes); });
     progress_.End();
     return read;
   }
@@ -259,7 +245,6 @@ void Run::ReadEarly(Head& head) {
   progress_.Start();
   head.early_read = sources_.ReadStdInAsReceived(
       [&](std::string_view text) {
-        progress_.Text(text);
         digest.Feed(text);
         if (whole) whole = head.early->Append(text);
       },

@@ -51,7 +51,8 @@ struct ReportSinks {
   std::function<void(ReportBytes report)> show_text;
   // The report's head while standard input is still being read (replaced by show_text).
   std::function<void(ReportBytes head)> show_head;
-  // A line beside the report, not in it: how far standard input has come ("" once it ended).
+  // A line beside the report, not in it: how far standard input has come, after each piece
+  // ("" once it ended).
   std::function<void(std::string line)> show_progress;
   std::function<void(bool busy)> set_busy;                  // hourglass on and off
   std::function<void()> terminate;                          // end without closing the window

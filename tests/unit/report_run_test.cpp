@@ -455,12 +455,7 @@ namespace {
 TEST(ReportRun, TheHeadAndTheInputsProgressComeFirst) {
   struct Slow : ReportSources {
     std::vector<std::string>& events;
-    int64_t now = 0;
     explicit Slow(std::vector<std::string>& e) : events(e) {}
-    std::optional<int64_t> UtcNow() override {
-      now += 150'000'000;  // each look at the clock 150 ms later
-      return now;
-    }
     bool ReadStdIn(const TextAppend& append) override {
       events.push_back("stdin");
       for (const char* piece : {"a\r\n", "bb\r\n", "ccc\r\n", "dddd\r\n"}) append(piece);
@@ -476,15 +471,17 @@ TEST(ReportRun, TheHeadAndTheInputsProgressComeFirst) {
     std::vector<std::string> events;
   };
   const Case cases[] = {
-      {"the view: head, progress at a calm pace, then the report",
+      {"the view: head, progress piece by piece, then the report",
        {.LogToScreen = true, .LogToStdOut = true},
        {"head " + head + "* StdIn:\r\n", "Reading standard input: 0 lines, 0 bytes so far", "stdin",
-        "Reading standard input: 2 lines, 7 bytes so far", "Reading standard input: 4 lines, 18 bytes so far", "",
+        "Reading standard input: 1 line, 3 bytes so far", "Reading standard input: 2 lines, 7 bytes so far",
+        "Reading standard input: 3 lines, 12 bytes so far", "Reading standard input: 4 lines, 18 bytes so far", "",
         "show " + report, "stdout " + report}},
       {"changes: the head so far while the input is read first",
        {.LogToScreen = true, .Insight = {.ReportChanges = true}},
        {"head " + head, "Reading standard input: 0 lines, 0 bytes so far", "stdin",
-        "Reading standard input: 2 lines, 7 bytes so far", "Reading standard input: 4 lines, 18 bytes so far", "",
+        "Reading standard input: 1 line, 3 bytes so far", "Reading standard input: 2 lines, 7 bytes so far",
+        "Reading standard input: 3 lines, 12 bytes so far", "Reading standard input: 4 lines, 18 bytes so far", "",
         "show"}},
       {"no view: nothing but the report", {.LogToStdOut = true}, {"stdin", "stdout " + report}},
   };

@@ -122,9 +122,9 @@ TEST_F(ReportSessionTest, HandsOffByValues) {
   EXPECT_EQ(FilesEndingWith(dir(), "_LOG.txt"), 1u);
 
   shell.RunPosted();
-  // The head first, and a word while the input is read.
-  const std::vector<std::string> expected = {
-      "busy", "show", "status Reading standard input: 0 lines, 0 bytes so far", "status ", "show", "idle", "end"};
+  // The head first, then the input's progress: one post, which shows the latest line (here, none
+  // any more).
+  const std::vector<std::string> expected = {"busy", "show", "status ", "show", "idle", "end"};
   EXPECT_EQ(shell.calls, expected);
   EXPECT_TRUE(shell.shown.ends_with("* StdIn:\r\ntyped\r\n")) << shell.shown;
 
@@ -155,7 +155,7 @@ TEST_F(ReportSessionTest, DetachedRunDeliversTheRest) {
   EXPECT_EQ(FilesEndingWith(dir(), "_SIN.txt"), 1u);
   EXPECT_EQ(FilesEndingWith(dir(), "_LOG.txt"), 1u);
   shell.RunPosted();
-  EXPECT_EQ(shell.calls, (std::vector<std::string>{"busy", "show", "status Reading standard input: 0 lines, 0 bytes so far"}));
+  EXPECT_EQ(shell.calls, (std::vector<std::string>{"busy", "show", "status "}));
 }
 
 // Without the switch, closing leaves the settings file as it was.

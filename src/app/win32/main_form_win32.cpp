@@ -21,6 +21,8 @@ constexpr int kMemoId = 101;
 constexpr UINT_PTR kStartTimerId = 1;
 constexpr UINT_PTR kStatusTimerId = 2;
 constexpr UINT kStatusDelay = 200;  // ms: a status that is over at once is never seen
+constexpr UINT_PTR kStatusPaceId = 3;
+constexpr UINT kStatusPace = 250;  // ms: the latest status at most four times a second
 constexpr UINT kStartTimerInterval = form::kStartDelayMs;
 // A task posted by Post: lParam owns a std::function<void()>.
 constexpr UINT kPostedTask = WM_APP + 1;
@@ -248,11 +250,19 @@ void TMainForm::ShowStatus(const std::string& line) {
                              : MultiByteToWideChar(CP_ACP, 0, line.data(), static_cast<int>(line.size()), wide.data(),
                                                    static_cast<int>(wide.size()));
   wide.resize(n > 0 ? static_cast<size_t>(n) : 0);
-  SetWindowTextW(StatusLine, wide.c_str());
-  if (wide.empty()) {
+  status_text_ = std::move(wide);
+  if (status_text_.empty()) {
+    KillTimer(handle_, kStatusPaceId);
+    status_paced_ = false;
+    status_shown_.clear();
+    SetWindowTextW(StatusLine, L"");
     ShowWindow(StatusLine, SW_HIDE);
     return;
   }
+  if (status_paced_) return;
+  status_shown_ = status_text_;
+  SetWindowTextW(StatusLine, status_shown_.c_str());
+  status_paced_ = SetTimer(handle_, kStatusPaceId, kStatusPace, nullptr) != 0;
   if (!IsWindowVisible(StatusLine)) SetTimer(handle_, kStatusTimerId, kStatusDelay, nullptr);
 }
 
@@ -302,6 +312,14 @@ LRESULT TMainForm::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       } else if (wparam == kStatusTimerId) {
         KillTimer(handle_, kStatusTimerId);
         if (StatusLine != nullptr && GetWindowTextLengthW(StatusLine) > 0) ShowWindow(StatusLine, SW_SHOWNA);
+      } else if (wparam == kStatusPaceId) {
+        KillTimer(handle_, kStatusPaceId);
+        status_paced_ = false;
+        if (StatusLine != nullptr && status_text_ != status_shown_) {
+          status_shown_ = status_text_;
+          SetWindowTextW(StatusLine, status_shown_.c_str());
+          status_paced_ = SetTimer(handle_, kStatusPaceId, kStatusPace, nullptr) != 0;
+        }
       }
       return 0;
     case kPostedTask: {

@@ -3,6 +3,8 @@
 // the system's own controls.
 #pragma once
 
+#include <string>
+
 #include <windows.h>
 
 #include "app/report_session.h"
@@ -54,6 +56,9 @@ class TMainForm : public ReportShell {
   HWND post_target_ = nullptr;  // set once at creation: Post reads it from the run's thread
   HWND focus_ = nullptr;        // the control that had the focus when the window was last left
   HFONT memo_font_ = nullptr;
+  std::wstring status_text_;   // the latest status
+  std::wstring status_shown_;  // what the status line shows
+  bool status_paced_ = false;  // the status line changed a moment ago
   bool busy_ = false;
   TFrameMargins frame_;
   TFormSize least_outer_;
