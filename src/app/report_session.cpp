@@ -23,7 +23,7 @@ ReportSession::ReportSession(Launch launch, std::unique_ptr<ReportSources> sourc
     : launch_(std::move(launch)), sources_(std::move(sources)), place_(std::move(place)) {
   // One read serves both the switches and the placement; missing or unreadable reads as empty.
   std::string bytes;
-  platform::ReadWholeFile(place_.settings_file, bytes);
+  settings_read_ = platform::ReadWholeFile(place_.settings_file, bytes) == platform::FileRead::kRead;
   settings_ = ConfigFromText(bytes);
   requested_ = WindowPosFromText(bytes, kDefaultWindowBounds);
   // The user's state folder is made only for a run that writes into it.
@@ -113,7 +113,7 @@ void ReportSession::HandOn(HandOnRun& hand_on) {
 
 void ReportSession::Run(const ReportSinks& sinks, bool windowed) {
   try {
-    RunReport(settings_, output_prefix_, launch_, *sources_, sinks);
+    RunReport(settings_, output_prefix_, launch_, *sources_, sinks, settings_read_ ? place_.settings_file : std::string());
   } catch (...) {
     // Whatever was delivered so far stands; the report simply stays incomplete.
   }

@@ -22,6 +22,7 @@ DeliveryPlan PlanDelivery(const TConfig& config, const std::string& prefix) {
   plan.stdout_copy = config.LogToStdOut;
   plan.context = config.Insight.ReportContext;
   plan.changes = config.Insight.ReportChanges;
+  plan.compare_with = config.Insight.CompareWith;
   // Without a prefix there is nowhere of the run's own to write: a bare suffix would land in the
   // launcher's working directory.
   if (!prefix.empty()) {

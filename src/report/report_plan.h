@@ -31,6 +31,7 @@ struct DeliveryPlan {
   bool context = false;                   // the Context section
   bool changes = false;                   // the Changes section
   bool stdin_first = false;               // standard input read before the head is complete
+  std::string compare_with;               // the record the changes compare with ([Report] CompareWith)
 
   bool Writes(SideFile file) const { return files[static_cast<size_t>(file)]; }
   /// Whether the launch insight has anything to do.

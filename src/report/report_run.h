@@ -62,5 +62,6 @@ struct ReportSinks {
 /// Assembles the report in its fixed order and hands it to the sinks as config says. Each side
 /// file is written before the next source is read; the view gets the report before the log
 /// file, standard output last. Ends by asking to terminate when config.AutoExit is set.
+/// settings_file names the settings file read (empty: none), for the launch insight to tell.
 void RunReport(const TConfig& config, const std::string& output_prefix, const Launch& launch, ReportSources& sources,
-               const ReportSinks& sinks);
+               const ReportSinks& sinks, const std::string& settings_file = {});

@@ -114,6 +114,13 @@ std::vector<std::string> SectionLines(const std::string& report, const std::stri
   return lines;
 }
 
+// The changes' lines with the first naming the record only: how long before and where from
+// depend on the machine running the test.
+std::vector<std::string> NamedOnly(std::vector<std::string> lines) {
+  if (!lines.empty()) lines[0] = lines[0].substr(0, lines[0].find(", "));
+  return lines;
+}
+
 bool Has(const std::vector<std::string>& lines, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
@@ -255,7 +262,7 @@ TEST(LaunchInsightEndToEnd, UnreadableAndForeignRecordsAreSkipped) {
   SetTime(program.dir + "20990101_000000_000_RUN.json", now + 1);
 
   const std::string report = Start({program.program, "second"}, {"A=1", "B=2"});
-  EXPECT_EQ(SectionLines(report, "Changes"),
+  EXPECT_EQ(NamedOnly(SectionLines(report, "Changes")),
             (std::vector<std::string>{"Compared with: 20000101_000000_000_RUN.json",
                                       "Skipped: 20000101_000000_002_RUN.json (not a readable launch record)",
                                       "Skipped: 20000101_000000_001_RUN.json (not a readable launch record)",
@@ -276,7 +283,7 @@ TEST(LaunchInsightEndToEnd, ComparesWithTheLaunchBeforeUnderAnotherTimeZone) {
   const std::string report = Start({program.program, "west"}, {"A=1", "TZ=WEST+12"});  // 12 behind
   const std::string west = RecordOf(program, "");
   ASSERT_LT(west, east);  // named a day earlier, written after
-  EXPECT_EQ(SectionLines(report, "Changes"),
+  EXPECT_EQ(NamedOnly(SectionLines(report, "Changes")),
             (std::vector<std::string>{"Compared with: " + east,
                                       "Commandline: " + program.program + " east -> " + program.program + " west",
                                       "~Param 1: east -> west", "~TZ: EAST-14 -> WEST+12", "StdIn: same"}))
@@ -312,7 +319,7 @@ TEST(LaunchInsightEndToEnd, OversizedRecordsAreSkippedUnread) {
 
   long peak_kib = 0;
   const std::string report = Start({program.program, "second"}, {"A=1"}, [] {}, &peak_kib);
-  const std::vector<std::string> changes = SectionLines(report, "Changes");
+  const std::vector<std::string> changes = NamedOnly(SectionLines(report, "Changes"));
   ASSERT_GE(changes.size(), 3u) << report;
   EXPECT_EQ(changes[0], "Compared with: " + first);
   EXPECT_TRUE(Has(changes, "Skipped: 20000101_000000_001_RUN.json (not a readable launch record)")) << report;

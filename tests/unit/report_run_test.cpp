@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@ struct World : ReportSources {
   std::string shown;
   std::string out;
   std::string failing_file;  // a name whose save fails
+  std::optional<std::string> refusal;  // why the output folder takes no new file
   const Launch launch{"tarvel a \"b c\"", {"/opt/t/tarvel", "a", "b c"}, "A=1\r\nB=\r\n"};
 
   size_t ExpectedStdInSize() override {
@@ -39,6 +41,7 @@ struct World : ReportSources {
     return {"Umask: 0022"};
   }
   std::vector<std::string> EnvironmentEntries() override { return {"A=1", "B="}; }
+  std::optional<std::string> NewFileRefusal(const std::string&) override { return refusal; }
   std::vector<std::string> RecordNames(const std::string&) override {
     events.push_back("records");
     return {};
@@ -103,7 +106,7 @@ TEST(ReportRun, ReadsAndDeliversInItsFixedOrder) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     World world;
-    RunReport(c.config, "/opt/t/20261215_061503_042", world.launch, world, world.Sinks());
+    RunReport(c.config, "/opt/t/20261215_061503_042", world.launch, world, world.Sinks(), "/opt/t/Tarvel.ini");
     EXPECT_EQ(world.events, c.events);
     EXPECT_EQ(world.shown, c.config.LogToScreen ? kReport : "");
     EXPECT_EQ(world.out, c.config.LogToStdOut ? kReport : "");
@@ -350,7 +353,8 @@ TEST(ReportRun, InsightSectionsAndFilesTakeTheirPlaces) {
   const std::string head =
       "* Commandline: tarvel a \"b c\"\r\n* Params:\r\nParam 0: /opt/t/tarvel\r\nParam 1: a\r\n"
       "Param 2: b c\r\n* Environment:\r\nA=1\r\nB=\r\n";
-  const std::string context = "* Context:\r\nUmask: 0022\r\n";
+  const std::string context_lines = "Umask: 0022\r\nSettings: /opt/t/Tarvel.ini\r\nOutput folder: /opt/t/\r\n";
+  const std::string context = "* Context:\r\n" + context_lines;
   const std::string changes = "* Changes:\r\nCompared with: none (no earlier launch record)\r\n";
   const std::string input = "* StdIn:\r\nx\r\ny\r\n";
   const InsightCase cases[] = {
@@ -377,12 +381,12 @@ TEST(ReportRun, InsightSectionsAndFilesTakeTheirPlaces) {
   for (const InsightCase& c : cases) {
     SCOPED_TRACE(c.name);
     World world;
-    RunReport(c.config, "/opt/t/20261215_061503_042", world.launch, world, world.Sinks());
+    RunReport(c.config, "/opt/t/20261215_061503_042", world.launch, world, world.Sinks(), "/opt/t/Tarvel.ini");
     EXPECT_EQ(world.events, c.events);
     EXPECT_EQ(world.shown, c.report);
     const InsightConfig& on = c.config.Insight;
     if (on.SaveToFileContext) {
-      EXPECT_EQ(world.files["_CTX.txt"], "Umask: 0022\r\n");
+      EXPECT_EQ(world.files["_CTX.txt"], context_lines);
     }
     if (on.SaveToFileRecord || on.ReportChanges) {
       const auto record = text::ReadLaunchRecord(world.files["RUN.json"]);
@@ -391,6 +395,28 @@ TEST(ReportRun, InsightSectionsAndFilesTakeTheirPlaces) {
       EXPECT_EQ(record->params, (std::vector<std::string>{"/opt/t/tarvel", "a", "b c"}));
       EXPECT_EQ(record->environment, (std::vector<std::string>{"A=1", "B="}));
       EXPECT_EQ(record->stdin_summary, text::SummarizeStdIn("x\r\ny\r\n"));
+    }
+  }
+}
+
+// A folder that takes no new file is told in the context, for each file the run would write
+// there, though they are tried only after it; without the insight nothing is told.
+TEST(ReportRun, ContextTellsTheFilesTheFolderWillNotTake) {
+  const TConfig off{.LogToScreen = true, .LogToFile = true};
+  TConfig on = off;
+  on.Insight = {.ReportContext = true, .ReportChanges = true};
+  const std::string context =
+      "* Context:\r\nUmask: 0022\r\nSettings: /usr/bin/Tarvel.ini\r\nOutput folder: /usr/bin/\r\n"
+      "File _LOG.txt: not kept: /usr/bin/: Read-only file system\r\n"
+      "Record: not kept: /usr/bin/: Read-only file system\r\n* Changes:\r\n";
+  for (const TConfig& config : {off, on}) {
+    World world;
+    world.refusal = "Read-only file system";
+    RunReport(config, "/usr/bin/20261215_061503_042", world.launch, world, world.Sinks(), "/usr/bin/Tarvel.ini");
+    if (config.Insight.Any()) {
+      EXPECT_NE(world.shown.find(context), std::string::npos) << world.shown;
+    } else {
+      EXPECT_EQ(world.shown, kReport);
     }
   }
 }
