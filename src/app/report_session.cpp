@@ -113,7 +113,9 @@ void ReportSession::HandOn(HandOnRun& hand_on) {
 
 void ReportSession::Run(const ReportSinks& sinks, bool windowed) {
   try {
-    RunReport(settings_, output_prefix_, launch_, *sources_, sinks, settings_read_ ? place_.settings_file : std::string());
+    SettingsPlace told = place_;
+    if (!settings_read_) told.settings_file.clear();
+    RunReport(settings_, output_prefix_, launch_, *sources_, sinks, told);
   } catch (...) {
     // Whatever was delivered so far stands; the report simply stays incomplete.
   }

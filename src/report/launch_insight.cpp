@@ -40,19 +40,25 @@ const std::vector<std::string>& LaunchInsightRun::Context() {
   if (context_) return *context_;
   context_ = sources_.ContextLines();
   std::vector<std::string>& lines = *context_;
-  const std::string folder = prefix_.substr(0, StampStart(prefix_));
+  const std::string folder =
+      options_.output_folder.empty() ? prefix_.substr(0, StampStart(prefix_)) : options_.output_folder;
   lines.push_back("Settings: " + (options_.settings_file.empty() ? std::string("none") : options_.settings_file));
   lines.push_back("Output folder: " + (folder.empty() ? std::string("none") : folder));
+  if (options_.files.empty()) return lines;
   // The files are written after this section: a new file tried in the folder now, as they
   // will be made, says whether they can be.
-  if (!folder.empty() && !options_.files.empty()) {
-    if (const std::optional<std::string> why = sources_.NewFileRefusal(folder)) {
-      for (const SideFile file : options_.files) {
-        const std::string name =
-            file == SideFile::kRecord ? std::string("Record") : "File " + std::string(SuffixOf(file));
-        lines.push_back(name + ": not kept: " + folder + ": " + *why);
-      }
-    }
+  std::optional<std::string> why;
+  if (folder.empty()) {
+    why = "no output folder";
+  } else if ((why = sources_.NewFileRefusal(folder))) {
+    why = folder + ": " + *why;
+  } else if (prefix_.empty()) {
+    why = folder + ": no name left free for this launch's files";
+  }
+  if (!why) return lines;
+  for (const SideFile file : options_.files) {
+    const std::string name = file == SideFile::kRecord ? std::string("Record") : "File " + std::string(SuffixOf(file));
+    lines.push_back(name + ": not kept: " + *why);
   }
   return lines;
 }

@@ -16,7 +16,8 @@
 /// What the insight tells of the run's own place, and which record it compares with.
 struct InsightOptions {
   std::string settings_file;     // the settings file read; empty: none
-  std::vector<SideFile> files;   // the side files the run writes
+  std::string output_folder;     // where the side files go; empty: the prefix's folder
+  std::vector<SideFile> files;   // the side files the settings ask for
   std::string compare_with;      // [Report] CompareWith as read
 };
 

@@ -26,6 +26,7 @@ struct ReportSection {
 struct DeliveryPlan {
   std::string prefix;                     // output prefix; empty: no side file at all
   std::array<bool, kSideFileKinds> files{};  // which side files are written
+  std::array<bool, kSideFileKinds> asked{};  // which the settings ask for, written or not
   bool view = false;                      // the report in the window
   bool stdout_copy = false;               // the report on standard output
   bool context = false;                   // the Context section

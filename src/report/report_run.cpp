@@ -87,8 +87,8 @@ struct Streamed {
 class Run {
  public:
   Run(const DeliveryPlan& plan, const Launch& launch, ReportSources& sources, const ReportSinks& sinks,
-      const std::string& settings_file)
-      : plan_(plan), launch_(launch), sources_(sources), sinks_(sinks), settings_file_(settings_file) {}
+      const SettingsPlace& place)
+      : plan_(plan), launch_(launch), sources_(sources), sinks_(sinks), place_(place) {}
 
   Head Gather();
   Streamed Stream(Head& head);
@@ -113,7 +113,7 @@ class Run {
   const Launch& launch_;
   ReportSources& sources_;
   const ReportSinks& sinks_;
-  const std::string& settings_file_;
+  const SettingsPlace& place_;
   std::optional<size_t> expected_;
 };
 
@@ -159,9 +159,10 @@ Head Run::Gather() {
   // input before the head is complete, so then it is read first into a store of its own (a
   // spill store: bounded memory) and handed on from there.
   if (plan_.Insight()) {
-    InsightOptions options{.settings_file = settings_file_, .compare_with = plan_.compare_with};
+    InsightOptions options{
+        .settings_file = place_.settings_file, .output_folder = place_.output_folder, .compare_with = plan_.compare_with};
     for (size_t file = 0; file < kSideFileKinds; ++file) {
-      if (plan_.files[file]) options.files.push_back(static_cast<SideFile>(file));
+      if (plan_.asked[file]) options.files.push_back(static_cast<SideFile>(file));
     }
     head.insight.emplace(sources_, launch_, plan_.prefix, std::move(options));
     if (plan_.context || plan_.Writes(SideFile::kContext)) {
@@ -336,10 +337,10 @@ void Run::Deliver(Head& head, Streamed& streamed) {
 }  // namespace
 
 void RunReport(const TConfig& config, const std::string& output_prefix, const Launch& launch, ReportSources& sources,
-               const ReportSinks& sinks, const std::string& settings_file) {
+               const ReportSinks& sinks, const SettingsPlace& place) {
   if (sinks.set_busy) sinks.set_busy(true);
   const DeliveryPlan plan = PlanDelivery(config, output_prefix);
-  Run run(plan, launch, sources, sinks, settings_file);
+  Run run(plan, launch, sources, sinks, place);
   Head head = run.Gather();
   Streamed streamed = run.Stream(head);
   run.Deliver(head, streamed);

@@ -214,19 +214,33 @@ TEST(LaunchInsight, ContextTellsTheSettingsTheFolderAndWhatCannotBeKept) {
   const struct {
     const char* name;
     std::string settings;
+    std::string folder;  // the output folder, when not the prefix's
     std::string prefix;
     std::vector<SideFile> files;
     std::optional<std::string> refusal;
     Lines added;  // after what the launcher set up
     Lines probed;
   } cases[] = {
-      {"settings beside the program", "/opt/t/Tarvel.ini", "/opt/t/20261215_120000_000", {SideFile::kRecord}, {},
+      {"settings beside the program", "/opt/t/Tarvel.ini", "", "/opt/t/20261215_120000_000", {SideFile::kRecord}, {},
        {"Settings: /opt/t/Tarvel.ini", "Output folder: /opt/t/"}, {"/opt/t/"}},
-      {"the user's settings", "/home/me/.config/tarvel/Tarvel.ini", "/home/me/.local/state/tarvel/20261215_120000_000",
-       {}, {}, {"Settings: /home/me/.config/tarvel/Tarvel.ini", "Output folder: /home/me/.local/state/tarvel/"}, {}},
-      {"no settings file, no folder", "", "", {}, "Read-only file system",
+      {"the user's settings", "/home/me/.config/tarvel/Tarvel.ini", "/home/me/.local/state/tarvel/",
+       "/home/me/.local/state/tarvel/20261215_120000_000", {}, {},
+       {"Settings: /home/me/.config/tarvel/Tarvel.ini", "Output folder: /home/me/.local/state/tarvel/"}, {}},
+      {"no settings file, no folder", "", "", "", {}, "Read-only file system",
        {"Settings: none", "Output folder: none"}, {}},
-      {"a folder that takes no file", "/usr/bin/Tarvel.ini", "/usr/bin/20261215_120000_000",
+      {"files asked for with no folder", "/opt/t/Tarvel.ini", "", "", {SideFile::kRecord}, {},
+       {"Settings: /opt/t/Tarvel.ini", "Output folder: none", "Record: not kept: no output folder"}, {}},
+      // A state folder that can't be made gives no prefix, yet names the folder and why.
+      {"a folder under a file", "/home/me/.config/tarvel/Tarvel.ini", "/home/me/file/state/tarvel/", "",
+       {SideFile::kRecord}, "Not a directory",
+       {"Settings: /home/me/.config/tarvel/Tarvel.ini", "Output folder: /home/me/file/state/tarvel/",
+        "Record: not kept: /home/me/file/state/tarvel/: Not a directory"},
+       {"/home/me/file/state/tarvel/"}},
+      {"a folder without a free name", "/opt/t/Tarvel.ini", "/opt/t/", "", {SideFile::kLog}, {},
+       {"Settings: /opt/t/Tarvel.ini", "Output folder: /opt/t/",
+        "File _LOG.txt: not kept: /opt/t/: no name left free for this launch's files"},
+       {"/opt/t/"}},
+      {"a folder that takes no file", "/usr/bin/Tarvel.ini", "", "/usr/bin/20261215_120000_000",
        {SideFile::kParams, SideFile::kLog, SideFile::kContext, SideFile::kRecord}, "Read-only file system",
        {"Settings: /usr/bin/Tarvel.ini", "Output folder: /usr/bin/",
         "File _PAR.txt: not kept: /usr/bin/: Read-only file system",
@@ -234,7 +248,7 @@ TEST(LaunchInsight, ContextTellsTheSettingsTheFolderAndWhatCannotBeKept) {
         "File _CTX.txt: not kept: /usr/bin/: Read-only file system",
         "Record: not kept: /usr/bin/: Read-only file system"},
        {"/usr/bin/"}},
-      {"a folder that takes no file, with none to write", "/usr/bin/Tarvel.ini", "/usr/bin/20261215_120000_000", {},
+      {"a folder that takes no file, with none to write", "/usr/bin/Tarvel.ini", "", "/usr/bin/20261215_120000_000", {},
        "Read-only file system", {"Settings: /usr/bin/Tarvel.ini", "Output folder: /usr/bin/"}, {}},
   };
   for (const auto& c : cases) {
@@ -243,7 +257,8 @@ TEST(LaunchInsight, ContextTellsTheSettingsTheFolderAndWhatCannotBeKept) {
     folder.refusal = c.refusal;
     FolderSources sources(folder);
     const Launch launch{"tarvel", {"/opt/t/tarvel"}, {}};
-    LaunchInsightRun run(sources, launch, c.prefix, {.settings_file = c.settings, .files = c.files});
+    LaunchInsightRun run(sources, launch, c.prefix,
+                         {.settings_file = c.settings, .output_folder = c.folder, .files = c.files});
     Lines expected{"Umask: 0022"};
     expected.insert(expected.end(), c.added.begin(), c.added.end());
     std::string text;

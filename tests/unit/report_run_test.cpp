@@ -106,7 +106,7 @@ TEST(ReportRun, ReadsAndDeliversInItsFixedOrder) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     World world;
-    RunReport(c.config, "/opt/t/20261215_061503_042", world.launch, world, world.Sinks(), "/opt/t/Tarvel.ini");
+    RunReport(c.config, "/opt/t/20261215_061503_042", world.launch, world, world.Sinks(), {.settings_file = "/opt/t/Tarvel.ini"});
     EXPECT_EQ(world.events, c.events);
     EXPECT_EQ(world.shown, c.config.LogToScreen ? kReport : "");
     EXPECT_EQ(world.out, c.config.LogToStdOut ? kReport : "");
@@ -381,7 +381,7 @@ TEST(ReportRun, InsightSectionsAndFilesTakeTheirPlaces) {
   for (const InsightCase& c : cases) {
     SCOPED_TRACE(c.name);
     World world;
-    RunReport(c.config, "/opt/t/20261215_061503_042", world.launch, world, world.Sinks(), "/opt/t/Tarvel.ini");
+    RunReport(c.config, "/opt/t/20261215_061503_042", world.launch, world, world.Sinks(), {.settings_file = "/opt/t/Tarvel.ini"});
     EXPECT_EQ(world.events, c.events);
     EXPECT_EQ(world.shown, c.report);
     const InsightConfig& on = c.config.Insight;
@@ -412,7 +412,8 @@ TEST(ReportRun, ContextTellsTheFilesTheFolderWillNotTake) {
   for (const TConfig& config : {off, on}) {
     World world;
     world.refusal = "Read-only file system";
-    RunReport(config, "/usr/bin/20261215_061503_042", world.launch, world, world.Sinks(), "/usr/bin/Tarvel.ini");
+    RunReport(config, "/usr/bin/20261215_061503_042", world.launch, world, world.Sinks(),
+              {.settings_file = "/usr/bin/Tarvel.ini", .output_folder = "/usr/bin/"});
     if (config.Insight.Any()) {
       EXPECT_NE(world.shown.find(context), std::string::npos) << world.shown;
     } else {
