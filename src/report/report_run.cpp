@@ -159,8 +159,10 @@ Head Run::Gather() {
   // input before the head is complete, so then it is read first into a store of its own (a
   // spill store: bounded memory) and handed on from there.
   if (plan_.Insight()) {
-    InsightOptions options{
-        .settings_file = place_.settings_file, .output_folder = place_.output_folder, .compare_with = plan_.compare_with};
+    InsightOptions options;
+    options.settings_file = place_.settings_file;
+    options.output_folder = place_.output_folder;
+    options.compare_with = plan_.compare_with;
     for (size_t file = 0; file < kSideFileKinds; ++file) {
       if (plan_.asked[file]) options.files.push_back(static_cast<SideFile>(file));
     }

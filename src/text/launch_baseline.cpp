@@ -19,9 +19,14 @@ std::string Counted(uint64_t n, const char* one, const char* many) { return std:
 }  // namespace
 
 BaselineChoice ChooseBaseline(std::string_view value, std::string_view record_suffix) {
-  if (value.empty()) return {};
-  if (SameWithoutCase(value, "first")) return {.kind = BaselineChoice::Kind::kOldest};
-  BaselineChoice named{.kind = BaselineChoice::Kind::kNamed};
+  BaselineChoice choice;
+  if (value.empty()) return choice;
+  if (SameWithoutCase(value, "first")) {
+    choice.kind = BaselineChoice::Kind::kOldest;
+    return choice;
+  }
+  BaselineChoice& named = choice;
+  named.kind = BaselineChoice::Kind::kNamed;
   if (value.find_first_of(std::string_view("/\\:\0", 4)) != std::string_view::npos ||
       value.find("..") != std::string_view::npos) {
     return named;

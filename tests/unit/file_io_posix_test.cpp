@@ -185,7 +185,9 @@ TEST_F(SaveStringToFileTest, NewFileRefusalTriesTheFolderAndLeavesNothing) {
   size_t names = 0;
   for (const auto& entry : std::filesystem::directory_iterator(folder_.dir)) names += entry.path().filename() != "file";
   EXPECT_EQ(names, 0u);
+}
 
+TEST_F(SaveStringToFileTest, NewFileRefusalTellsOfPermissions) {
   if (geteuid() == 0) GTEST_SKIP() << "permissions don't stop root";
   const std::string locked = folder_.dir + "locked/";
   ASSERT_EQ(mkdir(locked.c_str(), 0500), 0);
