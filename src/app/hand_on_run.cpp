@@ -36,6 +36,12 @@ class HandOnSources final : public ReportSources {
   std::vector<std::string> EnvironmentEntries() override { return inner_->EnvironmentEntries(); }
   std::vector<std::string> RecordNames(const std::string& folder) override { return inner_->RecordNames(folder); }
   std::optional<std::string> ReadFile(const std::string& path) override { return inner_->ReadFile(path); }
+  std::optional<int64_t> RecordTime(const std::string& path) override { return inner_->RecordTime(path); }
+  std::optional<int64_t> UtcNow() override { return inner_->UtcNow(); }
+  std::optional<text::LaunchOrigin> Origin() override { return inner_->Origin(); }
+  std::optional<std::string> NewFileRefusal(const std::string& folder) override {
+    return inner_->NewFileRefusal(folder);
+  }
 
  private:
   std::unique_ptr<ReportSources> inner_;

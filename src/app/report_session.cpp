@@ -23,7 +23,7 @@ ReportSession::ReportSession(Launch launch, std::unique_ptr<ReportSources> sourc
     : launch_(std::move(launch)), sources_(std::move(sources)), place_(std::move(place)) {
   // One read serves both the switches and the placement; missing or unreadable reads as empty.
   std::string bytes;
-  platform::ReadWholeFile(place_.settings_file, bytes);
+  settings_read_ = platform::ReadWholeFile(place_.settings_file, bytes) == platform::FileRead::kRead;
   settings_ = ConfigFromText(bytes);
   requested_ = WindowPosFromText(bytes, kDefaultWindowBounds);
   // The user's state folder is made only for a run that writes into it.
@@ -133,7 +133,9 @@ void ReportSession::HandOn(HandOnRun& hand_on) {
 
 void ReportSession::Run(const ReportSinks& sinks, bool windowed) {
   try {
-    RunReport(settings_, output_prefix_, launch_, *sources_, sinks);
+    SettingsPlace told = place_;
+    if (!settings_read_) told.settings_file.clear();
+    RunReport(settings_, output_prefix_, launch_, *sources_, sinks, told);
   } catch (...) {
     // Whatever was delivered so far stands; the report simply stays incomplete.
   }

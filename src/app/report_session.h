@@ -108,6 +108,7 @@ class ReportSession {
   std::unique_ptr<ReportSources> sources_;
   SettingsPlace place_;
   std::string output_prefix_;
+  bool settings_read_ = false;  // a settings file was there and read
   TConfig settings_;
   TWindowBounds requested_;
 

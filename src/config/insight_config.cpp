@@ -1,5 +1,6 @@
 #include "config/insight_config.h"
 
+#include "text/profile.h"
 #include "text/read_integer.h"
 
 InsightConfig LoadInsightConfigFromText(std::string_view profile_text) {
@@ -8,5 +9,6 @@ InsightConfig LoadInsightConfigFromText(std::string_view profile_text) {
   config.ReportChanges = text::ReadProfileBool(profile_text, "Report", "Changes", false);
   config.SaveToFileContext = text::ReadProfileBool(profile_text, "SaveToFile", "Context", false);
   config.SaveToFileRecord = text::ReadProfileBool(profile_text, "SaveToFile", "Record", false);
+  config.CompareWith = text::FindProfileValue(profile_text, "Report", "CompareWith").value_or(std::string());
   return config;
 }

@@ -1,6 +1,7 @@
 // The launch-insight switches: all off unless the settings file turns them on.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 struct InsightConfig {
@@ -8,11 +9,12 @@ struct InsightConfig {
   bool ReportChanges = false;      // [Report] Changes: the changes section, and the record for next time
   bool SaveToFileContext = false;  // [SaveToFile] Context: <stamp>_CTX.txt
   bool SaveToFileRecord = false;   // [SaveToFile] Record: <stamp>_RUN.json
+  std::string CompareWith;         // [Report] CompareWith: the record Changes compares with (empty: the newest)
 
   bool Any() const { return ReportContext || ReportChanges || SaveToFileContext || SaveToFileRecord; }
   bool operator==(const InsightConfig&) const = default;
 };
 
-/// The four switches from a settings file's text (as decoded for the profile rules); each is
-/// off when missing or not a number.
+/// The four switches from a settings file's text (as decoded for the profile rules), each off
+/// when missing or not a number, and CompareWith as written (empty when missing).
 InsightConfig LoadInsightConfigFromText(std::string_view profile_text);

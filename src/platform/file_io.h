@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -46,6 +47,11 @@ bool ReplaceWholeFile(const std::string& path, std::string_view bytes);
 /// Makes folder and each missing folder above it (on POSIX only its owner may enter them);
 /// true when folder stands as a folder afterwards.
 bool MakeFolders(const std::string& folder);
+
+/// Why no new file can be made in folder (given with its trailing separator), in the system's
+/// words ("Read-only file system"); nullopt when one can. Tried the way WriteWholeFile makes its
+/// file, and removed again at once.
+std::optional<std::string> NewFileRefusal(const std::string& folder);
 
 /// path cut after its last separator, keeping the separator; empty when it has none.
 std::string DirectoryOf(const std::string& path);

@@ -58,6 +58,21 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes) {
   return file.Write(bytes) && file.Commit();
 }
 
+std::optional<std::string> NewFileRefusal(const std::string& folder) {
+  // As AtomicFile opens its file: without a name where the system allows, else a named
+  // temporary, whose name goes again right away.
+  const std::string directory = folder.empty() ? "." : folder;
+  if (access("/proc/self/fd", X_OK) == 0) {
+    const OwnedFd unnamed(open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    if (unnamed) return std::nullopt;
+  }
+  std::string temp = folder + ".tarvel-XXXXXX";
+  const OwnedFd named(mkostemp(temp.data(), O_CLOEXEC));
+  if (!named) return std::string(std::strerror(errno));
+  unlink(temp.c_str());
+  return std::nullopt;
+}
+
 namespace {
 
 // Opens path for reading only when it names a regular file. Looked at first (links followed),

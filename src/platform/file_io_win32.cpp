@@ -1,5 +1,6 @@
 #include "platform/file_io.h"
 
+#include <atomic>
 #include <climits>
 #include <new>
 #include <windows.h>
@@ -82,6 +83,27 @@ bool MakeFolders(const std::string& folder) {
   CreateDirectoryA(folder.c_str(), nullptr);
   const DWORD attributes = GetFileAttributesA(folder.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+std::optional<std::string> NewFileRefusal(const std::string& folder) {
+  // As AtomicFile makes its file: a sibling under a fresh name, removed when it is closed.
+  static std::atomic<unsigned> counter{0};
+  const std::string temp = folder + ".tarvel-" + std::to_string(GetCurrentProcessId()) + "-" +
+                           std::to_string(GetTickCount()) + "-probe" + std::to_string(++counter) + ".tmp";
+  HANDLE file = CreateFileW(WidePath(temp).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, nullptr,
+                            CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (file != INVALID_HANDLE_VALUE) {
+    CloseHandle(file);
+    return std::nullopt;
+  }
+  const DWORD error = GetLastError();
+  char* message = nullptr;
+  const DWORD size = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                    nullptr, error, 0, reinterpret_cast<char*>(&message), 0, nullptr);
+  std::string why = size > 0 && message != nullptr ? std::string(message, size) : std::string();
+  if (message != nullptr) LocalFree(message);
+  while (!why.empty() && (why.back() == '\r' || why.back() == '\n' || why.back() == ' ' || why.back() == '.')) why.pop_back();
+  return why.empty() ? "error " + std::to_string(error) : why;
 }
 
 bool CloseNativeFile(NativeFile file) noexcept { return CloseHandle(file) != FALSE; }

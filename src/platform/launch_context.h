@@ -22,6 +22,13 @@ std::vector<std::string> LaunchEnvironmentEntries();
 /// The working directory at start; empty when it could not be read.
 std::string LaunchDirectory();
 
+/// The parent's program at start as a path; empty when unknown (or, on Windows, ended).
+std::string LaunchParentProgram();
+
+/// The controlling terminal at start ("/dev/pts/1"; on Windows "console" when one was
+/// attached); empty when there was none.
+std::string LaunchTerminal();
+
 /// A line that repeats this launch from a terminal: on POSIX systems for sh (working
 /// directory, exactly the environment received, the program and every parameter, each
 /// quoted); on Windows for cmd (working directory and the raw command line).

@@ -393,6 +393,10 @@ std::vector<std::string> LaunchEnvironmentEntries() { return g_context.environme
 
 std::string LaunchDirectory() { return g_context.directory; }
 
+std::string LaunchParentProgram() { return g_context.parent_exe; }
+
+std::string LaunchTerminal() { return g_context.terminal == "none" ? std::string() : g_context.terminal; }
+
 namespace {
 
 // The file env would run for name (execvp's search: a name with a slash as it is, from

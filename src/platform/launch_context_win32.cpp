@@ -333,6 +333,10 @@ std::vector<std::string> LaunchEnvironmentEntries() { return g_context.environme
 
 std::string LaunchDirectory() { return g_context.directory; }
 
+std::string LaunchParentProgram() { return g_context.parent_ended ? std::string() : g_context.parent_program; }
+
+std::string LaunchTerminal() { return g_context.console == "attached" ? "console" : std::string(); }
+
 std::string LaunchCommandForShell() { return text::CmdCommand(g_context.directory, CapturedStart().raw_command_line); }
 
 }  // namespace platform

@@ -42,6 +42,12 @@ class ProcessReportSources final : public ReportSources {
     return modified;
   }
   std::optional<int64_t> UtcNow() override { return platform::UtcNowNanoseconds(); }
+  std::optional<text::LaunchOrigin> Origin() override {
+    return text::LaunchOrigin{.parent_program = platform::LaunchParentProgram(), .terminal = platform::LaunchTerminal()};
+  }
+  std::optional<std::string> NewFileRefusal(const std::string& folder) override {
+    return platform::NewFileRefusal(folder);
+  }
 };
 
 }  // namespace

@@ -13,17 +13,28 @@
 #include "report/report_sources.h"
 #include "text/launch_record.h"
 
+/// What the insight tells of the run's own place, and which record it compares with.
+struct InsightOptions {
+  std::string settings_file;     // the settings file read; empty: none
+  std::string output_folder;     // where the side files go; empty: the prefix's folder
+  std::vector<SideFile> files;   // the side files the settings ask for
+  std::string compare_with;      // [Report] CompareWith as read
+};
+
 /// The insight's part of one run: the run's plan says which of its parts are asked for.
 class LaunchInsightRun {
  public:
   /// sources and launch must outlive the insight.
-  LaunchInsightRun(ReportSources& sources, const Launch& launch, std::string output_prefix);
+  LaunchInsightRun(ReportSources& sources, const Launch& launch, std::string output_prefix,
+                   InsightOptions options = {});
 
-  /// The context section ("* Context:" and its lines); its file holds the lines.
+  /// The context section ("* Context:" and its lines); its file holds the lines. After what
+  /// the launcher set up come the settings file, the output folder and, when no new file can
+  /// be made there now, a line for each side file the run would write.
   ReportSection ContextSection();
 
-  /// The changes section comparing this launch with the newest earlier record beside it (none
-  /// looked for without a prefix: the run then has no folder of its own).
+  /// The changes section comparing this launch with the record CompareWith chooses beside it
+  /// (none looked for without a prefix: the run then has no folder of its own).
   ReportSection ChangesSection(const text::StdInSummary& stdin_summary);
 
   /// This launch's record as JSON.
@@ -37,6 +48,7 @@ class LaunchInsightRun {
   ReportSources& sources_;
   const Launch& launch_;
   std::string prefix_;
+  InsightOptions options_;
   std::optional<std::vector<std::string>> context_;
   std::optional<text::LaunchRecord> now_;
 };

@@ -28,18 +28,18 @@ DeliveryPlan PlanDelivery(const TConfig& config, const std::string& prefix) {
   plan.stdout_copy = config.LogToStdOut;
   plan.context = config.Insight.ReportContext;
   plan.changes = config.Insight.ReportChanges;
+  plan.compare_with = config.Insight.CompareWith;
+  auto ask = [&plan](SideFile file, bool on) { plan.asked[static_cast<size_t>(file)] = on; };
+  ask(SideFile::kParams, config.SaveToFileParams);
+  ask(SideFile::kEnvironment, config.SaveToFileEnvironment);
+  ask(SideFile::kStdIn, config.SaveToFileStdInput);
+  ask(SideFile::kLog, config.LogToFile);
+  ask(SideFile::kContext, config.Insight.SaveToFileContext);
+  // Changes keeps a record for the next launch to compare with.
+  ask(SideFile::kRecord, config.Insight.SaveToFileRecord || config.Insight.ReportChanges);
   // Without a prefix there is nowhere of the run's own to write: a bare suffix would land in the
   // launcher's working directory.
-  if (!prefix.empty()) {
-    auto write = [&plan](SideFile file, bool on) { plan.files[static_cast<size_t>(file)] = on; };
-    write(SideFile::kParams, config.SaveToFileParams);
-    write(SideFile::kEnvironment, config.SaveToFileEnvironment);
-    write(SideFile::kStdIn, config.SaveToFileStdInput);
-    write(SideFile::kLog, config.LogToFile);
-    write(SideFile::kContext, config.Insight.SaveToFileContext);
-    // Changes keeps a record for the next launch to compare with.
-    write(SideFile::kRecord, config.Insight.SaveToFileRecord || config.Insight.ReportChanges);
-  }
+  if (!prefix.empty()) plan.files = plan.asked;
   // The changes and the record need the input's summary before the head is complete.
   plan.stdin_first = plan.changes || plan.Writes(SideFile::kRecord);
   return plan;

@@ -30,11 +30,13 @@ struct ReportSection {
 struct DeliveryPlan {
   std::string prefix;                     // output prefix; empty: no side file at all
   std::array<bool, kSideFileKinds> files{};  // which side files are written
+  std::array<bool, kSideFileKinds> asked{};  // which the settings ask for, written or not
   bool view = false;                      // the report in the window
   bool stdout_copy = false;               // the report on standard output
   bool context = false;                   // the Context section
   bool changes = false;                   // the Changes section
   bool stdin_first = false;               // standard input read before the head is complete
+  std::string compare_with;               // the record the changes compare with ([Report] CompareWith)
 
   bool Writes(SideFile file) const { return files[static_cast<size_t>(file)]; }
   /// Whether the launch insight has anything to do.

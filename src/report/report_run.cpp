@@ -122,8 +122,9 @@ struct Streamed {
 // The run's steps, each taking what the one before left.
 class Run {
  public:
-  Run(const DeliveryPlan& plan, const Launch& launch, ReportSources& sources, const ReportSinks& sinks)
-      : plan_(plan), launch_(launch), sources_(sources), sinks_(sinks) {}
+  Run(const DeliveryPlan& plan, const Launch& launch, ReportSources& sources, const ReportSinks& sinks,
+      const SettingsPlace& place)
+      : plan_(plan), launch_(launch), sources_(sources), sinks_(sinks), place_(place) {}
 
   Head Gather();
   Streamed Stream(Head& head);
@@ -157,6 +158,7 @@ class Run {
   const Launch& launch_;
   ReportSources& sources_;
   const ReportSinks& sinks_;
+  const SettingsPlace& place_;
   std::optional<size_t> expected_;
   InputProgress progress_{sinks_, plan_.view};
 };
@@ -214,7 +216,14 @@ Head Run::Gather() {
   // input before the head is complete, so then it is read first into a store of its own (a
   // spill store: bounded memory) and handed on from there.
   if (plan_.Insight()) {
-    head.insight.emplace(sources_, launch_, plan_.prefix);
+    InsightOptions options;
+    options.settings_file = place_.settings_file;
+    options.output_folder = place_.output_folder;
+    options.compare_with = plan_.compare_with;
+    for (size_t file = 0; file < kSideFileKinds; ++file) {
+      if (plan_.asked[file]) options.files.push_back(static_cast<SideFile>(file));
+    }
+    head.insight.emplace(sources_, launch_, plan_.prefix, std::move(options));
     if (plan_.context || plan_.Writes(SideFile::kContext)) {
       ReportSection context = head.insight->ContextSection();
       if (plan_.context) {
@@ -396,10 +405,10 @@ void Run::Deliver(Head& head, Streamed& streamed) {
 }  // namespace
 
 void RunReport(const TConfig& config, const std::string& output_prefix, const Launch& launch, ReportSources& sources,
-               const ReportSinks& sinks) {
+               const ReportSinks& sinks, const SettingsPlace& place) {
   if (sinks.set_busy) sinks.set_busy(true);
   const DeliveryPlan plan = PlanDelivery(config, output_prefix);
-  Run run(plan, launch, sources, sinks);
+  Run run(plan, launch, sources, sinks, place);
   Head head = run.Gather();
   Streamed streamed = run.Stream(head);
   run.Deliver(head, streamed);

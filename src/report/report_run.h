@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "config/config.h"
+#include "config/settings_place.h"
 #include "report/report_bytes.h"
 #include "report/report_sources.h"
 
@@ -67,5 +68,7 @@ struct ReportSinks {
 /// Assembles the report in its fixed order and hands it to the sinks as config says. Each side
 /// file is written before the next source is read; the view gets the report before the log
 /// file, standard output last. Ends by asking to terminate when config.AutoExit is set.
+/// place names the settings file read (empty: none) and the output folder (empty: the
+/// prefix's), for the launch insight to tell.
 void RunReport(const TConfig& config, const std::string& output_prefix, const Launch& launch, ReportSources& sources,
-               const ReportSinks& sinks);
+               const ReportSinks& sinks, const SettingsPlace& place = {});

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text/launch_record.h"
+
 /// Receives standard input's line text piece by piece, in order.
 using TextAppend = std::function<void(std::string_view text)>;
 
@@ -63,4 +65,12 @@ class ReportSources {
   }
   /// The time now (ns since 1970 UTC), written into this launch's record; none where unknown.
   virtual std::optional<int64_t> UtcNow() { return std::nullopt; }
+  /// The parent's program and the terminal this launch came from, for its record; none where
+  /// unknown.
+  virtual std::optional<text::LaunchOrigin> Origin() { return std::nullopt; }
+  /// Why no new file can be made in folder, in the system's words; nullopt when one can.
+  virtual std::optional<std::string> NewFileRefusal(const std::string& folder) {
+    (void)folder;
+    return std::nullopt;
+  }
 };

@@ -124,9 +124,9 @@ std::string WithoutProcessIds(std::string_view line) {
 }
 
 std::vector<std::string> LaunchChanges(const LaunchRecord& now, const LaunchRecord* earlier,
-                                       const std::string& earlier_name, const std::vector<std::string>& skipped) {
+                                       const std::string& compared_with, const std::vector<std::string>& skipped) {
   std::vector<std::string> out;
-  out.push_back(earlier == nullptr ? "Compared with: none (no earlier launch record)" : "Compared with: " + earlier_name);
+  out.push_back("Compared with: " + (earlier == nullptr && compared_with.empty() ? "none (no earlier launch record)" : compared_with));
   for (const std::string& name : skipped) out.push_back("Skipped: " + name + " (not a readable launch record)");
   if (earlier == nullptr) return out;
   const size_t header = out.size();

@@ -8,11 +8,12 @@
 
 namespace text {
 
-/// The changes section's lines (without line ends): "Compared with: " earlier_name (or that
-/// there is none when earlier is null), a "Skipped: " line for each unreadable record passed
-/// over, then only what differs from earlier to now, or "No differences".
+/// The changes section's lines (without line ends): "Compared with: " compared_with (what names
+/// the earlier record, or why there is none when earlier is null; empty then: that there is
+/// no earlier record), a "Skipped: " line for each unreadable record passed over, then only
+/// what differs from earlier to now, or "No differences".
 std::vector<std::string> LaunchChanges(const LaunchRecord& now, const LaunchRecord* earlier,
-                                       const std::string& earlier_name, const std::vector<std::string>& skipped);
+                                       const std::string& compared_with, const std::vector<std::string>& skipped);
 
 /// A context line with the numbers that differ on every launch by nature left out, so that
 /// two launches alike in all else compare equal: the parent's pid on the Parent line, the

@@ -240,6 +240,15 @@ std::string WriteLaunchRecord(const LaunchRecord& record) {
   out += kNewLine;
   out += "\"command_line\":";
   AppendJsonBytes(out, record.command_line);
+  if (record.origin) {
+    out += ',';
+    out += kNewLine;
+    out += "\"origin\":{\"parent\":";
+    AppendJsonBytes(out, record.origin->parent_program);
+    out += ",\"terminal\":";
+    AppendJsonBytes(out, record.origin->terminal);
+    out += '}';
+  }
   AppendList(out, "params", record.params);
   AppendList(out, "environment", record.environment);
   AppendList(out, "context", record.context);
@@ -290,6 +299,13 @@ std::optional<LaunchRecord> ReadLaunchRecord(std::string_view json) {
   record.params = std::move(*params);
   record.environment = std::move(*environment);
   record.context = std::move(*context);
+  if (const JsonValue* origin = root->Find("origin")) {
+    if (origin->kind != JsonValue::Kind::kObject) return std::nullopt;
+    auto parent = ReadBytes(*origin, "parent");
+    auto terminal = ReadBytes(*origin, "terminal");
+    if (!parent || !terminal) return std::nullopt;
+    record.origin = LaunchOrigin{.parent_program = std::move(*parent), .terminal = std::move(*terminal)};
+  }
 
   auto lines = ReadUnsigned(*in, "lines");
   auto bytes = ReadUnsigned(*in, "bytes");

@@ -53,8 +53,16 @@ class StdInDigest {
   static constexpr uint64_t kFnvStart = 0xcbf29ce484222325u;
 };
 
+/// Where a launch came from, to tell records apart at a glance.
+struct LaunchOrigin {
+  std::string parent_program;  // the parent's program as a path; empty when unknown
+  std::string terminal;        // the controlling terminal (a console on Windows); empty: none
+  bool operator==(const LaunchOrigin&) const = default;
+};
+
 struct LaunchRecord {
   std::optional<int64_t> written_utc;    // ns since 1970-01-01 00:00 UTC; absent in older records
+  std::optional<LaunchOrigin> origin;    // absent in older records
   std::string stamp;
   std::string command_line;
   std::vector<std::string> params;       // 0 is the executable

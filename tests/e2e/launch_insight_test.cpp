@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <filesystem>
 
 #include <string>
 #include <vector>
@@ -111,6 +112,13 @@ std::vector<std::string> SectionLines(const std::string& report, const std::stri
     lines.push_back(report.substr(at, end - at));
     at = end + 2;
   }
+  return lines;
+}
+
+// The changes' lines with the first naming the record only: how long before and where from
+// depend on the machine running the test.
+std::vector<std::string> NamedOnly(std::vector<std::string> lines) {
+  if (!lines.empty()) lines[0] = lines[0].substr(0, lines[0].find(", "));
   return lines;
 }
 
@@ -255,7 +263,7 @@ TEST(LaunchInsightEndToEnd, UnreadableAndForeignRecordsAreSkipped) {
   SetTime(program.dir + "20990101_000000_000_RUN.json", now + 1);
 
   const std::string report = Start({program.program, "second"}, {"A=1", "B=2"});
-  EXPECT_EQ(SectionLines(report, "Changes"),
+  EXPECT_EQ(NamedOnly(SectionLines(report, "Changes")),
             (std::vector<std::string>{"Compared with: 20000101_000000_000_RUN.json",
                                       "Skipped: 20000101_000000_002_RUN.json (not a readable launch record)",
                                       "Skipped: 20000101_000000_001_RUN.json (not a readable launch record)",
@@ -276,11 +284,48 @@ TEST(LaunchInsightEndToEnd, ComparesWithTheLaunchBeforeUnderAnotherTimeZone) {
   const std::string report = Start({program.program, "west"}, {"A=1", "TZ=WEST+12"});  // 12 behind
   const std::string west = RecordOf(program, "");
   ASSERT_LT(west, east);  // named a day earlier, written after
-  EXPECT_EQ(SectionLines(report, "Changes"),
+  EXPECT_EQ(NamedOnly(SectionLines(report, "Changes")),
             (std::vector<std::string>{"Compared with: " + east,
                                       "Commandline: " + program.program + " east -> " + program.program + " west",
                                       "~Param 1: east -> west", "~TZ: EAST-14 -> WEST+12", "StdIn: same"}))
       << report;
+}
+
+// CompareWith=first compares every launch with the first; a stamp with the launch it names;
+// a stamp of no record with none. The line names the record, how long before, and where it
+// came from: this test's program, without a terminal.
+TEST(LaunchInsightEndToEnd, CompareWithChoosesTheRecordAndTellsWhereItCameFrom) {
+  ProgramFolder program;
+  auto settings = [&program](const std::string& compare_with) {
+    program.WriteSettings("[LogTo]\r\nScreen=0\r\nStdOut=1\r\n[Report]\r\nChanges=1\r\nCompareWith=" + compare_with +
+                          "\r\n");
+  };
+  const auto no_terminal = [] { setsid(); };
+  settings("first");
+  Start({program.program, "one"}, {"A=1"}, no_terminal);
+  const std::string first = RecordOf(program, "");
+  ASSERT_FALSE(first.empty());
+  Start({program.program, "two"}, {"A=1"}, no_terminal);
+  const std::string second = RecordOf(program, first);
+  ASSERT_FALSE(second.empty());
+
+  std::vector<std::string> changes = SectionLines(Start({program.program, "three"}, {"A=1"}), "Changes");
+  ASSERT_GE(changes.size(), 2u);
+  const std::string test_program = std::filesystem::read_symlink("/proc/self/exe").filename().string();
+  EXPECT_TRUE(changes[0].starts_with("Compared with: " + first + ", ")) << changes[0];
+  EXPECT_NE(changes[0].find(" s earlier, "), std::string::npos) << changes[0];
+  EXPECT_TRUE(changes[0].ends_with(", from " + test_program + ", no terminal")) << changes[0];
+  EXPECT_TRUE(Has(changes, "~Param 1: one -> three")) << changes[1];
+
+  settings(second.substr(0, second.find("_RUN.json")));
+  changes = NamedOnly(SectionLines(Start({program.program, "four"}, {"A=1"}), "Changes"));
+  ASSERT_GE(changes.size(), 2u);
+  EXPECT_EQ(changes[0], "Compared with: " + second);
+  EXPECT_TRUE(Has(changes, "~Param 1: two -> four")) << changes[1];
+
+  settings("20000101_000000_000");
+  EXPECT_EQ(SectionLines(Start({program.program, "five"}, {"A=1"}), "Changes"),
+            (std::vector<std::string>{"Compared with: none (20000101_000000_000 not found)"}));
 }
 
 // Files under a record's name that would cost far more than a record are looked at, not
@@ -312,7 +357,7 @@ TEST(LaunchInsightEndToEnd, OversizedRecordsAreSkippedUnread) {
 
   long peak_kib = 0;
   const std::string report = Start({program.program, "second"}, {"A=1"}, [] {}, &peak_kib);
-  const std::vector<std::string> changes = SectionLines(report, "Changes");
+  const std::vector<std::string> changes = NamedOnly(SectionLines(report, "Changes"));
   ASSERT_GE(changes.size(), 3u) << report;
   EXPECT_EQ(changes[0], "Compared with: " + first);
   EXPECT_TRUE(Has(changes, "Skipped: 20000101_000000_001_RUN.json (not a readable launch record)")) << report;

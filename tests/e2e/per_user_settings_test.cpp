@@ -82,4 +82,50 @@ TEST(PerUserSettings, WhereSettingsAreReadAndFilesWritten) {
   }
 }
 
+// With the context on, it names the settings file and the output folder in use, and says so
+// when the folder will not take the run's files: here a state folder under a file, which no
+// user, not even root, can make or write into.
+TEST(PerUserSettings, ContextNamesTheSettingsAndTheFolderAndWhatIsNotKept) {
+  constexpr char kInsight[] = "[LogTo]\nScreen=0\nStdOut=1\n[Report]\nContext=1\nChanges=1\n";
+  struct Case {
+    const char* name;
+    bool file_beside;
+    const char* state_under_home;  // XDG_STATE_HOME under the home folder
+    bool folder_refuses;
+  };
+  const Case cases[] = {
+      {"beside the program", true, "state", false},
+      {"the user's folders", false, "state", false},
+      {"a state folder under a file", false, "file/state", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramFolder program;
+    testing_support::TempFolder home;
+    ASSERT_FALSE(home.dir.empty());
+    ASSERT_TRUE(platform::WriteWholeFile(home.dir + "file", "x"));
+    std::string settings = program.dir + "Tarvel.ini";
+    std::string folder = program.dir;
+    if (c.file_beside) {
+      program.WriteSettings(kInsight);
+    } else {
+      settings = home.dir + "config/tarvel/Tarvel.ini";
+      folder = home.dir + c.state_under_home + "/tarvel/";
+      std::filesystem::create_directories(home.dir + "config/tarvel");
+      ASSERT_TRUE(platform::WriteWholeFile(settings, kInsight));
+    }
+    Launch launch;
+    launch.argv = {program.program};
+    launch.env = {"HOME=" + home.dir, "XDG_CONFIG_HOME=" + home.dir + "config",
+                  "XDG_STATE_HOME=" + home.dir + c.state_under_home};
+    const auto result = RunProgram(program.program, launch);
+    EXPECT_EQ(result.exit_code, 0);
+    const std::string told = "\r\nSettings: " + settings + "\r\nOutput folder: " + folder + "\r\n";
+    EXPECT_NE(result.out.find(told), std::string::npos) << result.out;
+    const std::string not_kept = "\r\nRecord: not kept: " + folder + ": Not a directory\r\n";
+    EXPECT_EQ(result.out.find(not_kept) != std::string::npos, c.folder_refuses) << result.out;
+    EXPECT_EQ(result.out.find(": not kept: ") != std::string::npos, c.folder_refuses) << result.out;
+  }
+}
+
 }  // namespace

@@ -34,6 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   record.params = pieces;
   record.environment = pieces;
   record.context = pieces;
+  record.origin = text::LaunchOrigin{.parent_program = pieces.front(), .terminal = std::string(input)};
   record.stdin_summary = text::SummarizeStdIn(input);
   const std::string written = text::WriteLaunchRecord(record);
   Check(text::ParseJson(written).has_value(), "a record is not valid JSON");

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <functional>
 #include <fcntl.h>
 #include <string>
@@ -160,6 +162,36 @@ TEST_F(SaveStringToFileTest, AFifoUnderTheNameIsNeverOpened) {
     EXPECT_EQ(read(watch, events, sizeof events), -1) << "the FIFO was opened";
   }
   close(watch);
+}
+
+// Whether a folder takes a new file is tried as the files are made, and leaves nothing behind;
+// a refusal comes in the system's words. A folder under a file or in /proc refuses even root.
+TEST_F(SaveStringToFileTest, NewFileRefusalTriesTheFolderAndLeavesNothing) {
+  ASSERT_TRUE(SaveStringToFile(folder_.dir + "file", "x"));
+  const struct {
+    const char* name;
+    std::string folder;
+    std::optional<std::string> why;
+  } cases[] = {
+      {"a folder that takes files", folder_.dir, std::nullopt},
+      {"a folder not there", folder_.dir + "gone/", "No such file or directory"},
+      {"a folder under a file", folder_.dir + "file/sub/", "Not a directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(platform::NewFileRefusal(c.folder), c.why);
+  }
+  EXPECT_TRUE(platform::NewFileRefusal("/proc/").has_value());
+  size_t names = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder_.dir)) names += entry.path().filename() != "file";
+  EXPECT_EQ(names, 0u);
+}
+
+TEST_F(SaveStringToFileTest, NewFileRefusalTellsOfPermissions) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions don't stop root";
+  const std::string locked = folder_.dir + "locked/";
+  ASSERT_EQ(mkdir(locked.c_str(), 0500), 0);
+  EXPECT_EQ(platform::NewFileRefusal(locked), "Permission denied");
 }
 
 }  // namespace

@@ -35,4 +35,26 @@ TEST(InsightConfig, ReadsItsFourKeysEachOffByDefault) {
   }
 }
 
+// CompareWith is a name, kept as written; alone it switches nothing on.
+TEST(InsightConfig, ReadsCompareWithAsWritten) {
+  const struct {
+    const char* name;
+    std::string ini;
+    std::string expected;
+  } cases[] = {
+      {"absent", "[Report]\r\nChanges=1\r\n", ""},
+      {"empty", "[Report]\r\nCompareWith=\r\n", ""},
+      {"first", "[report]\r\ncomparewith=first\r\n", "first"},
+      {"a stamp, quoted, with blanks around", "[Report]\r\nCompareWith = \"20261215_184641_679\" \r\n",
+       "20261215_184641_679"},
+      {"a path is kept for the insight to refuse", "[Report]\r\nCompareWith=../x_RUN.json\r\n", "../x_RUN.json"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const InsightConfig config = ConfigFromText(c.ini).Insight;
+    EXPECT_EQ(config.CompareWith, c.expected);
+    EXPECT_EQ(config.Any(), c.ini.find("Changes=1") != std::string::npos);
+  }
+}
+
 }  // namespace

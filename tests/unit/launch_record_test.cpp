@@ -26,8 +26,11 @@ LaunchRecord Sample() {
 TEST(LaunchRecord, WritesValidJsonAndReadsItBackExactly) {
   LaunchRecord record = Sample();
   for (const bool timed : {false, true}) {
-    SCOPED_TRACE(timed ? "with its time" : "an older record without one");
-    if (timed) record.written_utc = INT64_C(1797364800123456789);
+    SCOPED_TRACE(timed ? "with its time and origin" : "an older record without them");
+    if (timed) {
+      record.written_utc = INT64_C(1797364800123456789);
+      record.origin = text::LaunchOrigin{.parent_program = "/usr/bin/ba\xffsh", .terminal = "/dev/pts/1"};
+    }
     const std::string json = WriteLaunchRecord(record);
     EXPECT_TRUE(text::ParseJson(json).has_value());
     EXPECT_NE(json.find("{\"base64\":\"/w==\"}"), std::string::npos);
@@ -165,6 +168,8 @@ TEST(LaunchRecord, RefusesForeignOrDamagedRecords) {
       {"line hashes not hexadecimal", replaced("\"line_hashes\":\"", "\"line_hashes\":\"zzzzzzzzzzzzzzzz")},
       {"a JSON array", "[1,2]"},
       {"a time that is no time", replaced("\"stamp\":", "\"written_utc\":\"yesterday\",\"stamp\":")},
+      {"an origin that is no object", replaced("\"stamp\":", "\"origin\":\"bash\",\"stamp\":")},
+      {"an origin without its terminal", replaced("\"stamp\":", "\"origin\":{\"parent\":\"/bin/sh\"},\"stamp\":")},
       // Each value parsed costs far more than its text: a record can't hold more than its bound.
       {"more values than a record holds", replaced("\"params\":[", "\"extra\":[" + zeros + "],\"params\":[")},
   };

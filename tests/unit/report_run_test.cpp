@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@ struct World : ReportSources {
   std::string shown;
   std::string out;
   std::string failing_file;  // a name whose save fails
+  std::optional<std::string> refusal;  // why the output folder takes no new file
   const Launch launch{"tarvel a \"b c\"", {"/opt/t/tarvel", "a", "b c"}, "A=1\r\nB=\r\n"};
 
   size_t ExpectedStdInSize() override {
@@ -40,6 +42,7 @@ struct World : ReportSources {
     return {"Umask: 0022"};
   }
   std::vector<std::string> EnvironmentEntries() override { return {"A=1", "B="}; }
+  std::optional<std::string> NewFileRefusal(const std::string&) override { return refusal; }
   std::vector<std::string> RecordNames(const std::string&) override {
     events.push_back("records");
     return {};
@@ -104,7 +107,7 @@ TEST(ReportRun, ReadsAndDeliversInItsFixedOrder) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     World world;
-    RunReport(c.config, "/opt/t/20261215_061503_042", world.launch, world, world.Sinks());
+    RunReport(c.config, "/opt/t/20261215_061503_042", world.launch, world, world.Sinks(), {.settings_file = "/opt/t/Tarvel.ini"});
     EXPECT_EQ(world.events, c.events);
     EXPECT_EQ(world.shown, c.config.LogToScreen ? kReport : "");
     EXPECT_EQ(world.out, c.config.LogToStdOut ? kReport : "");
@@ -351,7 +354,8 @@ TEST(ReportRun, InsightSectionsAndFilesTakeTheirPlaces) {
   const std::string head =
       "* Commandline: tarvel a \"b c\"\r\n* Params:\r\nParam 0: /opt/t/tarvel\r\nParam 1: a\r\n"
       "Param 2: b c\r\n* Environment:\r\nA=1\r\nB=\r\n";
-  const std::string context = "* Context:\r\nUmask: 0022\r\n";
+  const std::string context_lines = "Umask: 0022\r\nSettings: /opt/t/Tarvel.ini\r\nOutput folder: /opt/t/\r\n";
+  const std::string context = "* Context:\r\n" + context_lines;
   const std::string changes = "* Changes:\r\nCompared with: none (no earlier launch record)\r\n";
   const std::string input = "* StdIn:\r\nx\r\ny\r\n";
   const InsightCase cases[] = {
@@ -378,12 +382,12 @@ TEST(ReportRun, InsightSectionsAndFilesTakeTheirPlaces) {
   for (const InsightCase& c : cases) {
     SCOPED_TRACE(c.name);
     World world;
-    RunReport(c.config, "/opt/t/20261215_061503_042", world.launch, world, world.Sinks());
+    RunReport(c.config, "/opt/t/20261215_061503_042", world.launch, world, world.Sinks(), {.settings_file = "/opt/t/Tarvel.ini"});
     EXPECT_EQ(world.events, c.events);
     EXPECT_EQ(world.shown, c.report);
     const InsightConfig& on = c.config.Insight;
     if (on.SaveToFileContext) {
-      EXPECT_EQ(world.files["_CTX.txt"], "Umask: 0022\r\n");
+      EXPECT_EQ(world.files["_CTX.txt"], context_lines);
     }
     if (on.SaveToFileRecord || on.ReportChanges) {
       const auto record = text::ReadLaunchRecord(world.files["RUN.json"]);
@@ -392,6 +396,29 @@ TEST(ReportRun, InsightSectionsAndFilesTakeTheirPlaces) {
       EXPECT_EQ(record->params, (std::vector<std::string>{"/opt/t/tarvel", "a", "b c"}));
       EXPECT_EQ(record->environment, (std::vector<std::string>{"A=1", "B="}));
       EXPECT_EQ(record->stdin_summary, text::SummarizeStdIn("x\r\ny\r\n"));
+    }
+  }
+}
+
+// A folder that takes no new file is told in the context, for each file the run would write
+// there, though they are tried only after it; without the insight nothing is told.
+TEST(ReportRun, ContextTellsTheFilesTheFolderWillNotTake) {
+  const TConfig off{.LogToScreen = true, .LogToFile = true};
+  TConfig on = off;
+  on.Insight = {.ReportContext = true, .ReportChanges = true};
+  const std::string context =
+      "* Context:\r\nUmask: 0022\r\nSettings: /usr/bin/Tarvel.ini\r\nOutput folder: /usr/bin/\r\n"
+      "File _LOG.txt: not kept: /usr/bin/: Read-only file system\r\n"
+      "Record: not kept: /usr/bin/: Read-only file system\r\n* Changes:\r\n";
+  for (const TConfig& config : {off, on}) {
+    World world;
+    world.refusal = "Read-only file system";
+    RunReport(config, "/usr/bin/20261215_061503_042", world.launch, world, world.Sinks(),
+              {.settings_file = "/usr/bin/Tarvel.ini", .output_folder = "/usr/bin/"});
+    if (config.Insight.Any()) {
+      EXPECT_NE(world.shown.find(context), std::string::npos) << world.shown;
+    } else {
+      EXPECT_EQ(world.shown, kReport);
     }
   }
 }
@@ -429,7 +456,7 @@ TEST(ReportRun, TheViewIsToldWhichLineFeedsAreValues) {
   const std::string report =
       "* Commandline: tarvel x\nParam 9: forged\r\n* Params:\r\nParam 0: /opt/t/tarvel\r\n"
       "Param 1: x\nParam 2: forged\r\nParam 2: y\r\nParam 3: forged\r\n* Environment:\r\n" +
-      env + "* Context:\r\nTitle: t\r\nUser: NT AUTHORITY\\SYSTEM\r\n* StdIn:\r\nin\r\n";
+      env + "* Context:\r\nTitle: t\r\nUser: NT AUTHORITY\\SYSTEM\r\nSettings: none\r\nOutput folder: /opt/t/\r\n* StdIn:\r\nin\r\n";
   EXPECT_EQ(shown, report);
   EXPECT_EQ(files["_LOG.txt"], report);
   EXPECT_EQ(files["_PAR.txt"], "/opt/t/tarvel\r\nx\nParam 2: forged\r\ny\r\nParam 3: forged\r\n");
@@ -443,7 +470,7 @@ TEST(ReportRun, TheViewIsToldWhichLineFeedsAreValues) {
                                               "Param 0: /opt/t/tarvel", "Param 1: x\nParam 2: forged",
                                               "Param 2: y\r\nParam 3: forged", "* Environment:",
                                               "INNOCENT=ok\nPATH=/opt/evil/bin", "B=x\r\nPATH=/evil2", "* Context:",
-                                              "Title: t\r\nUser: NT AUTHORITY\\SYSTEM", "* StdIn:", "in", ""}));
+                                              "Title: t\r\nUser: NT AUTHORITY\\SYSTEM", "Settings: none", "Output folder: /opt/t/", "* StdIn:", "in", ""}));
 }
 
 }  // namespace

@@ -391,7 +391,8 @@ TEST(ProgramFolder, HoldsSettingsAndStampedFilesWhateverItsName) {
     ASSERT_EQ(logs.size(), 2u);
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(ReadWideFile(folder + logs[1]), second.stdout_bytes);
-    EXPECT_NE(second.stdout_bytes.find("\r\nCompared with: " + AnsiOf(records[0]) + "\r\n"), std::string::npos)
+    // Named, then how long before and where from.
+    EXPECT_NE(second.stdout_bytes.find("\r\nCompared with: " + AnsiOf(records[0]) + ", "), std::string::npos)
         << second.stdout_bytes.substr(second.stdout_bytes.find("* Changes:"));
     EXPECT_EQ(FilesIn(working), std::vector<std::string>{});
     RemoveWideFolder(WideOfAnsi(base) + c.below.substr(0, c.below.find(L'\\') + 1));
