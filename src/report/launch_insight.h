@@ -19,7 +19,8 @@ class LaunchInsightRun {
   /// sources and launch must outlive the insight.
   LaunchInsightRun(ReportSources& sources, const Launch& launch, std::string output_prefix);
 
-  /// The context section ("* Context:" and its lines); its file holds the lines.
+  /// The context section ("* Context:", a summary line, then the lines named for a reader);
+  /// its file holds the same lines. The record keeps the raw lines.
   ReportSection ContextSection();
 
   /// The changes section comparing this launch with the newest earlier record beside it (none
