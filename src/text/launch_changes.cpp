@@ -1,6 +1,7 @@
 #include "text/launch_changes.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <string_view>
 
@@ -239,19 +240,22 @@ std::string ListChange(std::string_view name, std::string_view before, std::stri
   std::map<ListEntry, size_t> new_index;
   for (size_t i = 0; i < new_entries.size(); ++i) new_index[new_entries[i]] = i;
 
-  // Entries kept in their order: the longest run of kept entries whose old places rise along
-  // the new list. Kept entries outside it moved.
-  std::vector<size_t> kept;  // places in the new list of entries in both
+  // Entries that kept their order: the longest sequence of entries in both lists whose old
+  // places rise along the new list (found in n log n, as a list may be long). Any other entry
+  // in both lists moved.
+  std::vector<size_t> kept;    // places in the new list of entries in both
+  std::vector<size_t> places;  // their places in the old list
   for (size_t i = 0; i < new_entries.size(); ++i) {
-    if (old_index.contains(new_entries[i])) kept.push_back(i);
+    if (const auto it = old_index.find(new_entries[i]); it != old_index.end()) {
+      kept.push_back(i);
+      places.push_back(it->second);
+    }
   }
-  std::vector<size_t> tails;                      // per run length, the index into kept ending it
+  std::vector<size_t> tails;  // for each length, the index into kept of the lowest-placed end
   std::vector<size_t> previous(kept.size(), SIZE_MAX);
   for (size_t k = 0; k < kept.size(); ++k) {
-    const size_t place = old_index[new_entries[kept[k]]];
-    const auto at = std::lower_bound(tails.begin(), tails.end(), place, [&](size_t t, size_t p) {
-      return old_index[new_entries[kept[t]]] < p;
-    });
+    const auto at = std::lower_bound(tails.begin(), tails.end(), places[k],
+                                     [&places](size_t t, size_t place) { return places[t] < place; });
     if (at != tails.begin()) previous[k] = *(at - 1);
     if (at == tails.end()) tails.push_back(k);
     else *at = k;
