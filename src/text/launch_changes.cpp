@@ -341,7 +341,9 @@ std::vector<std::string> LaunchChanges(const LaunchRecord& now, const LaunchReco
   for (size_t i = common; i < earlier->params.size(); ++i) {
     command.push_back("-Param " + std::to_string(i) + ": " + earlier->params[i]);
   }
-  for (size_t i = common; i < now.params.size(); ++i) command.push_back("+Param " + std::to_string(i) + ": " + now.params[i]);
+  for (size_t i = common; i < now.params.size(); ++i) {
+    command.push_back("+Param " + std::to_string(i) + ": " + now.params[i]);
+  }
 
   // Environment: gone, then new, then changed, each in the order the names came.
   const std::vector<Difference> variables =
