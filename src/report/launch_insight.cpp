@@ -6,6 +6,7 @@
 #include "text/launch_changes.h"
 #include "text/launch_record.h"
 #include "text/line_end.h"
+#include "text/shown_context.h"
 
 namespace {
 
@@ -76,7 +77,8 @@ const text::LaunchRecord& LaunchInsightRun::Now(const text::StdInSummary& stdin_
 }
 
 ReportSection LaunchInsightRun::ContextSection() {
-  ReportSection section = Section("* Context:", Context());
+  // Shown in plain words; the record keeps the raw lines, which Changes compares.
+  ReportSection section = Section("* Context:", text::ShownContext(Context()));
   section.file = SideFile::kContext;
   return section;
 }

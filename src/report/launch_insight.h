@@ -28,9 +28,10 @@ class LaunchInsightRun {
   LaunchInsightRun(ReportSources& sources, const Launch& launch, std::string output_prefix,
                    InsightOptions options = {});
 
-  /// The context section ("* Context:" and its lines); its file holds the lines. After what
-  /// the launcher set up come the settings file, the output folder and, when no new file can
-  /// be made there now, a line for each side file the run would write.
+  /// The context section ("* Context:", a summary line, then the lines named for a reader);
+  /// its file holds the same lines. The record keeps the raw lines. After what the launcher
+  /// set up come the settings file, the output folder and, when no new file can be made there
+  /// now, a line for each side file the run would write.
   ReportSection ContextSection();
 
   /// The changes section comparing this launch with the record CompareWith chooses beside it

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/fd_posix.h"
 #include "platform/file_io.h"
 #include "support/program_run.h"
 #include "text/launch_record.h"
@@ -149,7 +150,7 @@ TEST(LaunchInsightEndToEnd, ContextSaysHowTheLauncherSetUpTheStart) {
        },
        {"Directory: cannot be read (it was deleted), was " + program.dir + "gone (deleted)"}},
       {"umask 027", [](const std::string&) { umask(027); }, {"Umask: 0027"}},
-      {"SIGPIPE ignored", [](const std::string&) { signal(SIGPIPE, SIG_IGN); }, {"Signals ignored: PIPE"}},
+      {"SIGPIPE ignored", [](const std::string&) { signal(SIGPIPE, SIG_IGN); }, {"Signals ignored: PIPE (writing to a closed pipe does not end it)"}},
       {"SIGUSR1 blocked",
        [](const std::string&) {
          sigset_t set;
@@ -166,15 +167,16 @@ TEST(LaunchInsightEndToEnd, ContextSaysHowTheLauncherSetUpTheStart) {
            close(fd);
          }
        },
-       {"Handle 7: file " + program.dir + "inherited.txt", "Handle 0: device /dev/null", "Handle 1: pipe"}},
-      {"standard error closed", [](const std::string&) { close(2); }, {"Handle 2: closed"}},
+       {"Handle 7: file " + program.dir + "inherited.txt", "Handle 0 (standard input): device /dev/null",
+        "Handle 1 (standard output): pipe"}},
+      {"standard error closed", [](const std::string&) { close(2); }, {"Handle 2 (standard error): closed"}},
       {"signals 32 and 33 ignored, as only the kernel tells",
        [](const std::string&) {
          KernelIgnores(32);
          KernelIgnores(33);
          signal(SIGPIPE, SIG_IGN);
        },
-       {"Signals ignored: PIPE 32 33"}},
+       {"Signals ignored: PIPE (writing to a closed pipe does not end it), 32, 33"}},
       {"without /proc, a descriptor above 4095",
        [](const std::string& d) {
          rlimit limit{8192, 8192};
@@ -193,7 +195,7 @@ TEST(LaunchInsightEndToEnd, ContextSaysHowTheLauncherSetUpTheStart) {
          rlimit limit{256, 512};
          setrlimit(RLIMIT_NOFILE, &limit);
        },
-       {"Limit NOFILE: soft 256, hard 512"}},
+       {"Limit NOFILE (open files): soft 256, hard 512"}},
       {"nice 5", [](const std::string&) { (void)nice(5); }, {"Nice: 5"}},
       {"as another user",
        [](const std::string&) {
@@ -241,6 +243,49 @@ TEST(LaunchInsightEndToEnd, SectionsComeInOrderAndTheContextFileHoldsTheLines) {
   EXPECT_EQ(record->environment, (std::vector<std::string>{"A=1"}));
 }
 
+// The context opens with one line in plain words: who started the program, from which
+// terminal, what its input and output are, and where.
+TEST(LaunchInsightEndToEnd, ContextOpensWithASummaryInPlainWords) {
+  ProgramFolder program;
+  program.WriteSettings(kInsightSettings);
+  mkdir((program.dir + "elsewhere").c_str(), 0755);
+  const std::string self = platform::ReadLink("/proc/self/exe");
+  const std::string dir = program.dir;
+  const std::string report = Start({program.program}, {"A=1"}, [&dir] {
+    setsid();  // no controlling terminal
+    (void)chdir((dir + "elsewhere").c_str());
+  });
+  const std::vector<std::string> context = SectionLines(report, "Context");
+  ASSERT_FALSE(context.empty()) << report;
+  EXPECT_EQ(context[0], "Started by " + self.substr(self.rfind('/') + 1) + " (pid " + std::to_string(getpid()) +
+                            ") without a terminal; input: nothing (/dev/null); output: pipe; directory: " + dir +
+                            "elsewhere");
+  // The record keeps the raw lines: no summary, standard handles by number alone.
+  std::string record_file;
+  for (const std::string& name : program.OutputFiles()) {
+    if (name.ends_with("_RUN.json")) record_file = program.Read(name);
+  }
+  const auto record = text::ReadLaunchRecord(record_file);
+  ASSERT_TRUE(record.has_value());
+  ASSERT_FALSE(record->context.empty());
+  EXPECT_EQ(record->context[0], "Directory: " + dir + "elsewhere");
+  EXPECT_TRUE(Has(record->context, "Handle 0: device /dev/null"));
+}
+
+// A list variable is compared entry by entry: a moved entry is said to have moved.
+TEST(LaunchInsightEndToEnd, ChangesSayWhatHappenedToPathEntries) {
+  ProgramFolder program;
+  program.WriteSettings(kInsightSettings);
+  Start({program.program}, {"A=1", "PATH=/usr/local/bin:/usr/bin:/bin"});
+  const std::string report = Start({program.program}, {"A=1", "PATH=/usr/bin:/bin:/usr/local/bin"});
+  const std::vector<std::string> changes = SectionLines(report, "Changes");
+  ASSERT_GE(changes.size(), 1u) << report;
+  EXPECT_EQ(std::vector<std::string>(changes.begin() + 1, changes.end()),
+            (std::vector<std::string>{"Legend: - gone, + new, ~ changed", "Environment:",
+                                      "~PATH: /usr/local/bin moved to the end", "StdIn: same"}))
+      << report;
+}
+
 // Records that can't be read are named and passed over; the newest readable one is used.
 TEST(LaunchInsightEndToEnd, UnreadableAndForeignRecordsAreSkipped) {
   ProgramFolder program;
@@ -268,8 +313,9 @@ TEST(LaunchInsightEndToEnd, UnreadableAndForeignRecordsAreSkipped) {
                                       "Skipped: 20000101_000000_002_RUN.json (not a readable launch record)",
                                       "Skipped: 20000101_000000_001_RUN.json (not a readable launch record)",
                                       "Skipped: 20990101_000000_000_RUN.json (not a readable launch record)",
-                                      "Commandline: " + program.program + " first -> " + program.program + " second",
-                                      "~Param 1: first -> second", "+B=2", "StdIn: same"}))
+                                      "Legend: - gone, + new, ~ changed", "Command line and parameters:",
+                                      "~Commandline: " + program.program + " first -> " + program.program + " second",
+                                      "~Param 1: first -> second", "Environment:", "+B=2", "StdIn: same"}))
       << report;
 }
 
@@ -285,9 +331,10 @@ TEST(LaunchInsightEndToEnd, ComparesWithTheLaunchBeforeUnderAnotherTimeZone) {
   const std::string west = RecordOf(program, "");
   ASSERT_LT(west, east);  // named a day earlier, written after
   EXPECT_EQ(NamedOnly(SectionLines(report, "Changes")),
-            (std::vector<std::string>{"Compared with: " + east,
-                                      "Commandline: " + program.program + " east -> " + program.program + " west",
-                                      "~Param 1: east -> west", "~TZ: EAST-14 -> WEST+12", "StdIn: same"}))
+            (std::vector<std::string>{"Compared with: " + east, "Legend: - gone, + new, ~ changed",
+                                      "Command line and parameters:",
+                                      "~Commandline: " + program.program + " east -> " + program.program + " west",
+                                      "~Param 1: east -> west", "Environment:", "~TZ: EAST-14 -> WEST+12", "StdIn: same"}))
       << report;
 }
 
@@ -445,7 +492,7 @@ TEST(LaunchInsightEndToEnd, ChangesNamesLineEndsThatAloneDiffer) {
   ASSERT_EQ(testing_support::RunProgram(program.program, launch).exit_code, 0);
   launch.stdin_text = "a\r\nb\r\n";
   const testing_support::Result result = testing_support::RunProgram(program.program, launch);
-  EXPECT_TRUE(Has(SectionLines(result.out, "Changes"), "StdIn: same lines, line ends LF -> CR LF")) << result.out;
+  EXPECT_TRUE(Has(SectionLines(result.out, "Changes"), "~StdIn: same lines, line ends LF -> CR LF")) << result.out;
 }
 
 TEST(LaunchInsightEndToEnd, WithoutTheKeysNothingChanges) {

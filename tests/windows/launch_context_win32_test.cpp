@@ -187,6 +187,22 @@ std::string LogFileIn(const std::string& folder) {
   return bytes;
 }
 
+// The context opens with one line in plain words: the launcher, its console, the standard
+// handles and the directory.
+TEST_F(LaunchContextRun, ContextOpensWithASummaryInPlainWords) {
+  char self[MAX_PATH * 4] = {};
+  GetModuleFileNameA(nullptr, self, sizeof self);
+  const std::string path = self;
+  Launch launch;
+  launch.current_directory = folder_ + "elsewhere";
+  const std::vector<std::string> context = Context(launch);
+  ASSERT_FALSE(context.empty());
+  const std::string start = "Started by " + path.substr(path.find_last_of("\\/") + 1) + " (pid " +
+                            std::to_string(GetCurrentProcessId()) + ") with";
+  EXPECT_EQ(context[0].rfind(start, 0), 0u) << context[0];
+  EXPECT_TRUE(context[0].ends_with("; input: none; output: pipe; directory: " + folder_ + "elsewhere")) << context[0];
+}
+
 // A parent named only while it lives: the launcher that waits is named with its program; one
 // that ended before the start was looked at (its id free, or given to a later program) is
 // said to have ended, never taken for whatever holds its id now.
@@ -238,7 +254,7 @@ TEST_F(LaunchContextRun, ParentIsNamedWhileItLivesAndSaidToHaveEndedOtherwise) {
   CloseHandle(child.hProcess);
   const std::vector<std::string> context = ContextLines(LogFileIn(folder_));
   EXPECT_TRUE(Has(context, "Parent: pid " + std::to_string(parent_id) + ", ended"))
-      << (context.size() > 2 ? context[2] : std::string("no context"));
+      << (context.size() > 3 ? context[3] : std::string("no context"));
 }
 
 // The reader learns which of the four programs reported: its machine, its subsystem, and WOW64.
