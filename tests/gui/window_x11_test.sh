@@ -932,6 +932,35 @@ case "$case_name" in
     finish
     ;;
 
+  insight-screenshot)
+    # Not a check: the picture for the documentation of Context and Changes. A launch from a
+    # shell's set-up, then the same program from a bare desktop entry's, compared.
+    out="${3:?insight-screenshot needs a file name}"
+    printf '[General]\nSaveWindowPos=0\n[Report]\nContext=1\nChanges=1\n[WindowPos]\nWidth=720\nHeight=940\n' >"$ini"
+    printf 'first line of standard input\n' >"$work/in"
+    (cd /home 2>/dev/null || cd /; env -i DISPLAY="$DISPLAY" HOME=/home/me LANG=C.UTF-8 USER=me \
+      PATH=/home/me/.local/bin:/usr/local/bin:/usr/bin:/bin MYAPP_CONFIG=/home/me/.myapp TERM=xterm \
+      "$folder/tarvel" --open report.txt <"$work/in" >"$work/out" 2>"$work/err") &
+    pid=$!
+    tarvel_wait_until 20 find_window || fail "no window appeared"
+    tarvel_wait_until 10 managed || fail "the window was not shown and focused"
+    end_by alt-x
+    finish
+    (cd /; env -i DISPLAY="$DISPLAY" HOME=/home/me LANG=C.UTF-8 USER=me PATH=/usr/local/bin:/usr/bin:/bin \
+      "$folder/tarvel" --open report.txt <"$work/in" >"$work/out" 2>"$work/err") &
+    pid=$!
+    tarvel_wait_until 20 find_window || fail "no window appeared"
+    tarvel_wait_until 10 managed || fail "the window was not shown and focused"
+    click_view
+    xdotool key ctrl+End
+    xdotool key Tab
+    sleep 1
+    read -r x y w h < <(outer)
+    import -window root -crop "${w}x${h}+${x}+${y}" +repage "$out" || fail "no screenshot"
+    end_by alt-x
+    finish
+    ;;
+
   screenshot)
     # Not a check: the picture for the documentation, of a window with a real report in it.
     out="${3:?screenshot needs a file name}"

@@ -15,9 +15,11 @@ set -uo pipefail
 build="$(cd "$1" && pwd)"
 shot=""
 console_shot=""
+insight_shot=""
 case "${2:-}" in
   screenshot) shot="$3" ;;
   console-screenshot) console_shot="$3" ;;
+  insight-screenshot) insight_shot="$3" ;;
 esac
 . "$(dirname "${BASH_SOURCE[0]}")/../../scripts/wine-env.sh" "$build"
 . "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib.sh"
@@ -107,6 +109,30 @@ if [ -n "$shot" ]; then
   win="$(find_window)"
   sleep 1
   import -window root -crop "$(bounds "$win" | awk '{print $3 "x" $4 "+" $1 "+" $2}')" +repage "$shot"
+  exit 0
+fi
+
+# Context and Changes: a launch from a shell's set-up, then one from a bare one, compared.
+if [ -n "$insight_shot" ]; then
+  settings '[Report]\r\nContext=1\r\nChanges=1\r\n[WindowPos]\r\nWidth=720\r\nHeight=740\r\n'
+  printf 'first line\r\n' >"$work/input"
+  for run in first second; do
+    if [ "$run" = first ]; then extra=(MYAPP_CONFIG='C:\myapp' PATH=/usr/local/bin:/usr/bin:/bin); else extra=(PATH=/usr/bin:/bin); fi
+    (cd "$app" && exec env -i HOME="$HOME" DISPLAY="$DISPLAY" WINEPREFIX="$WINEPREFIX" WINEDEBUG=-all LANG=C.UTF-8 \
+      USER=me "${extra[@]}" "$WINE64" "$app/tarvel.exe" --open report.txt <"$work/input" >/dev/null 2>&1) &
+    pid=$!
+    win="$(find_window)"
+    sleep 2
+    if [ "$run" = second ]; then
+      read -r x y w h <<<"$(bounds "$win")"
+      xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
+      xdotool key ctrl+End Tab
+      sleep 1
+      import -window root -crop "$(bounds "$win" | awk '{print $3 "x" $4 "+" $1 "+" $2}')" +repage "$insight_shot"
+    fi
+    xdotool key alt+x
+    wait "$pid"
+  done
   exit 0
 fi
 
