@@ -3,15 +3,19 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace platform {
 
-/// A name listed for removal by RemoveNamedTemporaries while this lives (or until Unlist).
-/// Empty when no name was made. Moves, never copies.
+class ListedName;
+ListedName MakeListedName(const std::string& pattern, const std::function<bool(const char* name)>& make);
+
+/// A name listed for removal by RemoveNamedTemporaries while this lives (or until Unlist);
+/// its owner removes the file or renames it into place before letting it go. Empty when no
+/// name was made. Moves, never copies.
 class ListedName {
  public:
   ListedName() = default;
-  ListedName(std::string name, int slot) : name_(std::move(name)), slot_(slot) {}
   ~ListedName() { Unlist(); }
   ListedName(ListedName&& other) noexcept;
   ListedName& operator=(ListedName&& other) noexcept;
@@ -24,6 +28,9 @@ class ListedName {
   void Unlist() noexcept;
 
  private:
+  friend ListedName MakeListedName(const std::string&, const std::function<bool(const char*)>&);
+  ListedName(std::string name, int slot) : name_(std::move(name)), slot_(slot) {}
+
   std::string name_;
   int slot_ = -1;  // -1: made but not listed (the list was full)
 };

@@ -14,6 +14,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
+#include <poll.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -98,10 +99,11 @@ int WaitFor(Child& child, bool let_go) {
 
 void Tell(int fd, const std::string& words) { platform::WriteAll(fd, words + "\n"); }
 
-// Waits until the parent closes its end (or ends this process).
+// Waits until the parent closes its end (or ends this process). By poll, in which a
+// ThreadSanitizer build still runs a signal's handler at once.
 void AwaitGo(int go) {
-  char c;
-  while (read(go, &c, 1) < 0 && errno == EINTR) {
+  pollfd closed {go, POLLIN, 0};
+  while (poll(&closed, 1, -1) < 0 && errno == EINTR) {
   }
 }
 
