@@ -17,6 +17,7 @@
 #include "platform/display_server.h"
 #include "platform/hand_on.h"
 #include "platform/library_files.h"
+#include "platform/named_temporaries.h"
 #include "platform/file_io.h"
 #include "platform/process_start.h"
 #include "report/context_sources.h"
@@ -77,6 +78,8 @@ int main(int argc, char** argv) {
   // Before the capture below holds closed descriptors and changes signals.
   platform::CaptureHandOnStart(argc, argv);
   platform::CaptureProcessStart(argc, argv);
+  // After both captures, which must see the signals as the launcher left them.
+  platform::RemoveNamedTemporariesOnSignals();
   platform::DropVariablesNamingOddFiles();
   // First of all: even looking for a display may make Qt speak.
   qInstallMessageHandler(DropQtMessage);

@@ -7,6 +7,7 @@
 
 #include "app/hand_on_run.h"
 #include "platform/file_io.h"
+#include "platform/named_temporaries.h"
 #include "report/output_sinks.h"
 #include "report/report_plan.h"
 
@@ -188,7 +189,12 @@ int ReportSession::Finish(int exit_code) {
   }
   if (hand_on_ != nullptr && hand_on_->Active()) return End();
   // A refused hand-on ends as a shell would; otherwise with the shell's own code.
-  if (Running()) std::_Exit(hand_on_ != nullptr ? End() : exit_code);
+  if (Running()) {
+    const int code = hand_on_ != nullptr ? End() : exit_code;
+    // No destructor runs: the files the run was still writing under temporary names go here.
+    platform::RemoveNamedTemporaries();
+    std::_Exit(code);
+  }
   if (run_.joinable()) run_.join();
   return hand_on_ != nullptr ? End() : exit_code;
 }

@@ -89,7 +89,8 @@ class ReportSession {
 
   /// The program's end, with exit_code. When the run has delivered everything, it is waited
   /// for and exit_code returned. Otherwise a delivery already begun (a file, standard output)
-  /// completes, none begins after it, and the process ends right here.
+  /// completes, none begins after it, the files not yet in place are removed, and the process
+  /// ends right here.
   int Finish(int exit_code = 0);
 
   /// The window is lost while the program goes on (its display went away): the run delivers

@@ -6,6 +6,9 @@
 #include <string_view>
 
 #include "platform/owned_file.h"
+#ifndef _WIN32
+#include "platform/named_temporaries_posix.h"
+#endif
 
 namespace platform {
 
@@ -43,7 +46,11 @@ class AtomicFile {
   bool Open();
 
   std::string path_;
+#ifdef _WIN32
   std::string temp_;           // the name it is written under, while it has one
+#else
+  ListedName temp_;            // the same, listed for removal by an end that skips destructors
+#endif
   OwnedFile file_;
   uint64_t size_ = 0;
   bool ok_ = false;

@@ -1,15 +1,14 @@
 #include "platform/atomic_file.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
-#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/fd_posix.h"
 #include "platform/file_io.h"
+#include "platform/named_temporaries_posix.h"
 #include "platform/owned_fd_posix.h"
 #include "platform/stdout_writer.h"
 
@@ -26,21 +25,6 @@ mode_t CurrentUmask() {
   return 022;
 }
 
-// Fills the trailing XXXXXX of pattern with letters and digits that differ from call to call.
-void DrawName(std::string& pattern) {
-  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  // Shared by every thread that commits a file.
-  static std::atomic<unsigned long> counter{0};
-  timespec now {};
-  clock_gettime(CLOCK_REALTIME, &now);
-  unsigned long long bits = static_cast<unsigned long long>(now.tv_nsec) * 2654435761ULL ^
-                            (static_cast<unsigned long long>(getpid()) << 20) ^ (++counter * 40503ULL);
-  for (size_t i = pattern.size() - 6; i < pattern.size(); ++i) {
-    pattern[i] = kLetters[bits % (sizeof kLetters - 1)];
-    bits /= sizeof kLetters - 1;
-  }
-}
-
 void SyncFolderOf(const std::string& path) {
   const std::string folder = DirectoryOf(path);
   const OwnedFd fd(open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -52,22 +36,24 @@ void SyncFolderOf(const std::string& path) {
 AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) { ok_ = Open(); }
 
 AtomicFile::~AtomicFile() {
-  if (!temp_.empty() && !committed_) unlink(temp_.c_str());
+  if (temp_ && !committed_) unlink(temp_.name().c_str());
 }
 
 // The new file has no name while it is written (a kill simply discards it) and gets one only
 // for the instant before the rename; where that can't be done (a file system without
-// O_TMPFILE, no /proc to link it by), a named temporary file serves.
+// O_TMPFILE, no /proc to link it by), a named temporary file serves, listed so that an end
+// skipping this destructor (a signal, an exit while input is pending) still removes it.
 bool AtomicFile::Open() {
   const std::string directory = DirectoryOf(path_);
   const std::string folder = directory.empty() ? "." : directory;
   int fd = -1;
   if (access("/proc/self/fd", X_OK) == 0) fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd < 0) {
-    std::string temp = directory + ".tarvel-XXXXXX";
-    fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return false;
-    temp_ = std::move(temp);
+    temp_ = MakeListedName(directory + ".tarvel-XXXXXX", [&fd](const char* name) {
+      fd = open(name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      return fd >= 0;
+    });
+    if (!temp_) return false;
   }
   file_.Reset(fd);
   return fchmod(fd, static_cast<mode_t>(0666 & ~CurrentUmask())) == 0;
@@ -102,22 +88,16 @@ bool AtomicFile::Commit(bool durable) {
   if (!ok_ || committed_) return false;
   const int fd = file_.get();
   if (durable && fsync(fd) != 0) return ok_ = false;
-  if (temp_.empty()) {
+  if (!temp_) {
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    const std::string pattern = DirectoryOf(path_) + ".tarvel-XXXXXX";
-    for (int attempt = 0; attempt < 100 && temp_.empty(); ++attempt) {
-      std::string temp = pattern;
-      DrawName(temp);
-      if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-        temp_ = std::move(temp);
-      } else if (errno != EEXIST) {
-        return false;
-      }
-    }
-    if (temp_.empty()) return false;
+    temp_ = MakeListedName(DirectoryOf(path_) + ".tarvel-XXXXXX", [&self](const char* name) {
+      return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name, AT_SYMLINK_FOLLOW) == 0;
+    });
+    if (!temp_) return false;
   }
-  if (rename(temp_.c_str(), path_.c_str()) != 0) return false;
+  if (rename(temp_.name().c_str(), path_.c_str()) != 0) return false;
   committed_ = true;
+  temp_.Unlist();
   if (durable) SyncFolderOf(path_);
   return true;
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "platform/fd_posix.h"
+#include "platform/named_temporaries_posix.h"
 
 namespace platform {
 namespace {
@@ -19,15 +20,17 @@ std::string TemporaryFolder() {
 }  // namespace
 
 // Without a name from the start where the file system allows it; else named for the instant
-// between its creation and its removal.
+// between its creation and its removal (listed meanwhile, as an end may come in between).
 OwnedFile CreateUnreachableFile(const std::string& folder) {
   const std::string where = folder.empty() ? TemporaryFolder() : folder;
   int fd = open(where.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd < 0) {
-    std::string name = where + "/.tarvel-spill-XXXXXX";
-    fd = mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) return {};
-    unlink(name.c_str());
+    const ListedName name = MakeListedName(where + "/.tarvel-spill-XXXXXX", [&fd](const char* path) {
+      fd = open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      return fd >= 0;
+    });
+    if (!name) return {};
+    unlink(name.name().c_str());
   }
   return OwnedFile(fd);
 }

@@ -11,7 +11,7 @@ set -u
 
 # The cases, one list: tests/gui/CMakeLists.txt reads these three lines. Window cases run under
 # openbox, bare cases with no window manager, no-display cases outside any X session.
-window_cases="view-bidi view-value-breaks view-long-lines placement end-alt-x end-alt-shift-x end-click end-x end-enter end-space end-wm-close end-window-menu keys-stay stored-size cycles maximised auto-exit qt-arguments closed-stdin closed-stdout closed-stderr startup-id qt-environment slow-stdin-wm-close slow-stdin-click slow-stdin-ends terminal-stdin read-only-settings oversized undersized slow-stdout-close silent-buses answering-buses library-files hand-on hand-on-killed"
+window_cases="view-bidi view-value-breaks view-long-lines placement end-alt-x end-alt-shift-x end-click end-x end-enter end-space end-wm-close end-window-menu keys-stay stored-size cycles maximised auto-exit qt-arguments closed-stdin closed-stdout closed-stderr startup-id qt-environment slow-stdin-wm-close slow-stdin-click slow-stdin-ends terminal-stdin read-only-settings oversized undersized slow-stdout-close silent-buses answering-buses library-files hand-on hand-on-killed slow-stdin-named-temporaries"
 bare_cases="bare missing-screen"
 no_display_cases="headless-no-display headless-refused qt-platform-no-display x-server-gone x-server-gone-slow-stdin resetting-server"
 
@@ -34,12 +34,14 @@ given_env=()      # the environment of the last launch_in
 own_x=""          # an X server of the case's own, and its display number
 own_display=""
 bus_pids=()       # message buses of the case's own
+feeder=""         # a writer that keeps standard input flowing
 
 cleanup() {
   if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
     kill -9 "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
   fi
+  stop_feeder
   kill_own_x
   local bus_pid
   for bus_pid in "${bus_pids[@]}"; do
@@ -66,6 +68,19 @@ kill_own_x() {
 trap cleanup EXIT
 trap 'exit 143' TERM
 trap 'exit 130' INT
+
+stop_feeder() {
+  [ -n "$feeder" ] || return 0
+  kill "$feeder" 2>/dev/null
+  wait "$feeder" 2>/dev/null
+  feeder=""
+}
+
+# Exit code 77 tells ctest the case was skipped.
+skip() {
+  echo "SKIP [$case_name]: $*"
+  exit 77
+}
 
 fail() {
   echo "FAIL [$case_name]: $*" >&2
@@ -122,6 +137,10 @@ hold_stdin_open() {  # hold_stdin_open [LINE]
 side_file() {  # side_file SUFFIX: the one output file of that kind, or nothing
   local files=("$folder"/*_"$1".txt)
   [ -e "${files[0]}" ] && echo "${files[0]}"
+}
+
+temporary_grew() {  # temporary_grew SIZE: a file beside the program under a temporary name has passed SIZE
+  [ -n "$(find "$folder" -maxdepth 1 -name '.tarvel-*' -size +"$1")" ]
 }
 
 expect_file() {  # expect_file WHAT FILE EXPECTED: FILE holds exactly the bytes of EXPECTED
@@ -604,6 +623,29 @@ case "$case_name" in
     end_by "${case_name#slow-stdin-}"
     finish
     expect "stored bounds" "$(stored)" "$(centred 470 470)"
+    [ -z "$(side_file SIN)$(side_file LOG)" ] || fail "files written before the input ended"
+    ;;
+
+  slow-stdin-named-temporaries)
+    # Where the side files can only be written under temporary names (a file system without
+    # O_TMPFILE; here, no /proc to link an unnamed file by), Exit while the input still flows
+    # leaves none of them behind.
+    printf '[General]\nSaveWindowPos=0\n[LogTo]\nFile=1\n[SaveToFile]\nStdInput=1\n' >"$ini"
+    unshare -m --propagation private sh -c 'mount -t tmpfs none /proc' 2>/dev/null || skip "hiding /proc needs root"
+    hold_stdin_open
+    env -u XDG_RUNTIME_DIR unshare -m --propagation private sh -c 'mount -t tmpfs none /proc && exec "$0"' \
+      "$folder/tarvel" <"$stdin_file" >"$work/out" 2>"$work/err" 7>&- &
+    pid=$!
+    window_pid=$pid
+    shown
+    yes 'a line of standard input that keeps the side files growing' >&7 &
+    feeder=$!
+    tarvel_wait_until 30 temporary_grew 4M || fail "no side file grew under a temporary name"
+    end_by click
+    finish
+    stop_feeder
+    left="$(find "$folder" -maxdepth 1 -name '.tarvel-*')"
+    [ -z "$left" ] || fail "temporary files left behind: $left"
     [ -z "$(side_file SIN)$(side_file LOG)" ] || fail "files written before the input ended"
     ;;
 
