@@ -530,6 +530,10 @@ void ReportController::StartSearch(Pos origin, bool backward) {
 // Looks at about budget bytes; true once the find has ended, with a match or without.
 bool ReportController::SearchStep(size_t budget) {
   Search& s = *search_;
+  if (model_.LineCount() == 0) {
+    if (!model_.Complete()) return false;
+    return EndSearch(std::nullopt), true;
+  }
   while (true) {
     if (s.backward) {
       if (s.at.line >= model_.LineCount()) s.at = model_.End();

@@ -279,6 +279,8 @@ const SequenceCase kSequences[] = {
     Finding("Escape is not the view's while no find field is open", kOnes, "Esc Find Esc Esc", {0, 0}, {0, 0},
             "passed open close passed"),
     Finding("Ctrl+S asks the host to save, the text unchanged", kOnes, "Right Save", {0, 1}, {0, 1}, "save"),
+    Finding("nothing to find in an empty report, either way", "", "Find find:a F3 S-F3", {0, 0}, {0, 0},
+            "open none none none"),
 };
 
 }  // namespace
