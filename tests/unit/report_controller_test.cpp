@@ -371,7 +371,8 @@ TEST(ReportController, DragOutsideRunsTheTimer) {
   EXPECT_EQ(f.host.offers, 1);  // the selection is offered once, when the drag ends
 }
 
-// The menu: Copy with a selection, Paste with text on the clipboard, Select All always.
+// The menu: Copy with a selection, Paste with text on the clipboard, Select All, Find and Save
+// As always.
 TEST(ReportController, MenuItemsAndTheirState) {
   Fixture f("abc");
   auto items = f.controller.MenuItems();
@@ -389,6 +390,16 @@ TEST(ReportController, MenuItemsAndTheirState) {
   EXPECT_TRUE(items[1].enabled);
   f.controller.Choose(view::MenuCommand::kCopy);
   EXPECT_EQ(f.host.clipboard, "abc");
+  // Find and Save As, always there, after a separator of their own.
+  EXPECT_EQ(items[3].label, "&Find...");
+  EXPECT_EQ(items[4].label, "&Save As...");
+  EXPECT_TRUE(items[3].enabled && items[4].enabled);
+  EXPECT_TRUE(items[3].separated);
+  EXPECT_FALSE(items[4].separated);
+  f.controller.Choose(view::MenuCommand::kFind);
+  f.controller.Choose(view::MenuCommand::kSaveAs);
+  EXPECT_EQ(f.host.log, "open save");
+  EXPECT_EQ(f.controller.FindText(), "abc");  // the selection, all of one short line
 }
 
 // What a paint shows: each segment on screen with its selected units and the cursor's unit.
