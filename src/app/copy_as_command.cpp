@@ -6,10 +6,7 @@
 #include <QMimeData>
 #include <QWidget>
 
-#include "config/insight_config.h"
-
-void AddCopyAsCommand(QWidget* view, const InsightConfig& insight, std::function<std::string()> command) {
-  if (!insight.Any()) return;
+void AddCopyAsCommand(QWidget* view, std::function<std::string()> command) {
   auto* action = new QAction(QObject::tr("Copy as co&mmand"), view);
   action->setObjectName("CopyAsCommand");
   action->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));

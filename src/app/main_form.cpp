@@ -98,7 +98,7 @@ TMainForm::TMainForm(ReportSession& session, QWidget* parent) : QWidget(parent),
   setMinimumSize(minimumSizeHint().expandedTo(QSize(form::kLeastClientWidth, form::kLeastClientHeight)));
   // The placement itself waits for the first showing, when the frame can be learnt.
   resize(RequestedSize());
-  AddCopyAsCommand(LogMemo, session_.Settings().Insight, platform::LaunchCommandForShell);
+  AddCopyAsCommand(LogMemo, platform::LaunchCommandForShell);
 }
 
 QSize TMainForm::RequestedSize() const {

@@ -8,21 +8,30 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFile>
+#include <QFileDialog>
 #include <QFocusEvent>
 #include <QFontMetrics>
+#include <QHBoxLayout>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTextLayout>
 #include <QTimer>
+#include <QToolButton>
 #include <QWheelEvent>
 
 #include "app/report_view_accessible.h"
+#include "platform/file_io.h"
 
 using view::Key;
 using view::Pos;
@@ -145,6 +154,30 @@ class ReportView::Host : public view::ViewHost {
     }
   }
   void TextEdited() override {}
+  void ShowFind(bool open) override {
+    QLineEdit* field = view_->find_field_;
+    view_->escape_->setEnabled(open);
+    if (!open) {
+      const bool had_focus = field->hasFocus();
+      view_->find_bar_->hide();
+      view_->PlaceFindBar();
+      if (had_focus) view_->setFocus(Qt::ShortcutFocusReason);
+      return;
+    }
+    const QString text = QString::fromStdString(view_->controller_.FindText());
+    if (field->text() != text) field->setText(text);
+    view_->find_bar_->show();
+    view_->PlaceFindBar();
+    field->selectAll();
+    field->setFocus(Qt::ShortcutFocusReason);
+  }
+  void FindEnded(bool found) override {
+    // Tinted while nothing is found, as browsers do; no message.
+    QPalette palette = view_->find_bar_->palette();
+    if (!found) palette.setColor(QPalette::Base, QColor(0xff, 0xd0, 0xd0));
+    view_->find_field_->setPalette(palette);
+  }
+  void SaveAs() override { view_->SaveAs(); }
 
  private:
   ReportView* view_;
@@ -199,7 +232,94 @@ ReportView::ReportView(QWidget* parent)
     if (syncing_) return;
     Guarded([&] { controller_.ScrolledTo(value, value >= verticalScrollBar()->maximum()); });
   });
+  // The view's window-wide keys: also while Exit has the focus, as it has at start.
+  auto shortcut = [this](QKeySequence keys, Key key, bool shift) {
+    auto* made = new QShortcut(keys, this, nullptr, nullptr, Qt::WindowShortcut);
+    connect(made, &QShortcut::activated, this, [this, key, shift] { Guarded([&] { controller_.Press(key, shift, false); }); });
+    return made;
+  };
+  shortcut(QKeySequence::Find, Key::kFind, false);
+  shortcut(QKeySequence(Qt::Key_F3), Key::kFindNext, false);
+  shortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), Key::kFindNext, true);
+  shortcut(QKeySequence::Save, Key::kSave, false);
+  escape_ = shortcut(QKeySequence(Qt::Key_Escape), Key::kEscape, false);
+  escape_->setEnabled(false);
+  MakeFindBar();
   SetReport(std::string_view());
+}
+
+// A bar along the view's bottom, inside its frame: the field, the next and previous match, and
+// a close button. Typing finds as it goes; Enter finds the next match, Shift+Enter the previous.
+void ReportView::MakeFindBar() {
+  find_bar_ = new QWidget(this);
+  find_bar_->setObjectName("FindBar");
+  find_bar_->setAutoFillBackground(true);
+  find_bar_->setBackgroundRole(QPalette::Window);
+  auto* layout = new QHBoxLayout(find_bar_);
+  layout->setContentsMargins(4, 2, 2, 2);
+  layout->setSpacing(4);
+  auto* label = new QLabel(tr("Find:"), find_bar_);
+  find_field_ = new QLineEdit(find_bar_);
+  find_field_->setObjectName("FindField");
+  find_field_->setClearButtonEnabled(false);
+  label->setBuddy(find_field_);
+  auto button = [this, layout](const QString& text, const QString& tip, const char* name) {
+    auto* made = new QToolButton(find_bar_);
+    made->setObjectName(name);
+    made->setText(text);
+    made->setToolTip(tip);
+    made->setAutoRaise(true);
+    made->setFocusPolicy(Qt::NoFocus);
+    layout->addWidget(made);
+    return made;
+  };
+  layout->addWidget(label);
+  layout->addWidget(find_field_, 1);
+  QToolButton* previous = button(tr("Previous"), tr("Previous match (Shift+F3)"), "FindPrevious");
+  QToolButton* next = button(tr("Next"), tr("Next match (F3)"), "FindNext");
+  QToolButton* close = button(QString(QChar(0x2715)), tr("Close (Esc)"), "FindClose");
+  connect(find_field_, &QLineEdit::textEdited, this, [this](const QString& text) {
+    Guarded([&] {
+      if (text.isEmpty()) find_field_->setPalette(find_bar_->palette());
+      controller_.SetFindText(Utf8(text));
+    });
+  });
+  // Keys the field leaves (Enter among them) end at the bar: none reaches the view as typing.
+  find_bar_->installEventFilter(this);
+  connect(previous, &QToolButton::clicked, this, [this] { Guarded([&] { controller_.FindNext(true); }); });
+  connect(next, &QToolButton::clicked, this, [this] { Guarded([&] { controller_.FindNext(false); }); });
+  connect(close, &QToolButton::clicked, this, [this] { Guarded([&] { controller_.CloseFind(); }); });
+  find_bar_->hide();
+}
+
+bool ReportView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != find_bar_ || event->type() != QEvent::KeyPress) return QAbstractScrollArea::eventFilter(watched, event);
+  const auto* key = static_cast<QKeyEvent*>(event);
+  if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+    Guarded([&] { controller_.FindNext(key->modifiers() & Qt::ShiftModifier); });
+  }
+  return true;
+}
+
+// Below the text, above the horizontal scroll bar: the text gives up the bar's height.
+void ReportView::PlaceFindBar() {
+  const int height = find_bar_->isVisible() ? find_bar_->sizeHint().height() : 0;
+  if (viewportMargins().bottom() != height) setViewportMargins(0, 0, 0, height);
+  if (height == 0) return;
+  const QRect text = viewport()->geometry();
+  find_bar_->setGeometry(text.left(), text.bottom() + 1, text.width(), height);
+}
+
+void ReportView::SaveAs() {
+  const QString path = QFileDialog::getSaveFileName(window(), tr("Save As"));
+  if (!path.isEmpty()) SaveTo(path);
+}
+
+bool ReportView::SaveTo(const QString& path) {
+  const std::string_view bytes = Model().Lines().Original();
+  if (platform::ReplaceWholeFile(QFile::encodeName(path).toStdString(), bytes)) return true;
+  QMessageBox::warning(window(), tr("Save As"), tr("The report could not be saved as %1.").arg(path));
+  return false;
 }
 
 ReportView::~ReportView() = default;
@@ -301,6 +421,7 @@ void ReportView::paintEvent(QPaintEvent*) {
 void ReportView::resizeEvent(QResizeEvent* event) {
   Guarded([&] {
     QAbstractScrollArea::resizeEvent(event);
+    PlaceFindBar();
     Relayout();
   });
 }
@@ -474,6 +595,12 @@ void ReportView::contextMenuEvent(QContextMenuEvent* event) {
           break;
         case view::MenuCommand::kSelectAll:
           action->setShortcut(QKeySequence::SelectAll);
+          break;
+        case view::MenuCommand::kFind:
+          action->setShortcut(QKeySequence::Find);
+          break;
+        case view::MenuCommand::kSaveAs:
+          action->setShortcut(QKeySequence::Save);
           break;
       }
     }

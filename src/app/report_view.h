@@ -14,6 +14,8 @@
 
 #include "view/report_controller.h"
 
+class QLineEdit;
+class QShortcut;
 class QTimer;
 
 /// A multi-line text view that keeps the report's bytes as they are and decodes and lays out
@@ -72,8 +74,20 @@ class ReportView : public QAbstractScrollArea {
   /// Scrolls as little as shows pos, if it is not on screen.
   void ScrollTo(view::Pos pos);
 
+  /// Find: the field at the view's bottom (opened by Ctrl+F, anywhere in the window), whether
+  /// it is open, and a search going on in steps.
+  QLineEdit* FindField() const { return find_field_; }
+  bool FindOpen() const { return controller_.FindOpen(); }
+  bool Finding() const { return controller_.Finding(); }
+  /// Save as: asks for a file name, then SaveTo.
+  void SaveAs();
+  /// Writes the report's original bytes (not the edits, not the text as shown) to path,
+  /// whole or not at all; a failure is said in a message box. True when written.
+  bool SaveTo(const QString& path);
+
  protected:
   bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
@@ -95,10 +109,15 @@ class ReportView : public QAbstractScrollArea {
   class PrimarySelection;
 
   void Relayout();
+  void MakeFindBar();
+  void PlaceFindBar();
 
   std::unique_ptr<Host> host_;
   view::ReportController controller_;
   bool syncing_ = false;
   QTimer* index_timer_ = nullptr;
   QBasicTimer drag_timer_;
+  QWidget* find_bar_ = nullptr;
+  QLineEdit* find_field_ = nullptr;
+  QShortcut* escape_ = nullptr;  // on while the find field is open
 };

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "text/utf8_sequence.h"
+#include "view/find_text.h"
 #include "view/shown_text.h"
 #include "view/view_limits.h"
 
@@ -33,6 +34,7 @@ void ReportController::SetReport(std::shared_ptr<const void> owner, std::string_
   const bool follows = !model_.Lines().Edited() && !before.empty() && bytes.substr(0, before.size()) == before;
   const Pos cursor = model_.Cursor();
   const Pos anchor = model_.Anchor();
+  search_.reset();
   model_.SetReport(std::move(owner), bytes, kFirstIndexStep, std::move(value_breaks));
   if (follows) {
     model_.SetCursor(anchor, false);
@@ -59,22 +61,28 @@ void ReportController::SetMetrics(int width, int height, int row_height, int cha
 void ReportController::IndexStep() {
   bool done = true;  // also when indexing failed: the lines found so far are what there is
   try {
-    done = model_.IndexSome(kIndexStep);
-    rows_.Refresh();
-    SyncScrollBar();
-    host_.Repaint();
+    if (!model_.Complete()) {
+      done = model_.IndexSome(kIndexStep);
+      rows_.Refresh();
+      SyncScrollBar();
+      host_.Repaint();
+    }
+    if (search_ && SearchStep(kFindStep)) search_.reset();
   } catch (const std::bad_alloc&) {
+    search_.reset();
   }
-  if (done) host_.Indexing(false);
+  if (done && !search_) host_.Indexing(false);
 }
 
 void ReportController::FinishIndexing() {
   if (model_.Complete()) return;
   model_.FinishIndexing();
-  host_.Indexing(false);
+  SyncBusy();
   rows_.Refresh();
   SyncScrollBar();
 }
+
+void ReportController::SyncBusy() { host_.Indexing(!model_.Complete() || search_.has_value()); }
 
 // --- layout -------------------------------------------------------------------------------------
 
@@ -258,6 +266,8 @@ void ReportController::MoveCursor(Pos pos, bool extend) {
 }
 
 void ReportController::Edited() {
+  // The lines a find was going through are gone.
+  search_.reset();
   host_.Indexing(false);
   ClearSegments();
   rows_.Refresh();
@@ -316,6 +326,23 @@ bool ReportController::Press(Key key, bool shift, bool control) {
       return true;
     case Key::kCut:
       Cut();
+      return true;
+    case Key::kFind:
+      OpenFind();
+      return true;
+    case Key::kFindNext:
+      if (find_text_.empty()) {
+        OpenFind();
+      } else {
+        FindNext(shift);
+      }
+      return true;
+    case Key::kSave:
+      host_.SaveAs();
+      return true;
+    case Key::kEscape:
+      if (!find_open_) return false;
+      CloseFind();
       return true;
     default:
       break;
@@ -419,10 +446,12 @@ void ReportController::PasteAt(int x, int y, std::string_view utf8) {
 
 // --- menu and assistive technology --------------------------------------------------------------
 
-std::array<MenuItem, 3> ReportController::MenuItems() const {
+std::array<MenuItem, kMenuItems> ReportController::MenuItems() const {
   return {{{MenuCommand::kCopy, "&Copy", model_.HasSelection(), false},
            {MenuCommand::kPaste, "&Paste", host_.ClipboardHasText(), false},
-           {MenuCommand::kSelectAll, "Select &All", true, true}}};
+           {MenuCommand::kSelectAll, "Select &All", true, true},
+           {MenuCommand::kFind, "&Find...", true, true},
+           {MenuCommand::kSaveAs, "&Save As...", true, false}}};
 }
 
 void ReportController::Choose(MenuCommand command) {
@@ -433,6 +462,10 @@ void ReportController::Choose(MenuCommand command) {
       return Paste();
     case MenuCommand::kSelectAll:
       return SelectAll();
+    case MenuCommand::kFind:
+      return OpenFind();
+    case MenuCommand::kSaveAs:
+      return host_.SaveAs();
   }
 }
 
@@ -459,6 +492,112 @@ std::pair<size_t, size_t> ReportController::OfferedLines() const {
   if (SmallText()) return {0, model_.LineCount()};
   const size_t first = top_.line;
   return {first, std::min(model_.LineCount(), first + static_cast<size_t>(VisibleRows()) + 1)};
+}
+
+// --- find ---------------------------------------------------------------------------------------
+
+void ReportController::OpenFind() {
+  // A short selection in one line is what a person most likely looks for next.
+  const auto [from, to] = model_.Selection();
+  if (from.line == to.line && from.byte < to.byte && to.byte - from.byte <= 256) {
+    find_text_.clear();
+    model_.AppendSelected(find_text_);
+  }
+  find_open_ = true;
+  host_.ShowFind(true);
+}
+
+void ReportController::CloseFind() {
+  find_open_ = false;
+  search_.reset();
+  SyncBusy();
+  host_.ShowFind(false);
+}
+
+void ReportController::SetFindText(std::string_view utf8) {
+  if (utf8 == find_text_) return;
+  find_text_ = utf8;
+  if (find_text_.empty()) {
+    search_.reset();
+    SyncBusy();
+    return;
+  }
+  StartSearch(model_.Selection().first, false);
+}
+
+void ReportController::FindNext(bool backward) {
+  if (find_text_.empty()) return;
+  const auto [from, to] = model_.Selection();
+  StartSearch(backward ? from : to, backward);
+}
+
+void ReportController::StartSearch(Pos origin, bool backward) {
+  search_ = Search{FoldedNeedle(find_text_), origin, origin, backward, false};
+  // A small text is looked through at once; a large one goes on between events.
+  if (SearchStep(kFindStep)) search_.reset();
+  SyncBusy();
+}
+
+// Looks at about budget bytes; true once the find has ended, with a match or without.
+bool ReportController::SearchStep(size_t budget) {
+  Search& s = *search_;
+  if (model_.LineCount() == 0) {
+    if (!model_.Complete()) return false;
+    return EndSearch(std::nullopt), true;
+  }
+  while (true) {
+    if (s.backward) {
+      if (s.at.line >= model_.LineCount()) s.at = model_.End();
+    } else if (s.at.line >= model_.LineCount()) {
+      if (!model_.Complete()) return false;  // on once more lines are known
+      if (s.wrapped) return EndSearch(std::nullopt), true;
+      s.wrapped = true;
+      s.at = {};
+      continue;
+    }
+    if (s.wrapped && (s.backward ? s.at < s.origin : s.origin.line < s.at.line)) return EndSearch(std::nullopt), true;
+    const std::string_view line = model_.Line(s.at.line);
+    const bool origin_line = s.wrapped && s.at.line == s.origin.line;
+    LineSpan span = s.backward ? LineSpan{origin_line ? s.origin.byte : 0, std::min(s.at.byte, line.size())}
+                               : LineSpan{s.at.byte, origin_line ? s.origin.byte : line.size()};
+    const size_t before = span.to - std::min(span.from, span.to);
+    if (const auto match = FindInLine(line, s.needle, s.backward, span, budget)) {
+      EndSearch(std::pair{Pos{s.at.line, match->start}, Pos{s.at.line, match->end}});
+      return true;
+    }
+    const size_t looked = before - (span.to - std::min(span.from, span.to)) + kFindLineCost;
+    budget -= std::min(budget, looked);
+    if (!span.Empty()) {
+      s.at.byte = s.backward ? span.to : span.from;
+    } else if (origin_line) {
+      return EndSearch(std::nullopt), true;
+    } else if (!s.backward) {
+      s.at = {s.at.line + 1, 0};
+    } else if (s.at.line > 0) {
+      s.at = {s.at.line - 1, model_.Line(s.at.line - 1).size()};
+    } else {
+      // Round from the end, once every line is known.
+      if (!model_.Complete()) return false;
+      s.wrapped = true;
+      s.at = model_.End();
+      if (s.at < s.origin) return EndSearch(std::nullopt), true;
+    }
+    if (budget == 0) return false;
+  }
+}
+
+void ReportController::EndSearch(std::optional<std::pair<Pos, Pos>> match) {
+  if (match) {
+    goal_x_ = -1;
+    model_.SetCursor(match->first, false);
+    model_.SetCursor(match->second, true);
+    // The whole match where it fits, its end at least.
+    ScrollTo(match->first);
+    EnsureCursorVisible();
+    host_.Repaint();
+    host_.CursorMoved();
+  }
+  host_.FindEnded(match.has_value());
 }
 
 }  // namespace view

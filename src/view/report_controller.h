@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -55,7 +56,8 @@ class ViewHost {
   virtual void Repaint() = 0;
   /// The vertical bar: values 0..last, value at the top, page rows to a page.
   virtual void SetScrollBar(long long last, long long value, int page) = 0;
-  /// While on: IndexStep at every turn of the event loop, and the busy cursor over the view.
+  /// While on: IndexStep at every turn of the event loop, and the busy cursor over the view
+  /// (lines are still being found, or a find goes on in steps).
   virtual void Indexing(bool on) = 0;
   /// While on: DragStep with the mouse's place every 50 ms.
   virtual void DragTimer(bool on) = 0;
@@ -69,6 +71,13 @@ class ViewHost {
   /// For assistive technology: the cursor moved; the text was edited.
   virtual void CursorMoved() = 0;
   virtual void TextEdited() = 0;
+  /// Shows the find field with FindText() in it and the focus in it, or hides it (the focus
+  /// back in the view when it was in the field).
+  virtual void ShowFind(bool /*open*/) {}
+  /// A find ended: a match is selected, or there is none (the field may say so).
+  virtual void FindEnded(bool /*found*/) {}
+  /// Asks for a file name and writes the report's original bytes there (see ReportModel).
+  virtual void SaveAs() {}
 };
 
 /// A rectangle in the view's coordinates; empty (width 0) for a place not on screen.
@@ -83,14 +92,18 @@ struct Rect {
 /// The keys the view acts on; the widget turns its system's keys and shortcuts into these, and
 /// any other key that types nothing into kOther. kOther (a modifier pressed alone among them)
 /// leaves everything as it was, the goal column of Up and Down included, as text editors do.
+/// kFind (Ctrl+F), kFindNext (F3; with Shift the previous match) and kSave (Ctrl+S) are the
+/// window's wherever the focus is; kEscape closes the find field and is the view's only while
+/// that is open.
 enum class Key { kLeft, kRight, kUp, kDown, kPageUp, kPageDown, kHome, kEnd, kBackspace, kDelete, kEnter,
-                 kSelectAll, kCopy, kPaste, kCut, kOther };
+                 kSelectAll, kCopy, kPaste, kCut, kFind, kFindNext, kSave, kEscape, kOther };
 
 /// What the scroll bar's arrows, trough and ends ask for.
 enum class ScrollStep { kLineUp, kLineDown, kPageUp, kPageDown, kTop, kBottom };
 
 /// The view's own menu entries, in order; a separator stands before one with separated set.
-enum class MenuCommand { kCopy, kPaste, kSelectAll };
+enum class MenuCommand { kCopy, kPaste, kSelectAll, kFind, kSaveAs };
+inline constexpr size_t kMenuItems = 5;
 struct MenuItem {
   MenuCommand command;
   std::string_view label;  // with '&' before the access key
@@ -192,7 +205,7 @@ class ReportController {
   /// Selects from anchor to cursor (kept within the text) and shows the cursor.
   void Select(Pos anchor, Pos cursor);
 
-  std::array<MenuItem, 3> MenuItems() const;
+  std::array<MenuItem, kMenuItems> MenuItems() const;
   /// Where a menu opened from the keyboard goes: under the caret, or inside the view's top left
   /// corner when the caret's row is scrolled away.
   std::pair<int, int> MenuPoint() const;
@@ -201,6 +214,21 @@ class ReportController {
   /// The lines offered to assistive technology, first and end: all of a small text, else those
   /// on screen; the text's size as it is now, edits included.
   std::pair<size_t, size_t> OfferedLines() const;
+
+  /// Find. The text looked for, in UTF-8 as typed; whether the find field is open.
+  const std::string& FindText() const { return find_text_; }
+  bool FindOpen() const { return find_open_; }
+  /// Opens the find field, with the selection in it when that is a short piece of one line.
+  void OpenFind();
+  void CloseFind();
+  /// The field's text changed: the first match from the selection's start on is selected.
+  void SetFindText(std::string_view utf8);
+  /// Selects the next match after the selection (or the previous one before it), round past
+  /// the end. The text as shown is looked at line by line, a bounded amount at a time: what a
+  /// call does not get through goes on in IndexStep.
+  void FindNext(bool backward);
+  /// True while a find goes on.
+  bool Finding() const { return search_.has_value(); }
 
  private:
   const Segment& SegmentAt(size_t line, size_t segment) const;
@@ -213,6 +241,20 @@ class ReportController {
   void EnsureCursorVisible();
   void MoveCursor(Pos pos, bool extend);
   void Edited();
+  void StartSearch(Pos origin, bool backward);
+  bool SearchStep(size_t budget);
+  void EndSearch(std::optional<std::pair<Pos, Pos>> match);
+  void SyncBusy();
+
+  // A find going on: where it began and where it is; forward it looks at starts from `at` on,
+  // backward at starts before `at`; past the end (or the start) it goes round once.
+  struct Search {
+    std::string needle;  // folded
+    Pos origin;
+    Pos at;
+    bool backward = false;
+    bool wrapped = false;
+  };
 
   ViewHost& host_;
   ReportModel model_;
@@ -225,6 +267,9 @@ class ReportController {
   double goal_x_ = -1;  // kept while moving up and down
   int wheel_rest_ = 0;  // wheel units not yet scrolled
   bool dragging_ = false;
+  bool find_open_ = false;
+  std::string find_text_;
+  std::optional<Search> search_;
   mutable std::map<std::pair<size_t, size_t>, std::unique_ptr<Segment>> segments_;
   mutable size_t segment_units_ = 0;  // UTF-16 units in segments_
 };

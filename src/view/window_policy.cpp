@@ -21,8 +21,12 @@ TWindowBounds PlaceWindow(const TWindowBounds& stored, TFormSize least_client, c
   return {left, top, width, height};
 }
 
-TFormAction FormKeyAction(TFormKey key, TKeyModifiers modifiers, bool exit_focused, bool command_offered) {
-  if (key == TFormKey::Escape) return TFormAction::Swallow;
+TFormAction FormKeyAction(TFormKey key, TKeyModifiers modifiers, bool exit_focused, bool command_offered,
+                          bool find_open) {
+  if (key == TFormKey::Escape) return find_open ? TFormAction::CloseFind : TFormAction::Swallow;
+  const bool control_alone = modifiers.Control && !modifiers.Shift && !modifiers.Alt;
+  if ((key == TFormKey::F || key == TFormKey::S) && control_alone) return TFormAction::ViewKey;
+  if (key == TFormKey::F3 && !modifiers.Control && !modifiers.Alt) return TFormAction::ViewKey;
   if (key == TFormKey::X && modifiers.Alt && !modifiers.Control) return TFormAction::Exit;
   if (key == TFormKey::C && modifiers.Control && modifiers.Shift && !modifiers.Alt) {
     return command_offered ? TFormAction::CopyCommand : TFormAction::None;

@@ -48,7 +48,7 @@ TWindowBounds PlaceWindow(const TWindowBounds& stored, TFormSize least_client, c
                           const TWindowBounds& screen, const TWindowBounds& work_area);
 
 /// A key as the form's rules know it.
-enum class TFormKey { Other, Enter, Space, X, C, Escape };
+enum class TFormKey { Other, Enter, Space, X, C, Escape, F, S, F3 };
 
 struct TKeyModifiers {
   bool Control = false;
@@ -61,9 +61,13 @@ enum class TFormAction {
   Exit,         // ends the program as the Exit button does
   CopyCommand,  // Copy as command, wherever the focus is
   Swallow,      // nothing happens, and the focused control does not see it either
+  ViewKey,      // the view's window-wide keys (find, save), wherever the focus is
+  CloseFind,    // closes the view's find field
 };
 
 /// What key does on the form, before the focused control sees it: Alt+X (Shift or not) exits
 /// from anywhere; Enter, Space and a plain x exit while Exit has the focus; Ctrl+Shift+C copies
-/// the command from anywhere when the form offers it; Escape does nothing anywhere.
-TFormAction FormKeyAction(TFormKey key, TKeyModifiers modifiers, bool exit_focused, bool command_offered);
+/// the command from anywhere when the form offers it; Ctrl+F, F3, Shift+F3 and Ctrl+S go to the
+/// view from anywhere; Escape closes the find field while it is open and does nothing otherwise.
+TFormAction FormKeyAction(TFormKey key, TKeyModifiers modifiers, bool exit_focused, bool command_offered,
+                          bool find_open = false);

@@ -1,6 +1,5 @@
-// "Copy as command" on the report view, offscreen: present only when the launch insight is
-// switched on in the settings, in the view's menu and on Ctrl+Shift+C, putting the command on
-// the clipboard.
+// "Copy as command" on the report view, offscreen: present whatever the settings, in the view's
+// menu and on Ctrl+Shift+C, putting the command on the clipboard; the command is made when used.
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -9,28 +8,24 @@
 
 #include "app/copy_as_command.h"
 #include "app/report_view.h"
-#include "config/config.h"
 
 class CopyAsCommandTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void PresentOnlyWhenSwitchedOn_data() {
-    QTest::addColumn<QByteArray>("ini");
-    QTest::addColumn<bool>("present");
-    QTest::newRow("no settings") << QByteArray() << false;
-    QTest::newRow("insight keys off") << QByteArray("[Report]\r\nContext=0\r\n") << false;
-    QTest::newRow("context on") << QByteArray("[Report]\r\nContext=1\r\n") << true;
-    QTest::newRow("record file on") << QByteArray("[SaveToFile]\r\nRecord=1\r\n") << true;
-    QTest::newRow("only the usual keys") << QByteArray("[SaveToFile]\r\nParams=1\r\n") << false;
-  }
-
-  void PresentOnlyWhenSwitchedOn() {
-    QFETCH(QByteArray, ini);
-    QFETCH(bool, present);
+  void PresentAndMadeWhenUsed() {
     ReportView view;
-    AddCopyAsCommand(&view, ConfigFromText(ini.toStdString()).Insight, [] { return std::string("cmd"); });
-    QCOMPARE(view.actions().size(), present ? 1 : 0);
+    int made = 0;
+    AddCopyAsCommand(&view, [&made] {
+      ++made;
+      return std::string("cmd");
+    });
+    QCOMPARE(view.actions().size(), 1);
+    QCOMPARE(view.actions()[0]->objectName(), QString("CopyAsCommand"));
+    QCOMPARE(made, 0);
+    view.actions()[0]->trigger();
+    QCOMPARE(made, 1);
+    QCOMPARE(QApplication::clipboard()->text(), QString("cmd"));
   }
 
   void ShortcutPutsTheCommandOnTheClipboard_data() {
@@ -45,7 +40,7 @@ class CopyAsCommandTest : public QObject {
     QFETCH(bool, as_text);
     ReportView view;
     const std::string line = command.toStdString();
-    AddCopyAsCommand(&view, {.ReportChanges = true}, [line] { return line; });
+    AddCopyAsCommand(&view, [line] { return line; });
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     view.setFocus();

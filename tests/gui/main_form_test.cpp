@@ -3,6 +3,7 @@
 // of its own and fake sources, so nothing here depends on how the test itself was started.
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <cstdlib>
 #include <string>
 #include <sys/inotify.h>
@@ -14,6 +15,9 @@
 #include <QMimeData>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QImage>
 #include <QMap>
 #include <QFontInfo>
@@ -158,6 +162,9 @@ class MainFormTest : public QObject {
   void viewText_data();
   void viewText();
   void editStaysInView();
+  void findFromAnywhere();
+  void saveAsWritesTheReportsBytes();
+  void saveAsFailureSaid();
   void settingsReadOnce();
 };
 
@@ -247,9 +254,9 @@ void MainFormTest::exitFocusShownAtFirstPaint() {
   QVERIFY(ExitButton(form)->grab().toImage() != focused);
 }
 
-// Ctrl+Shift+C at once, with the focus still on Exit: the command is on the clipboard.
+// Ctrl+Shift+C at once, with the focus still on Exit: the command is on the clipboard, with no
+// insight key switched on.
 void MainFormTest::copyAsCommandWindowWide() {
-  WriteSettings("[Report]\nContext=1\n");
   SessionForm started;
   TMainForm& form = started.form;
   QVERIFY(ShowAndRun(started));
@@ -527,6 +534,117 @@ void MainFormTest::editStaysInView() {
 
   QVERIFY(form.close());
   QCOMPARE(files(), before);
+}
+
+// Answers the next modal window that opens (a dialog the test cannot click through) with
+// answer, from the event loop, while the call that opened it waits.
+void WhenModal(std::function<void(QWidget*)> answer) {
+  auto* poll = new QTimer;
+  QObject::connect(poll, &QTimer::timeout, poll, [poll, answer = std::move(answer)] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      poll->stop();
+      poll->deleteLater();
+      answer(modal);
+    }
+  });
+  poll->start(20);
+}
+
+// Ctrl+F while Exit has the focus opens the find field; typing selects the first match and
+// scrolls it into view, F3 and Shift+F3 go on and back, Escape closes the field and gives the
+// view the focus, and then is no key of the view's again.
+void MainFormTest::findFromAnywhere() {
+  WriteSettings("[LogTo]\nScreen=0\n");
+  SessionForm started;
+  TMainForm& form = started.form;
+  QVERIFY(ShowAndRun(started));
+  std::string report;
+  for (int i = 0; i < 300; ++i) report += "line " + std::to_string(i) + (i == 40 || i == 250 ? " a Needle\n" : "\n");
+  ReportView* memo = Memo(form);
+  memo->SetReport(report);
+  QCOMPARE(QApplication::focusWidget(), ExitButton(form));
+  QLineEdit* field = memo->FindField();
+  QVERIFY(!field->isVisible());
+
+  QTest::keyClick(form.windowHandle(), Qt::Key_F, Qt::ControlModifier);
+  QTRY_VERIFY_WITH_TIMEOUT(field->isVisible(), kPatience);
+  QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), field, kPatience);
+  QTest::keyClicks(field, "NEEDLE");
+  QTRY_VERIFY_WITH_TIMEOUT(!memo->Finding(), kPatience);
+  auto selected = [&] { return std::pair{memo->Model().Selection().first.line, memo->SelectedText()}; };
+  QCOMPARE(selected(), (std::pair<size_t, QString>{40, "Needle"}));
+  QVERIFY(!memo->CharacterRect(memo->Model().Cursor()).isEmpty());
+
+  QTest::keyClick(form.windowHandle(), Qt::Key_F3);
+  QTRY_COMPARE_WITH_TIMEOUT(selected(), (std::pair<size_t, QString>{250, "Needle"}), kPatience);
+  QVERIFY(!memo->CharacterRect(memo->Model().Cursor()).isEmpty());
+  QTest::keyClick(form.windowHandle(), Qt::Key_F3, Qt::ShiftModifier);
+  QTRY_COMPARE_WITH_TIMEOUT(selected(), (std::pair<size_t, QString>{40, "Needle"}), kPatience);
+  // Enter in the field finds the next one, round past the end.
+  QTest::keyClick(field, Qt::Key_Return);
+  QTest::keyClick(field, Qt::Key_Return);
+  QTRY_COMPARE_WITH_TIMEOUT(selected(), (std::pair<size_t, QString>{40, "Needle"}), kPatience);
+
+  QTest::keyClick(form.windowHandle(), Qt::Key_Escape);
+  QTRY_VERIFY_WITH_TIMEOUT(!field->isVisible(), kPatience);
+  QCOMPARE(QApplication::focusWidget(), memo);
+  QCOMPARE(selected(), (std::pair<size_t, QString>{40, "Needle"}));
+  QTest::keyClick(form.windowHandle(), Qt::Key_Escape);
+  QCoreApplication::processEvents();
+  QVERIFY(form.isVisible());
+  QVERIFY(!field->isVisible());
+  QCOMPARE(memo->Text(), QString::fromStdString(report));  // Enter in the field typed nothing
+}
+
+// Ctrl+S, from Exit: the dialog's file gets the report's bytes exactly, whatever was edited in
+// the view, and the view keeps its edits.
+void MainFormTest::saveAsWritesTheReportsBytes() {
+  WriteSettings("[LogTo]\nScreen=0\n");
+  SessionForm started;
+  TMainForm& form = started.form;
+  QVERIFY(ShowAndRun(started));
+  const std::string report("NUL \0, stray \xff, CR LF\r\nlone CR\r, no break at the end", 54);
+  ReportView* memo = Memo(form);
+  memo->SetReport(report);
+  memo->InsertText("typed ");
+  const QString edited = memo->Text();
+  QVERIFY(edited.startsWith("typed "));
+  QTemporaryDir folder;
+  const QString path = folder.filePath("saved report.txt");
+  QCOMPARE(QApplication::focusWidget(), ExitButton(form));
+  WhenModal([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    QVERIFY(dialog != nullptr);
+    dialog->selectFile(path);
+    static_cast<QDialog*>(dialog)->accept();  // QFileDialog hides it
+  });
+  QTest::keyClick(form.windowHandle(), Qt::Key_S, Qt::ControlModifier);
+  QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path), kPatience);
+  QFile saved(path);
+  QVERIFY(saved.open(QIODevice::ReadOnly));
+  QCOMPARE(saved.readAll(), QByteArray::fromStdString(report));
+  QCOMPARE(memo->Text(), edited);
+  // Written again over the same name by the seam itself: the same bytes.
+  QVERIFY(memo->SaveTo(path));
+  QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"saved report.txt"});
+}
+
+// A file that cannot be written is said in a message box naming it; nothing is left behind.
+void MainFormTest::saveAsFailureSaid() {
+  ReportView view;
+  view.SetReport("abc");
+  QTemporaryDir folder;
+  const QString path = folder.filePath("no such folder/report.txt");
+  QString said;
+  WhenModal([&](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    QVERIFY(box != nullptr);
+    said = box->text();
+    box->accept();
+  });
+  QVERIFY(!view.SaveTo(path));
+  QVERIFY2(said.contains(path), qPrintable(said));
+  QVERIFY(QDir(folder.path()).isEmpty());
 }
 
 // One read of the settings file gives both the switches and the placement; nothing opens it

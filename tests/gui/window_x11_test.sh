@@ -456,6 +456,10 @@ case "$case_name" in
     xdotool key Escape
     click_view
     xdotool key x Return Escape
+    # Find: the field opens, finds, and Escape closes it; a second Escape does nothing.
+    xdotool key ctrl+f
+    xdotool type line
+    xdotool key F3 shift+F3 Return Escape Escape
     sleep 0.5
     viewable || fail "a key that should do nothing ended the program"
     end_by alt-x
@@ -1013,6 +1017,26 @@ case "$case_name" in
     pid=$!
     tarvel_wait_until 20 find_window || fail "no window appeared"
     tarvel_wait_until 10 managed || fail "the window was not shown and focused"
+    sleep 1
+    read -r x y w h < <(outer)
+    import -window root -crop "${w}x${h}+${x}+${y}" +repage "$out" || fail "no screenshot"
+    end_by alt-x
+    finish
+    ;;
+
+  find-screenshot)
+    # Not a check: the find bar open over a real report, a match selected.
+    out="${3:?find-screenshot needs a file name}"
+    printf '[General]\nSaveWindowPos=0\n' >"$ini"
+    printf 'first line of standard input\nsecond line\n' >"$work/in"
+    env -i DISPLAY="$DISPLAY" HOME=/home/user LANG=C.UTF-8 USER=user PATH=/usr/bin:/bin \
+      "$folder/tarvel" --verbose "two words" report.txt <"$work/in" >"$work/out" 2>"$work/err" &
+    pid=$!
+    tarvel_wait_until 20 find_window || fail "no window appeared"
+    tarvel_wait_until 10 managed || fail "the window was not shown and focused"
+    sleep 1
+    xdotool key ctrl+f
+    xdotool type --delay 50 "SECOND"
     sleep 1
     read -r x y w h < <(outer)
     import -window root -crop "${w}x${h}+${x}+${y}" +repage "$out" || fail "no screenshot"

@@ -1,4 +1,5 @@
 #include "view/report_controller.h"
+#include "view/view_limits.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,7 @@ struct FakeHost : view::ViewHost {
   int scroll_page = -1;
   int offers = 0;
   int edits = 0;
+  std::string log;  // find and save, in order: "open", "close", "found", "none", "save"
 
   std::unique_ptr<view::SegmentLayout> LayOut(std::u16string text, bool wrap, int width) override {
     auto s = std::make_unique<FakeSegment>();
@@ -72,6 +74,10 @@ struct FakeHost : view::ViewHost {
   void OfferSelection() override { ++offers; }
   void CursorMoved() override {}
   void TextEdited() override { ++edits; }
+  void ShowFind(bool open) override { Log(open ? "open" : "close"); }
+  void FindEnded(bool found) override { Log(found ? "found" : "none"); }
+  void SaveAs() override { Log("save"); }
+  void Log(const char* what) { log += (log.empty() ? "" : " ") + std::string(what); }
 };
 
 struct Fixture {
@@ -97,13 +103,16 @@ std::pair<int, int> PointOf(const std::string& token) {
 // Plays events, separated by spaces: keys (Left, S-Down for Shift, C-End for Ctrl, CS-End for
 // both; Shift alone is a key the view does nothing with), "type:text", "clip:text" (the clipboard
 // before), mouse "click:x,y" (press and release), "S-click:x,y", "down:x,y", "move:x,y", "up",
-// "double:x,y", and "wheel:delta,lines".
+// "double:x,y", and "wheel:delta,lines"; "find:text" types text into the find field, every find
+// running to its end. Find is Ctrl+F, Save Ctrl+S; an Esc the view leaves
+// alone is logged as "passed".
 void Play(Fixture& f, const std::string& events) {
   static const std::pair<const char*, Key> kKeys[] = {
       {"Left", Key::kLeft},   {"Right", Key::kRight},   {"Up", Key::kUp},     {"Down", Key::kDown},
       {"PgUp", Key::kPageUp}, {"PgDn", Key::kPageDown}, {"Home", Key::kHome}, {"End", Key::kEnd},
       {"Bksp", Key::kBackspace}, {"Del", Key::kDelete}, {"Enter", Key::kEnter}, {"SelAll", Key::kSelectAll},
       {"Copy", Key::kCopy},   {"Paste", Key::kPaste},   {"Cut", Key::kCut},   {"Shift", Key::kOther},
+      {"Find", Key::kFind},   {"F3", Key::kFindNext},   {"Save", Key::kSave}, {"Esc", Key::kEscape},
   };
   std::istringstream in(events);
   std::string token;
@@ -127,14 +136,17 @@ void Play(Fixture& f, const std::string& events) {
       c.DoubleClick(PointOf(token).first, PointOf(token).second);
     } else if (token.rfind("wheel:", 0) == 0) {
       c.Wheel(PointOf(token).first, PointOf(token).second);
+    } else if (token.rfind("find:", 0) == 0) {
+      c.SetFindText(token.substr(5));
     } else {
       const bool control = token.rfind("C-", 0) == 0 || token.rfind("CS-", 0) == 0;
       const bool shift = token.rfind("S-", 0) == 0 || token.rfind("CS-", 0) == 0;
       const std::string name = token.substr(token.find('-') == std::string::npos ? 0 : token.find('-') + 1);
       const auto* key = std::find_if(std::begin(kKeys), std::end(kKeys), [&](const auto& k) { return name == k.first; });
       ASSERT_NE(key, std::end(kKeys)) << token;
-      c.Press(key->second, shift || name == "Shift", control);
+      if (!c.Press(key->second, shift || name == "Shift", control) && name == "Esc") f.host.Log("passed");
     }
+    while (f.host.indexing) c.IndexStep();
   }
 }
 
@@ -153,12 +165,20 @@ struct SequenceCase {
   const char* after = nullptr;      // the text as shown afterwards, unchecked when null
   std::optional<std::pair<int, int>> menu = {};            // where a keyboard menu opens
   std::optional<std::pair<size_t, size_t>> offered = {};  // the lines offered to assistive technology
+  const char* log = nullptr;  // the host's find and save calls, unchecked when null
 };
 
 const std::string kTenLines = "0\n1\n2\n3\n4\n5\n6\n7\n8\n9";
 const std::string kLadder = "0123456789\nabc\nabcde\n0123456789";  // long, short, middle, long
 const std::string kWrapped = "0123456789abcdefghijKLMNO";          // three rows: 10, 10, 5
 const std::string kPastBigText = "clip:" + std::string(view::kWholeTextLimit, 'x') + " Paste";
+const std::string kOnes = "say one, two, One";  // "one" at 4 and 14
+
+// A find row: the match (or the place kept) as anchor and cursor, and the host's log.
+SequenceCase Finding(const char* name, std::string text, std::string events, Pos anchor, Pos cursor, const char* log,
+                     long long top = -1) {
+  return {name, std::move(text), std::move(events), cursor, anchor, top, nullptr, nullptr, {}, {}, log};
+}
 
 const SequenceCase kSequences[] = {
     // Keys
@@ -226,6 +246,41 @@ const SequenceCase kSequences[] = {
     {"a paste past 1 MiB bounds the offered text to the lines on screen", kTenLines, "C-End " + kPastBigText,
      {9, view::kWholeTextLimit + 1}, {9, view::kWholeTextLimit + 1}, 9, nullptr, nullptr, {},
      std::pair<size_t, size_t>{9, 10}},
+    // Find: Ctrl+F, F3, Shift+F3, Escape; Save as: Ctrl+S
+    Finding("Ctrl+F and typing select the first match", kOnes, "Find find:one", {0, 4}, {0, 7}, "open found"),
+    Finding("typing on keeps the match it has", "xo on", "Find find:o find:on", {0, 3}, {0, 5}, "open found found"),
+    Finding("F3 goes to the next match, ASCII letters in either case", kOnes, "Find find:one F3", {0, 14}, {0, 17},
+            "open found found"),
+    Finding("F3 goes round past the end", kOnes, "Find find:one F3 F3", {0, 4}, {0, 7}, "open found found found"),
+    Finding("Shift+F3 goes to the previous match, round past the start", kOnes, "Find find:ONE S-F3", {0, 14}, {0, 17},
+            "open found found"),
+    Finding("Shift+F3 twice comes back", kOnes, "Find find:one S-F3 S-F3", {0, 4}, {0, 7},
+            "open found found found"),
+    Finding("the next match is on a later line", "abc\nxyz\nabc", "Find find:abc F3", {2, 0}, {2, 3},
+            "open found found"),
+    Finding("the only match found again from beyond it", "xx\nabc\nyy", "C-End Find find:b", {1, 1}, {1, 2},
+            "open found"),
+    Finding("a control shows as its picture and is found by it", "a\x01" "b", "Find find:\xe2\x90\x81" "b", {0, 1},
+            {0, 3}, "open found"),
+    Finding("NUL as the picture of NUL", std::string("a\0b", 3), "Find find:\xe2\x90\x80", {0, 1}, {0, 2},
+            "open found"),
+    Finding("a stray byte as U+FFFD", "x\xffy", "Find find:\xef\xbf\xbdy", {0, 1}, {0, 3}, "open found"),
+    Finding("the bytes of a control are not its picture", "a\x01" "b", "Find find:\x01", {0, 0}, {0, 0},
+            "open none"),
+    Finding("no match across a line break", "ab\ncd", "Find find:bc", {0, 0}, {0, 0}, "open none"),
+    Finding("no match leaves the selection", kOnes, "Find find:one find:onex F3", {0, 4}, {0, 7},
+            "open found none none"),
+    Finding("a match far down is scrolled into view", kTenLines, "Find find:8", {8, 0}, {8, 1}, "open found", 4),
+    Finding("Ctrl+F takes a short selection, F3 finds it again", "one two one", "S-Right S-Right S-Right Find F3",
+            {0, 8}, {0, 11}, "open found"),
+    Finding("F3 with nothing to find opens the field", kOnes, "F3", {0, 0}, {0, 0}, "open"),
+    Finding("Escape closes the find field, and F3 still finds", kOnes, "Find find:two Esc F3", {0, 9}, {0, 12},
+            "open found close found"),
+    Finding("Escape is not the view's while no find field is open", kOnes, "Esc Find Esc Esc", {0, 0}, {0, 0},
+            "passed open close passed"),
+    Finding("Ctrl+S asks the host to save, the text unchanged", kOnes, "Right Save", {0, 1}, {0, 1}, "save"),
+    Finding("nothing to find in an empty report, either way", "", "Find find:a F3 S-F3", {0, 0}, {0, 0},
+            "open none none none"),
 };
 
 }  // namespace
@@ -255,6 +310,9 @@ TEST(ReportController, KeyAndMouseSequences) {
     }
     if (c.offered) {
       EXPECT_EQ(f.controller.OfferedLines(), *c.offered);
+    }
+    if (c.log != nullptr) {
+      EXPECT_EQ(f.host.log, c.log);
     }
   }
 }
@@ -313,7 +371,8 @@ TEST(ReportController, DragOutsideRunsTheTimer) {
   EXPECT_EQ(f.host.offers, 1);  // the selection is offered once, when the drag ends
 }
 
-// The menu: Copy with a selection, Paste with text on the clipboard, Select All always.
+// The menu: Copy with a selection, Paste with text on the clipboard, Select All, Find and Save
+// As always.
 TEST(ReportController, MenuItemsAndTheirState) {
   Fixture f("abc");
   auto items = f.controller.MenuItems();
@@ -331,6 +390,16 @@ TEST(ReportController, MenuItemsAndTheirState) {
   EXPECT_TRUE(items[1].enabled);
   f.controller.Choose(view::MenuCommand::kCopy);
   EXPECT_EQ(f.host.clipboard, "abc");
+  // Find and Save As, always there, after a separator of their own.
+  EXPECT_EQ(items[3].label, "&Find...");
+  EXPECT_EQ(items[4].label, "&Save As...");
+  EXPECT_TRUE(items[3].enabled && items[4].enabled);
+  EXPECT_TRUE(items[3].separated);
+  EXPECT_FALSE(items[4].separated);
+  f.controller.Choose(view::MenuCommand::kFind);
+  f.controller.Choose(view::MenuCommand::kSaveAs);
+  EXPECT_EQ(f.host.log, "open save");
+  EXPECT_EQ(f.controller.FindText(), "abc");  // the selection, all of one short line
 }
 
 // What a paint shows: each segment on screen with its selected units and the cursor's unit.
@@ -366,4 +435,41 @@ TEST(ReportController, OfferedTextIsBounded) {
   f.controller.FinishIndexing();
   f.controller.ScrollRows(100);  // each line takes two rows
   EXPECT_EQ(f.controller.OfferedLines(), (std::pair<size_t, size_t>{50, 56}));
+}
+
+// A find through a large text goes on in steps between events, with the busy cursor, and waits
+// for lines still to be found; an edit ends it.
+TEST(ReportController, FindGoesOnInSteps) {
+  std::string big;
+  while (big.size() < 3 * view::kFindStep) big += "a line of the report\n";
+  const Pos needle{big.size() / 21, 2};
+  big += "a needle";
+  for (const bool backward : {false, true}) {
+    SCOPED_TRACE(backward);
+    Fixture f(big);
+    ASSERT_FALSE(f.controller.Model().Complete());
+    f.controller.SetFindText("zzz");  // nowhere: looks through everything
+    f.controller.SetFindText("NEEDLE");
+    if (backward) f.controller.Press(Key::kFindNext, true, false);
+    EXPECT_TRUE(f.controller.Finding());
+    EXPECT_TRUE(f.host.indexing);
+    int steps = 0;
+    while (f.host.indexing) {
+      f.controller.IndexStep();
+      ++steps;
+    }
+    // Forward a step a few MiB; backward, round from the end once every line is known.
+    EXPECT_GE(steps, backward ? 1 : 3);
+    EXPECT_FALSE(f.controller.Finding());
+    EXPECT_EQ(f.controller.Model().Anchor(), needle);
+    EXPECT_EQ(f.controller.Model().Cursor(), (Pos{needle.line, needle.byte + 6}));
+    EXPECT_EQ(f.controller.Top().line, needle.line - 2);  // two rows a line above it
+  }
+  Fixture f(big);
+  f.controller.SetFindText("zzz");
+  EXPECT_TRUE(f.controller.Finding());
+  f.controller.Type("x");
+  EXPECT_FALSE(f.controller.Finding());
+  EXPECT_FALSE(f.host.indexing);
+  EXPECT_EQ(f.host.log, "");
 }

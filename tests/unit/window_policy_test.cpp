@@ -65,6 +65,7 @@ struct KeyCase {
   bool exit_focused;
   bool command_offered;
   TFormAction expected;
+  bool find_open = false;
 };
 
 TEST(WindowPolicy, FormKeys) {
@@ -99,10 +100,22 @@ TEST(WindowPolicy, FormKeys) {
       {TFormKey::Escape, kPlain, true, false, TFormAction::Swallow},
       {TFormKey::Escape, kPlain, false, true, TFormAction::Swallow},
       {TFormKey::Other, kPlain, true, true, TFormAction::None},
+      // While the find field is open Escape closes it, from anywhere.
+      {TFormKey::Escape, kPlain, true, true, TFormAction::CloseFind, true},
+      {TFormKey::Escape, kPlain, false, true, TFormAction::CloseFind, true},
+      // Find and Save as reach the view from anywhere, Exit too; with other modifiers they don't.
+      {TFormKey::F, kControl, true, true, TFormAction::ViewKey},
+      {TFormKey::S, kControl, false, true, TFormAction::ViewKey},
+      {TFormKey::F3, kPlain, true, true, TFormAction::ViewKey},
+      {TFormKey::F3, kShift, true, true, TFormAction::ViewKey, true},
+      {TFormKey::F, kControlShift, true, true, TFormAction::None},
+      {TFormKey::S, kPlain, true, true, TFormAction::None},
+      {TFormKey::F, kAlt, false, true, TFormAction::None},
+      {TFormKey::F3, kControl, false, true, TFormAction::None},
   };
   int row = 0;
   for (const KeyCase& c : cases) {
-    EXPECT_EQ(FormKeyAction(c.key, c.modifiers, c.exit_focused, c.command_offered), c.expected) << "row " << row;
+    EXPECT_EQ(FormKeyAction(c.key, c.modifiers, c.exit_focused, c.command_offered, c.find_open), c.expected) << "row " << row;
     ++row;
   }
 }

@@ -4,6 +4,7 @@
 #include "app/win32/report_view_win32.h"
 
 #include <gtest/gtest.h>
+#include <dlgs.h>
 #include <oleacc.h>
 
 #include <memory>
@@ -155,11 +156,71 @@ TEST(ReportViewWin32, CopyAsCommandOnlyWhenGiven) {
   Send(view.Window(), Down('C', true, true));
   EXPECT_EQ(Clipboard(CF_TEXT).substr(0, 6), "report");
   const std::string command = "cd /d \"C:\\dir 2\" && \"tarvel.exe\" a\\\"b \xe9";
-  SetReportViewCommand(view.Window(), command);
+  int made = 0;
+  SetReportViewCommand(view.Window(), [&] {
+    ++made;
+    return command;
+  });
+  EXPECT_EQ(made, 0);  // made when asked for, not before
   Send(view.Window(), Down('C', true, true));
   const std::string narrow = Clipboard(CF_TEXT);
   EXPECT_EQ(narrow.substr(0, narrow.find('\0')), command);
+  EXPECT_EQ(made, 1);
   EXPECT_EQ(view.Text(), L"report");
+}
+
+// The selection as Ctrl+C copies it, as text.
+std::wstring Selected(HWND window) {
+  Send(window, Down('C', false, true));
+  const std::string wide = Clipboard(CF_UNICODETEXT);
+  return std::wstring(reinterpret_cast<const wchar_t*>(wide.data()), wide.size() / sizeof(wchar_t)).c_str();
+}
+
+// Ctrl+F opens the system's find box; its Find Next selects the match in the text as shown
+// (a stray byte as it shows, ASCII letters in either case), F3 goes on round the end, Shift+F3
+// back, and Escape closes the box. Ctrl+S's writing, given a name, stores the report's bytes.
+TEST(ReportViewWin32, FindAndSave) {
+  View view("one\r\nt\x01wo TWO\r\n\xff three\r\ntwo");
+  EXPECT_EQ(ReportViewFindDialog(view.Window()), nullptr);
+  Send(view.Window(), Down('F', false, true));
+  HWND find = ReportViewFindDialog(view.Window());
+  ASSERT_NE(find, nullptr);
+  auto find_next = [&](const wchar_t* what) {
+    SetDlgItemTextW(find, edt1, what);
+    SendMessageW(find, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(find, IDOK)));
+  };
+  // Wine's box hands its text over through the ANSI code page, so a control picture typed there
+  // arrives as '?' (Windows hands UTF-16 over): the pictures are the unit tables' to show.
+  find_next(L"WO t");
+  EXPECT_EQ(Selected(view.Window()), L"wo T");
+  find_next(L"two");
+  EXPECT_EQ(Selected(view.Window()), L"TWO");
+  Send(view.Window(), Down(VK_F3));
+  EXPECT_EQ(Selected(view.Window()), L"two");
+  Send(view.Window(), Down(VK_F3));
+  EXPECT_EQ(Selected(view.Window()), L"TWO");  // round past the end; "t\x2401wo" is no "two"
+  Send(view.Window(), Down(VK_F3, true));
+  EXPECT_EQ(Selected(view.Window()), L"two");
+  find_next((Stray('\xff') + L" th").c_str());
+  EXPECT_EQ(Selected(view.Window()), Stray('\xff') + L" th");
+  Send(view.Window(), Down(VK_ESCAPE));
+  EXPECT_EQ(ReportViewFindDialog(view.Window()), nullptr);
+  EXPECT_FALSE(IsWindow(find));
+
+  // Typed into the view, saved: the file holds the report as it came, not the edit.
+  Send(view.Window(), Typed(L'x'));
+  wchar_t folder[MAX_PATH] = {};
+  ASSERT_GT(GetTempPathW(MAX_PATH, folder), 0u);
+  const std::wstring path = std::wstring(folder) + L"tarvel saved \x0418.txt";
+  ASSERT_TRUE(SaveReportViewTo(view.Window(), path));
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  char bytes[64] = {};
+  DWORD got = 0;
+  ReadFile(file, bytes, sizeof bytes, &got, nullptr);
+  CloseHandle(file);
+  DeleteFileW(path.c_str());
+  EXPECT_EQ(std::string(bytes, got), "one\r\nt\x01wo TWO\r\n\xff three\r\ntwo");
 }
 
 // A screen reader's object for the view: a text field named Report whose value is the text.

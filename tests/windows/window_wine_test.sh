@@ -5,21 +5,24 @@
 # way of closing and the placement each one stores, closing while standard input never ends,
 # the stored size at the next start (cut to the screen, raised to the least size), a maximised
 # and a minimised start, AutoExit, the placement stored when the session ends, Exit's focus
-# shown at once, and Copy as command from Exit; and for the console program and the 32-bit
+# shown at once, Copy as command from Exit with no insight key on, the Find box and the Save As
+# dialog from Exit and Escape closing them; and for the console program and the 32-bit
 # programs, the same first showing and Exit.
 # Usage: window_wine_test.sh BUILD_DIR [screenshot PNG]: with screenshot, only takes the README's
 # picture of a start with two arguments, a short environment and two input lines; with
 # console-screenshot PNG, a picture of the whole screen with the console program started without a
-# console.
+# console; with find-screenshot PNG, the whole screen with the Find box open over a match.
 set -uo pipefail
 build="$(cd "$1" && pwd)"
 shot=""
 console_shot=""
 insight_shot=""
+find_shot=""
 case "${2:-}" in
   screenshot) shot="$3" ;;
   console-screenshot) console_shot="$3" ;;
   insight-screenshot) insight_shot="$3" ;;
+  find-screenshot) find_shot="$3" ;;
 esac
 . "$(dirname "${BASH_SOURCE[0]}")/../../scripts/wine-env.sh" "$build"
 . "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib.sh"
@@ -133,6 +136,42 @@ if [ -n "$insight_shot" ]; then
     xdotool key alt+x
     wait "$pid"
   done
+  exit 0
+fi
+
+# The visible window named exactly $1, waiting up to 10 s for it; empty when none shows.
+named_window() {
+  local id
+  for _ in $(seq 100); do
+    id="$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)"
+    if [ -n "$id" ]; then echo "$id"; return; fi
+    sleep 0.1
+  done
+}
+
+# True once no visible window is named exactly $1 (waiting up to 10 s).
+no_window_named() {
+  for _ in $(seq 100); do
+    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+if [ -n "$find_shot" ]; then
+  settings ''
+  printf 'first line\r\nsecond\0line\n' >"$work/input"
+  (cd "$app" && exec env -i HOME="$HOME" DISPLAY="$DISPLAY" WINEPREFIX="$WINEPREFIX" WINEDEBUG=-all LANG=C.UTF-8 \
+    USER=me PATH=/usr/bin:/bin "$WINE64" "$app/tarvel.exe" a "b c" <"$work/input" >/dev/null 2>&1) &
+  pid=$!
+  win="$(find_window)"
+  sleep 1
+  xdotool key ctrl+f
+  [ -n "$(named_window Find)" ] || echo "no Find box" >&2
+  xdotool type --delay 50 "SECOND"
+  xdotool key Return
+  sleep 1
+  import -window root "$find_shot"
   exit 0
 fi
 
@@ -263,8 +302,9 @@ for _ in $(seq 50); do dark="$(focus_line)"; [ "$dark" -le 5 ] && break; sleep 0
 xdotool key alt+F4
 ended || fail "focus: did not end"
 
-# Ctrl+Shift+C at once, with the focus still on Exit: the command is on the clipboard.
-settings '[Report]\r\nContext=1\r\n'
+# Ctrl+Shift+C at once, with the focus still on Exit: the command is on the clipboard, with no
+# insight key on.
+settings ''
 start
 xdotool key ctrl+shift+c
 for _ in $(seq 50); do
@@ -279,6 +319,26 @@ case "$(cat "$work/clip" 2>/dev/null)" in
 esac
 xdotool key alt+F4
 ended || fail "copy: did not end"
+
+# Ctrl+F from Exit opens the system's Find box, which finds as F3 and Shift+F3 do; Escape
+# closes it and then does nothing again. Ctrl+S opens the Save As dialog, which Escape cancels.
+settings ''
+start
+xdotool key ctrl+f
+[ -n "$(named_window Find)" ] || fail "Ctrl+F on Exit opened no Find box"
+xdotool type --delay 20 "param"
+xdotool key Return F3 shift+F3
+xdotool key Escape
+no_window_named Find || fail "Escape left the Find box open"
+xdotool key Escape
+still_running || fail "Escape after the Find box ended the program"
+xdotool key ctrl+s
+[ -n "$(named_window 'Save As')" ] || fail "Ctrl+S opened no Save As dialog"
+xdotool key Escape
+no_window_named 'Save As' || fail "Escape left the Save As dialog open"
+still_running || fail "the Save As dialog's Escape ended the program"
+xdotool key alt+F4
+ended || fail "find and save: did not end"
 
 # AutoExit ends the program after the run, and nothing is stored.
 settings '[General]\r\nAutoExit=1\r\nSaveWindowPos=1\r\n'

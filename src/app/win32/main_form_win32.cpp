@@ -39,6 +39,12 @@ TFormKey FormKeyOf(const MSG& message) {
       return TFormKey::X;
     case 'C':
       return TFormKey::C;
+    case 'F':
+      return TFormKey::F;
+    case 'S':
+      return TFormKey::S;
+    case VK_F3:
+      return TFormKey::F3;
     case VK_ESCAPE:
       return TFormKey::Escape;
     default:
@@ -130,8 +136,8 @@ bool TMainForm::Create(HINSTANCE instance) {
                            OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN,
                            L"Courier New");
   SendMessageW(LogMemo, WM_SETFONT, reinterpret_cast<WPARAM>(memo_font_ != nullptr ? memo_font_ : gui_font), FALSE);
-  // Copy as command belongs to the launch insight, so it is there only when that is on.
-  if (session_.Settings().Insight.Any()) SetReportViewCommand(LogMemo, platform::LaunchCommandForShell());
+  // Copy as command: the line is made when it is asked for.
+  SetReportViewCommand(LogMemo, platform::LaunchCommandForShell);
   focus_ = B_Exit;
   Layout();
   // The frame as the system draws it around this window; from now on the window never gets
@@ -181,15 +187,22 @@ void TMainForm::Show(int show_command) {
 void TMainForm::Run() {
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-    if (handle_ != nullptr && (message.hwnd == handle_ || IsChild(handle_, message.hwnd))) {
-      const bool command_offered = session_.Settings().Insight.Any();
-      switch (FormKeyAction(FormKeyOf(message), HeldModifiers(), GetFocus() == B_Exit, command_offered)) {
+    // The view's find box is a window of its own; the form's keys hold there too.
+    HWND find = LogMemo != nullptr ? ReportViewFindDialog(LogMemo) : nullptr;
+    const bool in_find = find != nullptr && (message.hwnd == find || IsChild(find, message.hwnd));
+    if (handle_ != nullptr && (message.hwnd == handle_ || IsChild(handle_, message.hwnd) || in_find)) {
+      switch (FormKeyAction(FormKeyOf(message), HeldModifiers(), GetFocus() == B_Exit, true, find != nullptr)) {
         case TFormAction::Exit:
           B_ExitClick();
           continue;
         case TFormAction::CopyCommand:
           // The view copies it; from elsewhere the key is handed to the view.
           if (message.hwnd == LogMemo) break;
+          SendMessageW(LogMemo, message.message, message.wParam, message.lParam);
+          continue;
+        case TFormAction::ViewKey:
+        case TFormAction::CloseFind:
+          // Find, Save as and Escape with the find box open: the view's, wherever the focus is.
           SendMessageW(LogMemo, message.message, message.wParam, message.lParam);
           continue;
         case TFormAction::Swallow:
@@ -201,6 +214,7 @@ void TMainForm::Run() {
       // Nor Escape's release and character.
       if ((message.message == WM_KEYUP || message.message == WM_CHAR) && message.wParam == VK_ESCAPE) continue;
     }
+    if (in_find && IsDialogMessageW(find, &message)) continue;
     if (handle_ != nullptr && IsDialogMessageW(handle_, &message)) continue;
     TranslateMessage(&message);
     DispatchMessageW(&message);

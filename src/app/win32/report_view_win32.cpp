@@ -3,14 +3,18 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <cwchar>
 #include <new>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <commdlg.h>
+#include <dlgs.h>
 #include <usp10.h>
 
 #include "app/win32/report_view_accessible_win32.h"
+#include "platform/file_io.h"
 #include "view/report_controller.h"
 #include "view/shown_text.h"
 
@@ -183,7 +187,9 @@ class ReportViewWin32 : public view::ViewHost {
   ~ReportViewWin32() override;
   ReportViewWin32(const ReportViewWin32&) = delete;
   ReportViewWin32& operator=(const ReportViewWin32&) = delete;
-  void SetCommand(std::string command) { command_ = std::move(command); }
+  void SetCommand(std::function<std::string()> command) { command_ = std::move(command); }
+  HWND FindDialog() const { return find_dialog_; }
+  bool SaveTo(const std::wstring& path);
 
   LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
   void SetReport(std::shared_ptr<const void> keeper, std::string_view report, std::vector<size_t> value_breaks = {});
@@ -200,6 +206,11 @@ class ReportViewWin32 : public view::ViewHost {
   void OfferSelection() override {}
   void CursorMoved() override { NotifyWinEvent(EVENT_OBJECT_SELECTION, window_, OBJID_CLIENT, CHILDID_SELF); }
   void TextEdited() override { NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, window_, OBJID_CLIENT, CHILDID_SELF); }
+  void ShowFind(bool open) override;
+  void FindEnded(bool found) override {
+    if (!found) MessageBeep(MB_OK);
+  }
+  void SaveAs() override;
 
  private:
   void Relayout();
@@ -213,6 +224,7 @@ class ReportViewWin32 : public view::ViewHost {
   void Char(wchar_t c);
   void Scroll(int code);
   void ContextMenu(LPARAM at);
+  void FindMessage(const FINDREPLACEW& find);
 
   HWND window_;
   MemoryDc memory_;  // declared before controller_: its layouts go first
@@ -220,8 +232,12 @@ class ReportViewWin32 : public view::ViewHost {
   bool focused_ = false;
   bool caret_shown_ = false;  // ShowCaret and HideCaret count: each is called once per change
   bool indexing_ = false;
-  std::string command_;  // for "Copy as command"; empty when the launch insight is off
+  std::function<std::string()> command_;  // for "Copy as command"
   wchar_t high_surrogate_ = 0;
+  // The find dialog's request block and text, which must outlive the dialog.
+  FINDREPLACEW find_{};
+  wchar_t find_what_[256] = {};
+  HWND find_dialog_ = nullptr;
   view::ReportController controller_;
 };
 
@@ -235,7 +251,10 @@ ReportViewWin32::ReportViewWin32(HWND window) : window_(window), controller_(*th
   SetReport(empty, *empty);
 }
 
-ReportViewWin32::~ReportViewWin32() = default;
+ReportViewWin32::~ReportViewWin32() {
+  // The dialog reads find_ and find_what_ until it is gone.
+  if (find_dialog_ != nullptr) DestroyWindow(std::exchange(find_dialog_, nullptr));
+}
 
 void ReportViewWin32::SetReport(std::shared_ptr<const void> keeper, std::string_view report,
                                 std::vector<size_t> value_breaks) {
@@ -420,18 +439,96 @@ void ReportViewWin32::CopySelection() {
 // The command is for cmd, which reads the ANSI code page: its bytes go on as they are, and the
 // text beside them is those bytes read in that code page.
 void ReportViewWin32::CopyCommand() {
-  if (command_.empty() || command_.size() > INT_MAX) return;
-  const int length = static_cast<int>(command_.size());
-  const int units = MultiByteToWideChar(CP_ACP, 0, command_.data(), length, nullptr, 0);
+  if (!command_) return;
+  const std::string command = command_();
+  if (command.empty() || command.size() > INT_MAX) return;
+  const int length = static_cast<int>(command.size());
+  const int units = MultiByteToWideChar(CP_ACP, 0, command.data(), length, nullptr, 0);
   HGLOBAL wide = GlobalBlock<wchar_t>(static_cast<size_t>(units) + 1, [&](wchar_t* out) {
-    MultiByteToWideChar(CP_ACP, 0, command_.data(), length, out, units);
+    MultiByteToWideChar(CP_ACP, 0, command.data(), length, out, units);
     out[units] = 0;
   });
-  HGLOBAL narrow = GlobalBlock<char>(command_.size() + 1, [&](char* out) {
-    std::memcpy(out, command_.data(), command_.size());
-    out[command_.size()] = 0;
+  HGLOBAL narrow = GlobalBlock<char>(command.size() + 1, [&](char* out) {
+    std::memcpy(out, command.data(), command.size());
+    out[command.size()] = 0;
   });
   PutOnClipboard(window_, wide, narrow);
+}
+
+// --- find and save ------------------------------------------------------------------------------
+
+// What the find dialog sends its owner: registered once, the same number in every program.
+UINT FindMessageId() {
+  static const UINT id = RegisterWindowMessageW(FINDMSGSTRINGW);
+  return id;
+}
+
+// The system's own find box, modeless: Find Next (Enter) finds down or up as its direction says;
+// a text changed there is looked for from the selection's start. Escape or Cancel closes it.
+void ReportViewWin32::ShowFind(bool open) {
+  if (!open) {
+    if (find_dialog_ == nullptr) return;
+    const bool had_focus = GetFocus() != nullptr && (GetFocus() == find_dialog_ || IsChild(find_dialog_, GetFocus()));
+    HWND dialog = std::exchange(find_dialog_, nullptr);
+    DestroyWindow(dialog);
+    if (had_focus) SetFocus(window_);
+    return;
+  }
+  const std::string& text = controller_.FindText();
+  const int units = text.size() < 1024 ? MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                                              find_what_, static_cast<int>(std::size(find_what_)) - 1)
+                                        : 0;
+  find_what_[std::max(units, 0)] = L'\0';
+  if (find_dialog_ != nullptr) {
+    SetDlgItemTextW(find_dialog_, edt1, find_what_);
+  } else {
+    find_ = {};
+    find_.lStructSize = sizeof find_;
+    find_.hwndOwner = window_;
+    find_.Flags = FR_DOWN | FR_HIDEMATCHCASE | FR_HIDEWHOLEWORD;
+    find_.lpstrFindWhat = find_what_;
+    find_.wFindWhatLen = static_cast<WORD>(std::size(find_what_));
+    find_dialog_ = FindTextW(&find_);
+    if (find_dialog_ == nullptr) return;
+  }
+  SetFocus(GetDlgItem(find_dialog_, edt1));
+  SendDlgItemMessageW(find_dialog_, edt1, EM_SETSEL, 0, -1);
+}
+
+void ReportViewWin32::FindMessage(const FINDREPLACEW& find) {
+  if (find.Flags & FR_DIALOGTERM) {
+    find_dialog_ = nullptr;
+    if (controller_.FindOpen()) controller_.CloseFind();
+    return;
+  }
+  if (!(find.Flags & FR_FINDNEXT)) return;
+  const std::string text = Utf8Of(find_what_, std::wcslen(find_what_));
+  if (text != controller_.FindText()) {
+    controller_.SetFindText(text);
+  } else {
+    controller_.FindNext(!(find.Flags & FR_DOWN));
+  }
+}
+
+void ReportViewWin32::SaveAs() {
+  std::vector<wchar_t> name(32768, L'\0');
+  OPENFILENAMEW dialog{};
+  dialog.lStructSize = sizeof dialog;
+  dialog.hwndOwner = GetAncestor(window_, GA_ROOT);
+  dialog.lpstrFilter = L"All files (*.*)\0*.*\0";
+  dialog.lpstrFile = name.data();
+  dialog.nMaxFile = static_cast<DWORD>(name.size());
+  dialog.lpstrTitle = L"Save As";
+  // The working directory stays the one the program was started in.
+  dialog.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
+  if (GetSaveFileNameW(&dialog)) SaveTo(name.data());
+}
+
+bool ReportViewWin32::SaveTo(const std::wstring& path) {
+  if (platform::ReplaceWholeFile(Utf8Of(path.data(), path.size()), controller_.Model().Lines().Original())) return true;
+  const std::wstring said = L"The report could not be saved as " + path + L".";
+  MessageBoxW(GetAncestor(window_, GA_ROOT), said.c_str(), L"Save As", MB_OK | MB_ICONWARNING);
+  return false;
 }
 
 std::string ReportViewWin32::ClipboardText() {
@@ -514,7 +611,11 @@ void ReportViewWin32::KeyDown(WPARAM key) {
   const bool control = GetKeyState(VK_CONTROL) < 0;
   auto press = [&](Key view_key) { controller_.Press(view_key, shift, control); };
   if (control && key == 'A') return press(Key::kSelectAll);
-  if (control && shift && key == 'C' && !command_.empty()) return CopyCommand();
+  if (control && shift && key == 'C' && command_) return CopyCommand();
+  if (control && key == 'F') return press(Key::kFind);
+  if (control && key == 'S') return press(Key::kSave);
+  if (key == VK_F3 && !control) return press(Key::kFindNext);
+  if (key == VK_ESCAPE) return press(Key::kEscape);
   if (control && (key == 'C' || key == VK_INSERT)) return press(Key::kCopy);
   if ((control && key == 'V') || (shift && key == VK_INSERT)) return press(Key::kPaste);
   if ((control && key == 'X') || (shift && key == VK_DELETE)) return press(Key::kCut);
@@ -606,25 +707,30 @@ void ReportViewWin32::ContextMenu(LPARAM at) {
   }
   HMENU menu = CreatePopupMenu();
   if (menu == nullptr) return;
-  static constexpr const wchar_t* kShortcuts[] = {L"\tCtrl+C", L"\tCtrl+V", L"\tCtrl+A"};
+  static constexpr const wchar_t* kShortcuts[] = {L"\tCtrl+C", L"\tCtrl+V", L"\tCtrl+A", L"\tCtrl+F", L"\tCtrl+S"};
+  static_assert(std::size(kShortcuts) == view::kMenuItems);
   for (const view::MenuItem& item : controller_.MenuItems()) {
     if (item.separated) AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     const size_t index = static_cast<size_t>(item.command);
     const std::wstring label = std::wstring(item.label.begin(), item.label.end()) + kShortcuts[index];
     AppendMenuW(menu, MF_STRING | (item.enabled ? 0 : MF_GRAYED), index + 1, label.c_str());
   }
-  if (!command_.empty()) {
+  if (command_) {
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     AppendMenuW(menu, MF_STRING, kCopyCommand, L"Copy as co&mmand\tCtrl+Shift+C");
   }
   const UINT chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, point.x, point.y, 0, window_, nullptr);
   DestroyMenu(menu);
   if (chosen == kCopyCommand) return CopyCommand();
-  if (chosen >= 1 && chosen <= 3) controller_.Choose(static_cast<view::MenuCommand>(chosen - 1));
+  if (chosen >= 1 && chosen <= view::kMenuItems) controller_.Choose(static_cast<view::MenuCommand>(chosen - 1));
 }
 
 LRESULT ReportViewWin32::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
   auto point = [&] { return POINT{static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam))}; };
+  if (message == FindMessageId() && lparam != 0) {
+    FindMessage(*reinterpret_cast<const FINDREPLACEW*>(lparam));
+    return 0;
+  }
   switch (message) {
     case WM_PAINT:
       Paint();
@@ -801,9 +907,23 @@ bool RegisterReportView(HINSTANCE instance) {
   return GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
 
-void SetReportViewCommand(HWND window, std::string command) {
+void SetReportViewCommand(HWND window, std::function<std::string()> command) {
   auto* view = reinterpret_cast<ReportViewWin32*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (view != nullptr) view->SetCommand(std::move(command));
+}
+
+HWND ReportViewFindDialog(HWND window) {
+  auto* view = reinterpret_cast<ReportViewWin32*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  return view != nullptr ? view->FindDialog() : nullptr;
+}
+
+bool SaveReportViewTo(HWND window, const std::wstring& path) {
+  auto* view = reinterpret_cast<ReportViewWin32*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  try {
+    return view != nullptr && view->SaveTo(path);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
 }
 
 void SetReportViewText(HWND window, std::shared_ptr<const void> keeper, std::string_view report,

@@ -2,6 +2,7 @@
 // that a report of any size shows at once and any bytes show as the Linux view shows them.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,6 +24,15 @@ bool RegisterReportView(HINSTANCE instance);
 void SetReportViewText(HWND view, std::shared_ptr<const void> keeper, std::string_view report,
                        std::vector<size_t> value_breaks = {});
 
-/// Gives the view's menu "Copy as command" (and Ctrl+Shift+C), which puts command on the
-/// clipboard as it is (CF_TEXT, the ANSI code page's bytes) and as text; empty: no such entry.
-void SetReportViewCommand(HWND view, std::string command);
+/// Gives the view's menu "Copy as command" (and Ctrl+Shift+C), which puts command() on the
+/// clipboard as it is (CF_TEXT, the ANSI code page's bytes) and as text; command runs when the
+/// entry is used. Without one there is no such entry.
+void SetReportViewCommand(HWND view, std::function<std::string()> command);
+
+/// The view's find dialog (the system's FindText box, opened by Ctrl+F), while it is open; the
+/// message loop hands it its messages.
+HWND ReportViewFindDialog(HWND view);
+
+/// Writes the report's original bytes (not the edits, not the text as shown) to path, whole or
+/// not at all; a failure is said in a message box. What Save as does once it has a name.
+bool SaveReportViewTo(HWND view, const std::wstring& path);
