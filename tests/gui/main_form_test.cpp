@@ -603,7 +603,8 @@ void MainFormTest::saveAsWritesTheReportsBytes() {
   SessionForm started;
   TMainForm& form = started.form;
   QVERIFY(ShowAndRun(started));
-  const std::string report("NUL \0, stray \xff, CR LF\r\nlone CR\r, no break at the end", 54);
+  static constexpr char kReport[] = "NUL \0, stray \xff, CR LF\r\nlone CR\r, no break at the end";
+  const std::string report(kReport, sizeof kReport - 1);
   ReportView* memo = Memo(form);
   memo->SetReport(report);
   memo->InsertText("typed ");

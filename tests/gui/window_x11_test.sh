@@ -636,6 +636,8 @@ case "$case_name" in
     # leaves none of them behind.
     printf '[General]\nSaveWindowPos=0\n[LogTo]\nFile=1\n[SaveToFile]\nStdInput=1\n' >"$ini"
     unshare -m --propagation private sh -c 'mount -t tmpfs none /proc' 2>/dev/null || skip "hiding /proc needs root"
+    # The address sanitizer's run-time reads /proc itself and says so on standard error.
+    ! ldd "$folder/tarvel" 2>/dev/null | grep -q libasan || skip "the sanitizer's run-time needs /proc"
     hold_stdin_open
     env -u XDG_RUNTIME_DIR unshare -m --propagation private sh -c 'mount -t tmpfs none /proc && exec "$0"' \
       "$folder/tarvel" <"$stdin_file" >"$work/out" 2>"$work/err" 7>&- &
