@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <grp.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -13,7 +14,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 
 #include <string>
@@ -373,6 +376,64 @@ TEST(LaunchInsightEndToEnd, CompareWithChoosesTheRecordAndTellsWhereItCameFrom) 
   settings("20000101_000000_000");
   EXPECT_EQ(SectionLines(Start({program.program, "five"}, {"A=1"}), "Changes"),
             (std::vector<std::string>{"Compared with: none (20000101_000000_000 not found)"}));
+}
+
+// A program that works from a terminal and fails from a desktop entry: one launch from a
+// terminal's set-up, two from a bare one, then the third compared with the first. Its Changes
+// name the terminal launch and say, under the legend and in their groups, what the desktop
+// dropped.
+TEST(LaunchInsightEndToEnd, ADesktopLaunchComparedWithTheTerminalOne) {
+  ProgramFolder program;
+  auto settings = [&program](const std::string& compare_with) {
+    program.WriteSettings("[LogTo]\r\nScreen=0\r\nStdOut=1\r\n[Report]\r\nChanges=1\r\nCompareWith=" + compare_with +
+                          "\r\n");
+  };
+  // A session of its own with a terminal of its own, as a terminal window gives its shell.
+  const auto from_terminal = [] {
+    setsid();
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) _exit(126);
+    const int terminal = open(ptsname(master), O_RDWR);  // the first one opened becomes the session's
+    if (terminal < 0 || ioctl(terminal, TIOCSCTTY, 0) != 0) _exit(126);
+    if (chdir("/tmp") != 0) _exit(126);
+  };
+  const auto from_desktop = [] {
+    setsid();
+    if (chdir("/") != 0) _exit(126);
+  };
+  const std::vector<std::string> terminal_env = {"A=1", "MYAPP_CONFIG=/home/me/.myapp",
+                                                 "PATH=/home/me/.local/bin:/usr/bin:/bin"};
+  const std::vector<std::string> desktop_env = {"A=1", "PATH=/usr/bin:/bin"};
+
+  settings("");
+  Start({program.program, "file.txt"}, terminal_env, from_terminal);
+  const std::string terminal_record = RecordOf(program, "");
+  ASSERT_FALSE(terminal_record.empty());
+  Start({program.program, "file.txt"}, desktop_env, from_desktop);
+  ASSERT_FALSE(RecordOf(program, terminal_record).empty());
+  settings("first");
+  const std::string report = Start({program.program, "file.txt"}, desktop_env, from_desktop);
+  const std::vector<std::string> changes = SectionLines(report, "Changes");
+  ASSERT_GE(changes.size(), 2u) << report;
+  EXPECT_TRUE(changes[0].starts_with("Compared with: " + terminal_record + ", ")) << changes[0];
+  EXPECT_NE(changes[0].find(" on /dev/pts/"), std::string::npos) << changes[0];
+  EXPECT_EQ(changes[1], "Legend: - gone, + new, ~ changed");
+  const auto at = [&changes](const std::string& line) {
+    return std::find(changes.begin(), changes.end(), line) - changes.begin();
+  };
+  const auto size = static_cast<ptrdiff_t>(changes.size());
+  EXPECT_LT(at("Where and who:"), at("~Directory: /tmp -> /")) << report;
+  EXPECT_LT(at("~Directory: /tmp -> /"), size) << report;
+  const auto terminal = std::find_if(changes.begin(), changes.end(), [](const std::string& line) {
+    return line.starts_with("~Terminal: /dev/pts/") && line.ends_with(" -> none");
+  });
+  EXPECT_NE(terminal, changes.end()) << report;
+  EXPECT_LT(at("Where and who:"), terminal - changes.begin());
+  EXPECT_LT(at("Environment:"), at("-MYAPP_CONFIG=/home/me/.myapp")) << report;
+  EXPECT_LT(at("-MYAPP_CONFIG=/home/me/.myapp"), size) << report;
+  EXPECT_LT(at("Environment:"), at("~PATH: without /home/me/.local/bin")) << report;
+  EXPECT_LT(at("~PATH: without /home/me/.local/bin"), size) << report;
+  EXPECT_LT(at("Where and who:"), at("Environment:"));
 }
 
 // Files under a record's name that would cost far more than a record are looked at, not
