@@ -55,7 +55,8 @@ struct ProgramEnd {
 ProgramEnd WaitForHandOn(const HandOnChild& child);
 
 /// Replaces this process with path, given what StartHandOn would give it (the process id stays
-/// the program's). Returns only when that fails, with the errno value.
+/// the program's). Returns only when that fails, with the errno value; ENOSYS where a process
+/// cannot be replaced (Windows), and the caller starts the program and waits for it instead.
 int ReplaceWithHandOn(const std::string& path);
 
 /// Ends this process as end says: the same exit code, or the same signal with its default action.

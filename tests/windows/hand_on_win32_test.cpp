@@ -1,0 +1,168 @@
+// Handing the launch on, on Windows: the probe (hand_on_probe_main.cpp) started directly and the
+// same launch started through the program with [Forward] Program= naming the probe must see the
+// same raw line, environment block, current directory, start-up info, standard handles and
+// input, and end with the same exit code. And the refusals: nothing starts, the report is still
+// delivered, the exit code is a shell's.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+#include <windows.h>
+
+#include "launcher_win32.h"
+#include "program_folder_win32.h"
+#include "program_kind.h"
+
+namespace {
+
+using testing_support::Launch;
+using testing_support::LaunchResult;
+using testing_support::RunProgram;
+
+// Beside this test program in the build.
+std::string Probe() {
+  char self[MAX_PATH * 4] = {};
+  GetModuleFileNameA(nullptr, self, sizeof self);
+  std::string path = self;
+  path.resize(path.rfind('\\') + 1);
+  return path + "hand_on_probe.exe";
+}
+
+struct Case {
+  const char* name;
+  std::string line;                      // the probe's own name first, as a launcher writes it
+  std::vector<std::string> environment;  // PROBE_EXIT added when exit_code is not 0
+  std::optional<std::string> input = std::string("in 1\nin 2\x1a after\r\n");
+  unsigned long exit_code = 0;
+  int show_command = -1;
+  bool in_folder = false;                // the current directory: the test's folder
+  std::optional<std::string> title;
+};
+
+std::vector<Case> Cases() {
+  const std::vector<std::string> plain = {"PATH=C:\\windows\\system32", "A=1"};
+  return {
+      {"plain", "probe.exe a b", plain},
+      {"quotes and backslashes", "\"C:\\my tools\\probe.exe\" \"b c\" d\"e f\"g a\\\"b \\\\\"x\\\\\" C:\\dir\\", plain},
+      {"empty arguments and odd spacing", "probe \"\" a \"\"\"\" \t  \"\" ", plain},
+      {"bytes above 127", "probe \xe9t\xe9 \"\x80 x\"", plain},
+      {"odd environment: duplicates, drive entries, empty values, bytes above 127",
+       "probe",
+       {"B=2", "A=1", "A=again", "=C:=C:\\x", "=D:=D:\\", "EMPTY=", "LAST=\xe9t\xe9"}},
+      {"current directory", "probe", plain, std::string("x"), 0, -1, true},
+      {"show command minimised and a title", "probe", plain, std::string(), 0, SW_SHOWMINNOACTIVE, false,
+       std::string("A window title")},
+      {"no standard input", "probe", plain, std::nullopt},
+      {"exit code 1", "probe", plain, std::string(), 1},
+      {"exit code 255", "probe", plain, std::string(), 255},
+      {"exit code of an interrupt, 0xC000013A", "probe", plain, std::string(), 3221225786ul},
+  };
+}
+
+class HandOnRun : public testing_support::ProgramFolderTest {
+ protected:
+  void Forward(const std::string& program, bool copy_input) {
+    Settings("[General]\r\nAutoExit=1\r\n[LogTo]\r\nScreen=0\r\nStdOut=0\r\nFile=0\r\n[Forward]\r\nProgram=" +
+             program + "\r\nCopyInput=" + (copy_input ? "1" : "0") + "\r\n");
+  }
+
+  LaunchResult Start(const std::string& program, const Case& c) {
+    Launch launch;
+    launch.program = program;
+    launch.command_line = c.line;
+    launch.environment = c.environment;
+    if (c.exit_code != 0) launch.environment.push_back("PROBE_EXIT=" + std::to_string(c.exit_code));
+    launch.stdin_bytes = c.input;
+    launch.show_command = c.show_command;
+    if (c.in_folder) launch.current_directory = folder_;
+    launch.title = c.title;
+    return RunProgram(launch);
+  }
+
+  void CompareStarts(bool copy_input) {
+    Forward(Probe(), copy_input);
+    for (const Case& c : Cases()) {
+      SCOPED_TRACE(c.name);
+      const LaunchResult direct = Start(Probe(), c);
+      const LaunchResult handed = Start(program_, c);
+      ASSERT_TRUE(direct.started);
+      ASSERT_TRUE(handed.started);
+      ASSERT_NE(direct.stdout_bytes.find("line "), std::string::npos);
+      EXPECT_EQ(direct.exit_code, c.exit_code);
+      EXPECT_EQ(handed.exit_code, direct.exit_code);
+      EXPECT_EQ(handed.stdout_bytes, direct.stdout_bytes);
+    }
+  }
+};
+
+// Standard input untouched: the probe reads the launcher's own pipe.
+TEST_F(HandOnRun, TheProbeStartedInItsPlaceSeesExactlyWhatTheLauncherGave) { CompareStarts(false); }
+
+// Standard input read for the report and fed through a pipe of the program's, all of it.
+TEST_F(HandOnRun, TheProbeFedThroughAPipeSeesExactlyWhatTheLauncherGave) { CompareStarts(true); }
+
+// What is refused starts nothing: the report is delivered as usual with the reason among the
+// context lines, and the exit code is a shell's.
+TEST_F(HandOnRun, RefusedProgramsStartNothingAndEndAsAShellWould) {
+  const std::string plain_file = folder_ + "plain.exe";
+  ASSERT_TRUE(testing_support::WriteFileBytes(plain_file, "echo not a program\r\n"));
+  ASSERT_TRUE(CreateDirectoryA((folder_ + "folder").c_str(), nullptr));
+  const bool linked = CreateHardLinkA((folder_ + "link.exe").c_str(), program_.c_str(), nullptr) != 0;
+  struct Refusal {
+    const char* name;
+    std::string program;  // as written in the settings
+    std::string path;     // as told
+    std::string why;
+    unsigned long exit_code;
+  };
+  std::vector<Refusal> refusals = {
+      {"missing", "missing.exe", folder_ + "missing.exe", "No such file or directory", 127},
+      {"missing folder", "gone\\missing.exe", folder_ + "gone\\missing.exe", "No such file or directory", 127},
+      {"not a program", "plain.exe", plain_file, "Exec format error", 126},
+      {"a folder", folder_ + "folder", folder_ + "folder", "Is a directory", 126},
+      {"itself by path", program_, program_, "it is this program itself", 126},
+  };
+  if (linked) {
+    refusals.push_back({"itself through a hard link", "link.exe", folder_ + "link.exe", "it is this program itself", 126});
+  }
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.name);
+    Settings("[General]\r\nAutoExit=1\r\n[LogTo]\r\nScreen=0\r\nStdOut=1\r\nFile=0\r\n[Report]\r\nContext=1\r\n"
+             "[Forward]\r\nProgram=" + r.program + "\r\n");
+    Launch launch;
+    launch.program = program_;
+    launch.command_line = "tarvel arg";
+    launch.environment = {"A=1"};
+    launch.stdin_bytes = std::string("in\n");
+    const LaunchResult run = RunProgram(launch);
+    ASSERT_TRUE(run.started);
+    EXPECT_EQ(run.exit_code, r.exit_code);
+    EXPECT_EQ(run.stdout_bytes.rfind("* Commandline: ", 0), 0u) << run.stdout_bytes;
+    EXPECT_NE(run.stdout_bytes.find("\r\nHand on: cannot hand on to " + r.path + ": " + r.why + "\r\n"),
+              std::string::npos)
+        << run.stdout_bytes;
+    EXPECT_TRUE(run.stdout_bytes.ends_with("* StdIn:\r\nin\r\n")) << run.stdout_bytes;
+  }
+  if (!linked) GTEST_SKIP() << "no hard links here: the case through one was not run";
+}
+
+// Standard input handed on unread is said so in the report; the probe reads it itself.
+TEST_F(HandOnRun, InputHandedOnUnreadIsSaidSoAndReachesTheProgram) {
+  Settings("[General]\r\nAutoExit=1\r\n[LogTo]\r\nScreen=0\r\nStdOut=1\r\nFile=0\r\n[Forward]\r\nProgram=" + Probe() +
+           "\r\n");
+  Launch launch;
+  launch.program = program_;
+  launch.command_line = "probe";
+  launch.environment = {"A=1"};
+  launch.stdin_bytes = std::string("passed\n");
+  const LaunchResult run = RunProgram(launch);
+  ASSERT_TRUE(run.started);
+  EXPECT_EQ(run.exit_code, 0u);
+  const size_t probe_at = run.stdout_bytes.find("line 5 probe\n");
+  ASSERT_NE(probe_at, std::string::npos) << run.stdout_bytes;
+  EXPECT_TRUE(run.stdout_bytes.substr(0, probe_at).ends_with("* StdIn:\r\nhanded on unread\r\n")) << run.stdout_bytes;
+  EXPECT_TRUE(run.stdout_bytes.ends_with("input 7 passed\n\n")) << run.stdout_bytes;
+}
+
+}  // namespace
