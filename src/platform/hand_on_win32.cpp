@@ -29,6 +29,7 @@ struct Kept {
   std::wstring title;                 // startup.lpTitle, kept apart from the system's copy
   std::wstring desktop;               // startup.lpDesktop, likewise
   HANDLE standard[3] = {nullptr, nullptr, nullptr};  // input, output, error as received
+  UINT error_mode = 0;                // before the start-up sets this process's own
 };
 
 Kept g_kept;
@@ -134,6 +135,7 @@ void CaptureHandOnStart(int, char**) {
   k.standard[0] = GetStdHandle(STD_INPUT_HANDLE);
   k.standard[1] = GetStdHandle(STD_OUTPUT_HANDLE);
   k.standard[2] = GetStdHandle(STD_ERROR_HANDLE);
+  k.error_mode = GetErrorMode();
   k.done = true;
 }
 
@@ -210,11 +212,19 @@ HandOnChild StartHandOn(const std::string& path, bool pipe_input) {
   std::wstring line = k.command_line;
   std::vector<wchar_t> environment = k.environment;
   PROCESS_INFORMATION process{};
+  // A program inherits the error mode, and this process set its own (no dialogs): the program
+  // gets the launcher's, the system's default through a flag, any other set for the moment.
+  DWORD flags = CREATE_UNICODE_ENVIRONMENT;
+  const UINT own_mode = GetErrorMode();
+  const bool swap_mode = own_mode != k.error_mode && k.error_mode != 0;
+  if (own_mode != k.error_mode && k.error_mode == 0) flags |= CREATE_DEFAULT_ERROR_MODE;
+  if (swap_mode) SetErrorMode(k.error_mode);
   // Not tied to this process (no job of ours): the program goes on when this one is ended.
   const BOOL started =
-      CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
-                     environment.data(), k.directory.empty() ? nullptr : k.directory.c_str(), &startup, &process);
+      CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, TRUE, flags, environment.data(),
+                     k.directory.empty() ? nullptr : k.directory.c_str(), &startup, &process);
   const DWORD error = GetLastError();
+  if (swap_mode) SetErrorMode(own_mode);
   read_end.Reset();
   if (!started) {
     child.error = ErrnoOf(error);

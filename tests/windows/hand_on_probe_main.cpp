@@ -1,7 +1,8 @@
 // The probe of the hand-on tests on Windows: writes to standard output everything a launch gave
 // it (the raw command line in both forms, the environment block, the current directory, the
-// start-up info, the kinds of the standard handles, standard input to its end) and then ends
-// with the exit code PROBE_EXIT names (0 when unset). A GUI program, so no console is made for it.
+// start-up info, the error mode, the kinds of the standard handles, standard input to its end,
+// or its first line alone when PROBE_INPUT=line) and then ends with the exit code PROBE_EXIT
+// names (0 when unset). A GUI program, so no console is made for it.
 #include <cstdlib>
 #include <string>
 #include <windows.h>
@@ -51,15 +52,22 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   startup.cb = sizeof startup;
   GetStartupInfoW(&startup);
   out += "flags " + std::to_string(startup.dwFlags) + " show " + std::to_string(startup.wShowWindow) + "\n";
+  out += "error mode " + std::to_string(GetErrorMode()) + "\n";
   out += Field("title", startup.lpTitle != nullptr ? Utf8(startup.lpTitle, wcslen(startup.lpTitle)) : "(none)");
   HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
   HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
   out += "handles " + Kind(in) + " " + Kind(output) + " " + Kind(GetStdHandle(STD_ERROR_HANDLE)) + "\n";
   std::string input;
   if (in != nullptr && in != INVALID_HANDLE_VALUE) {
+    char mode[8] = {};
+    const bool one_line = GetEnvironmentVariableA("PROBE_INPUT", mode, sizeof mode) == 4 && std::string(mode) == "line";
     char block[65536];
     DWORD n = 0;
-    while (ReadFile(in, block, sizeof block, &n, nullptr) && n > 0) input.append(block, n);
+    // One line: a byte at a time, so that nothing after it is taken from the pipe.
+    while (ReadFile(in, block, one_line ? 1 : sizeof block, &n, nullptr) && n > 0) {
+      input.append(block, n);
+      if (one_line && block[0] == '\n') break;
+    }
   }
   out += Field("input", input);
   DWORD written = 0;

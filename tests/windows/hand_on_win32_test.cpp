@@ -38,6 +38,7 @@ struct Case {
   int show_command = -1;
   bool in_folder = false;                // the current directory: the test's folder
   std::optional<std::string> title;
+  unsigned error_mode = 0;               // the launcher's, which its programs inherit
 };
 
 std::vector<Case> Cases() {
@@ -57,6 +58,10 @@ std::vector<Case> Cases() {
       {"exit code 1", "probe", plain, std::string(), 1},
       {"exit code 255", "probe", plain, std::string(), 255},
       {"exit code of an interrupt, 0xC000013A", "probe", plain, std::string(), 3221225786ul},
+      // Windows hands a program its starter's error mode (and Tarvel sets its own); Wine hands
+      // on none, so there this case sees 0 both ways.
+      {"an error mode of the launcher's", "probe", plain, std::string(), 0, -1, false, std::nullopt,
+       SEM_NOGPFAULTERRORBOX},
   };
 }
 
@@ -77,7 +82,10 @@ class HandOnRun : public testing_support::ProgramFolderTest {
     launch.show_command = c.show_command;
     if (c.in_folder) launch.current_directory = folder_;
     launch.title = c.title;
-    return RunProgram(launch);
+    const UINT before = SetErrorMode(c.error_mode);
+    LaunchResult result = RunProgram(launch);
+    SetErrorMode(before);
+    return result;
   }
 
   void CompareStarts(bool copy_input) {
@@ -101,6 +109,40 @@ TEST_F(HandOnRun, TheProbeStartedInItsPlaceSeesExactlyWhatTheLauncherGave) { Com
 
 // Standard input read for the report and fed through a pipe of the program's, all of it.
 TEST_F(HandOnRun, TheProbeFedThroughAPipeSeesExactlyWhatTheLauncherGave) { CompareStarts(true); }
+
+// A probe that reads one line and ends: the rest is still read and recorded, and the end is
+// the probe's.
+TEST_F(HandOnRun, AProgramThatReadsOneLineAndEndsLeavesTheRestRecorded) {
+  Settings("[General]\r\nAutoExit=1\r\n[LogTo]\r\nScreen=0\r\nStdOut=0\r\nFile=1\r\n[SaveToFile]\r\nStdInput=1\r\n"
+           "[Forward]\r\nProgram=" + Probe() + "\r\nCopyInput=1\r\n");
+  const size_t lines = 200000;  // far more than a pipe holds
+  std::string input;
+  for (size_t i = 0; i < lines; ++i) input += "line " + std::to_string(i) + "\n";
+  Launch launch;
+  launch.program = program_;
+  launch.command_line = "probe";
+  launch.environment = {"PROBE_INPUT=line", "PROBE_EXIT=3"};
+  launch.stdin_bytes = input;
+  const LaunchResult handed = RunProgram(launch);
+  launch.program = Probe();
+  const LaunchResult direct = RunProgram(launch);
+  EXPECT_EQ(handed.exit_code, 3u);
+  EXPECT_EQ(handed.stdout_bytes, direct.stdout_bytes);
+  EXPECT_TRUE(handed.stdout_bytes.ends_with("input 7 line 0\n\n")) << handed.stdout_bytes;
+  std::string recorded = "<none>";
+  for (const std::string& name : testing_support::FilesIn(folder_)) {
+    if (!name.ends_with("_SIN.txt")) continue;
+    recorded.clear();
+    HANDLE file = CreateFileA((folder_ + name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    char block[65536];
+    DWORD n = 0;
+    while (file != INVALID_HANDLE_VALUE && ReadFile(file, block, sizeof block, &n, nullptr) && n > 0) recorded.append(block, n);
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  }
+  // Everything the launcher wrote was read and recorded, each LF as CR LF.
+  EXPECT_EQ(recorded.size(), input.size() + lines);
+  EXPECT_EQ(recorded.rfind("line 0\r\nline 1\r\n", 0), 0u);
+}
 
 // What is refused starts nothing: the report is delivered as usual with the reason among the
 // context lines, and the exit code is a shell's.
