@@ -29,6 +29,11 @@ std::string Probe() {
   return path + "hand_on_probe.exe";
 }
 
+std::string Upper(std::string name) {
+  for (char& c : name) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  return name;
+}
+
 struct Case {
   const char* name;
   std::string line;                      // the probe's own name first, as a launcher writes it
@@ -164,6 +169,8 @@ TEST_F(HandOnRun, RefusedProgramsStartNothingAndEndAsAShellWould) {
       {"not a program", "plain.exe", plain_file, "Exec format error", 126},
       {"a folder", folder_ + "folder", folder_ + "folder", "Is a directory", 126},
       {"itself by path", program_, program_, "it is this program itself", 126},
+      {"itself by another spelling", folder_ + ".\\" + Upper(testing_support::ProgramUnderTest().name),
+       folder_ + ".\\" + Upper(testing_support::ProgramUnderTest().name), "it is this program itself", 126},
   };
   if (linked) {
     refusals.push_back({"itself through a hard link", "link.exe", folder_ + "link.exe", "it is this program itself", 126});
@@ -205,6 +212,30 @@ TEST_F(HandOnRun, InputHandedOnUnreadIsSaidSoAndReachesTheProgram) {
   ASSERT_NE(probe_at, std::string::npos) << run.stdout_bytes;
   EXPECT_TRUE(run.stdout_bytes.substr(0, probe_at).ends_with("* StdIn:\r\nhanded on unread\r\n")) << run.stdout_bytes;
   EXPECT_TRUE(run.stdout_bytes.ends_with("input 7 passed\n\n")) << run.stdout_bytes;
+}
+
+// The settings name the program in UTF-8: a folder outside the ANSI code page names it too.
+TEST_F(HandOnRun, AProgramInAFolderOutsideTheCodePageStarts) {
+  const std::string folder_utf8 = folder_ + "\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd \xe6\x97\xa5\xe6\x9c\xac";  // Иван 日本
+  std::wstring wide(folder_utf8.size(), L'\0');
+  wide.resize(static_cast<size_t>(MultiByteToWideChar(CP_UTF8, 0, folder_utf8.data(), static_cast<int>(folder_utf8.size()),
+                                                      wide.data(), static_cast<int>(wide.size()))));
+  ASSERT_TRUE(CreateDirectoryW(wide.c_str(), nullptr));
+  const std::string probe_path = Probe();  // ASCII: the build's own folder
+  const std::wstring probe(probe_path.begin(), probe_path.end());
+  ASSERT_TRUE(CopyFileW(probe.c_str(), (wide + L"\\probe.exe").c_str(), FALSE));
+  Settings("[General]\r\nAutoExit=1\r\n[LogTo]\r\nScreen=0\r\nStdOut=0\r\nFile=0\r\n[Forward]\r\nProgram=" + folder_utf8 +
+           "\\probe.exe\r\n");
+  Launch launch;
+  launch.program = program_;
+  launch.command_line = "probe x";
+  launch.environment = {"A=1", "PROBE_EXIT=7"};
+  const LaunchResult run = RunProgram(launch);
+  ASSERT_TRUE(run.started);
+  EXPECT_EQ(run.exit_code, 7u);
+  EXPECT_EQ(run.stdout_bytes.rfind("line 7 probe x\n", 0), 0u) << run.stdout_bytes;
+  DeleteFileW((wide + L"\\probe.exe").c_str());
+  RemoveDirectoryW(wide.c_str());
 }
 
 }  // namespace
