@@ -29,6 +29,11 @@ std::string Probe() {
   return path + "hand_on_probe.exe";
 }
 
+bool UnderWine() {
+  HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 std::string Upper(std::string name) {
   for (char& c : name) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
   return name;
@@ -212,6 +217,22 @@ TEST_F(HandOnRun, InputHandedOnUnreadIsSaidSoAndReachesTheProgram) {
   ASSERT_NE(probe_at, std::string::npos) << run.stdout_bytes;
   EXPECT_TRUE(run.stdout_bytes.substr(0, probe_at).ends_with("* StdIn:\r\nhanded on unread\r\n")) << run.stdout_bytes;
   EXPECT_TRUE(run.stdout_bytes.ends_with("input 7 passed\n\n")) << run.stdout_bytes;
+}
+
+// An empty raw line is handed on as received: empty on Windows; Wine gives Tarvel its own quoted
+// path in its place, and that is what the program gets there.
+TEST_F(HandOnRun, AnEmptyCommandLineIsHandedOnAsReceived) {
+  Forward(Probe(), false);
+  Launch launch;
+  launch.program = program_;
+  launch.command_line = "";
+  launch.environment = {"A=1"};
+  const LaunchResult run = RunProgram(launch);
+  ASSERT_TRUE(run.started);
+  EXPECT_EQ(run.exit_code, 0u);
+  const std::string received = UnderWine() ? "\"" + program_ + "\"" : "";
+  EXPECT_EQ(run.stdout_bytes.rfind("line " + std::to_string(received.size()) + " " + received + "\n", 0), 0u)
+      << run.stdout_bytes;
 }
 
 // The settings name the program in UTF-8: a folder outside the ANSI code page names it too.
