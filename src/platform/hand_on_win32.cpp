@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstring>
 #include <cwchar>
 #include <memory>
 #include <new>
@@ -114,6 +115,35 @@ bool SameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMAT
 
 HANDLE InputHandle(int input) { return LongToHandle(input); }
 
+// A standard handle the program could not inherit goes over as an inheritable copy, held in copy
+// until the program has started.
+HANDLE Inheritable(HANDLE handle, OwnedHandle& copy) {
+  DWORD flags = 0;
+  if (!Present(handle) || !GetHandleInformation(handle, &flags) || (flags & HANDLE_FLAG_INHERIT) != 0) return handle;
+  HANDLE duplicate = nullptr;
+  if (!DuplicateHandle(GetCurrentProcess(), handle, GetCurrentProcess(), &duplicate, 0, TRUE, DUPLICATE_SAME_ACCESS)) {
+    return handle;
+  }
+  copy = OwnedHandle(duplicate);
+  return duplicate;
+}
+
+// The C run-time's table of open files, which a launcher built on it hands over in the start-up
+// info (a count, a flag byte per file, then a handle per file): with the input fed through a
+// pipe, its file 0 is that pipe, or such a program would read the launcher's input past Tarvel.
+// Empty when there is no table to change.
+std::vector<BYTE> CrtFilesWithInput(const STARTUPINFOW& startup, HANDLE input) {
+  std::vector<BYTE> table;
+  int count = 0;
+  if (startup.lpReserved2 == nullptr || startup.cbReserved2 < sizeof count) return table;
+  std::memcpy(&count, startup.lpReserved2, sizeof count);
+  if (count < 1 || startup.cbReserved2 < sizeof count + static_cast<size_t>(count) * (1 + sizeof(HANDLE))) return table;
+  table.assign(startup.lpReserved2, startup.lpReserved2 + startup.cbReserved2);
+  table[sizeof count] = 0x01 | 0x08;  // open, a pipe
+  std::memcpy(table.data() + sizeof count + count, &input, sizeof input);
+  return table;
+}
+
 }  // namespace
 
 void CaptureHandOnStart(int, char**) {
@@ -159,7 +189,7 @@ int CheckHandOnProgram(const std::string& path) {
   }
   BY_HANDLE_FILE_INFORMATION program_info{};
   BY_HANDLE_FILE_INFORMATION self_info{};
-  const std::wstring self_path = ModuleFile();
+  const std::wstring self_path = WidePath(Utf8FromWide(ModuleFile()));
   OwnedHandle self(self_path.empty() ? INVALID_HANDLE_VALUE
                                      : CreateFileW(self_path.c_str(), FILE_READ_ATTRIBUTES,
                                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -202,12 +232,19 @@ HandOnChild StartHandOn(const std::string& path, bool pipe_input) {
   // stays as it came.
   const bool handles_hold_other = (startup.dwFlags & (STARTF_USEHOTKEY | kUseMonitor)) != 0;
   const bool any_handle = Present(k.standard[0]) || Present(k.standard[1]) || Present(k.standard[2]);
+  OwnedHandle copies[3];
   if (read_end || (!handles_hold_other && (any_handle || (startup.dwFlags & STARTF_USESTDHANDLES)))) {
     startup.dwFlags &= ~DWORD{STARTF_USEHOTKEY | kUseMonitor};
     startup.dwFlags |= STARTF_USESTDHANDLES;
-    startup.hStdInput = read_end ? read_end.get() : k.standard[0];
-    startup.hStdOutput = k.standard[1];
-    startup.hStdError = k.standard[2];
+    startup.hStdInput = read_end ? read_end.get() : Inheritable(k.standard[0], copies[0]);
+    startup.hStdOutput = Inheritable(k.standard[1], copies[1]);
+    startup.hStdError = Inheritable(k.standard[2], copies[2]);
+  }
+  std::vector<BYTE> crt_files;
+  if (read_end) crt_files = CrtFilesWithInput(startup, read_end.get());
+  if (!crt_files.empty()) {
+    startup.cbReserved2 = static_cast<WORD>(crt_files.size());
+    startup.lpReserved2 = crt_files.data();
   }
   std::wstring line = k.command_line;
   std::vector<wchar_t> environment = k.environment;

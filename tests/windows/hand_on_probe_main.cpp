@@ -1,9 +1,11 @@
 // The probe of the hand-on tests on Windows: writes to standard output everything a launch gave
 // it (the raw command line in both forms, the environment block, the current directory, the
 // start-up info, the error mode, the kinds of the standard handles, standard input to its end,
-// or its first line alone when PROBE_INPUT=line) and then ends with the exit code PROBE_EXIT
+// or its first line alone when PROBE_INPUT=line; from the C run-time's file 0 when
+// PROBE_READ=crt) and then ends with the exit code PROBE_EXIT
 // names (0 when unset). A GUI program, so no console is made for it.
 #include <cstdlib>
+#include <io.h>
 #include <string>
 #include <windows.h>
 
@@ -61,6 +63,11 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   if (in != nullptr && in != INVALID_HANDLE_VALUE) {
     char mode[8] = {};
     const bool one_line = GetEnvironmentVariableA("PROBE_INPUT", mode, sizeof mode) == 4 && std::string(mode) == "line";
+    // The C run-time's file 0 (PROBE_READ=crt), which a table in the start-up info may name.
+    char reader[8] = {};
+    if (GetEnvironmentVariableA("PROBE_READ", reader, sizeof reader) == 3 && std::string(reader) == "crt") {
+      in = reinterpret_cast<HANDLE>(_get_osfhandle(0));
+    }
     char block[65536];
     DWORD n = 0;
     // One line: a byte at a time, so that nothing after it is taken from the pipe.

@@ -40,38 +40,60 @@ std::string Upper(std::string name) {
 }
 
 struct Case {
-  const char* name;
-  std::string line;                      // the probe's own name first, as a launcher writes it
-  std::vector<std::string> environment;  // PROBE_EXIT added when exit_code is not 0
+  const char* name = "";
+  std::string line = "probe";            // the probe's own name first, as a launcher writes it
+  std::vector<std::string> environment = {};  // PROBE_EXIT added when exit_code is not 0
   std::optional<std::string> input = std::string("in 1\nin 2\x1a after\r\n");
   unsigned long exit_code = 0;
   int show_command = -1;
   bool in_folder = false;                // the current directory: the test's folder
-  std::optional<std::string> title;
+  std::optional<std::string> title = std::nullopt;
   unsigned error_mode = 0;               // the launcher's, which its programs inherit
+  bool crt_files = false;                // the handles in the C run-time's table too
 };
 
 std::vector<Case> Cases() {
   const std::vector<std::string> plain = {"PATH=C:\\windows\\system32", "A=1"};
+  const std::string none;
   return {
-      {"plain", "probe.exe a b", plain},
-      {"quotes and backslashes", "\"C:\\my tools\\probe.exe\" \"b c\" d\"e f\"g a\\\"b \\\\\"x\\\\\" C:\\dir\\", plain},
-      {"empty arguments and odd spacing", "probe \"\" a \"\"\"\" \t  \"\" ", plain},
-      {"bytes above 127", "probe \xe9t\xe9 \"\x80 x\"", plain},
-      {"odd environment: duplicates, drive entries, empty values, bytes above 127",
-       "probe",
-       {"B=2", "A=1", "A=again", "=C:=C:\\x", "=D:=D:\\", "EMPTY=", "LAST=\xe9t\xe9"}},
-      {"current directory", "probe", plain, std::string("x"), 0, -1, true},
-      {"show command minimised and a title", "probe", plain, std::string(), 0, SW_SHOWMINNOACTIVE, false,
-       std::string("A window title")},
-      {"no standard input", "probe", plain, std::nullopt},
-      {"exit code 1", "probe", plain, std::string(), 1},
-      {"exit code 255", "probe", plain, std::string(), 255},
-      {"exit code of an interrupt, 0xC000013A", "probe", plain, std::string(), 3221225786ul},
+      {.name = "plain", .line = "probe.exe a b", .environment = plain},
+      {.name = "quotes and backslashes",
+       .line = "\"C:\\my tools\\probe.exe\" \"b c\" d\"e f\"g a\\\"b \\\\\"x\\\\\" C:\\dir\\",
+       .environment = plain},
+      {.name = "empty arguments and odd spacing", .line = "probe \"\" a \"\"\"\" \t  \"\" ", .environment = plain},
+      {.name = "bytes above 127", .line = "probe \xe9t\xe9 \"\x80 x\"", .environment = plain},
+      {.name = "odd environment: duplicates, drive entries, empty values, bytes above 127",
+       .line = "probe",
+       .environment = {"B=2", "A=1", "A=again", "=C:=C:\\x", "=D:=D:\\", "EMPTY=", "LAST=\xe9t\xe9"}},
+      {.name = "current directory", .line = "probe", .environment = plain, .input = "x", .in_folder = true},
+      {.name = "show command minimised and a title",
+       .line = "probe",
+       .environment = plain,
+       .input = none,
+       .show_command = SW_SHOWMINNOACTIVE,
+       .title = "A window title"},
+      {.name = "no standard input", .line = "probe", .environment = plain, .input = std::nullopt},
+      {.name = "exit code 1", .line = "probe", .environment = plain, .input = none, .exit_code = 1},
+      {.name = "exit code 255", .line = "probe", .environment = plain, .input = none, .exit_code = 255},
+      {.name = "exit code of an interrupt, 0xC000013A",
+       .line = "probe",
+       .environment = plain,
+       .input = none,
+       .exit_code = 3221225786ul},
       // Windows hands a program its starter's error mode (and Tarvel sets its own); Wine hands
       // on none, so there this case sees 0 both ways.
-      {"an error mode of the launcher's", "probe", plain, std::string(), 0, -1, false, std::nullopt,
-       SEM_NOGPFAULTERRORBOX},
+      {.name = "an error mode of the launcher's",
+       .line = "probe",
+       .environment = plain,
+       .input = none,
+       .error_mode = SEM_NOGPFAULTERRORBOX},
+      // A launcher built on the C run-time hands its files over in a table of its own: with the
+      // input fed through a pipe, file 0 there must be that pipe too.
+      {.name = "the C run-time's table of files, read from",
+       .line = "probe",
+       .environment = {"A=1", "PROBE_READ=crt"},
+       .input = "through\nthe table\n",
+       .crt_files = true},
   };
 }
 
@@ -92,6 +114,7 @@ class HandOnRun : public testing_support::ProgramFolderTest {
     launch.show_command = c.show_command;
     if (c.in_folder) launch.current_directory = folder_;
     launch.title = c.title;
+    launch.crt_files = c.crt_files;
     const UINT before = SetErrorMode(c.error_mode);
     LaunchResult result = RunProgram(launch);
     SetErrorMode(before);
