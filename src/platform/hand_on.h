@@ -12,7 +12,9 @@ namespace platform {
 
 /// Keeps what the start-up is about to change and a program started in this one's place must
 /// still receive: the argument vector, the environment block, the descriptors open, the ignored
-/// signals and the blocked mask. Call first of all, before CaptureProcessStart.
+/// signals and the blocked mask (on Windows: the raw command line, the environment block, the
+/// current directory, the start-up info, the standard handles and the error mode). Call first
+/// of all, before CaptureProcessStart.
 void CaptureHandOnStart(int argc, char** argv);
 
 /// CheckHandOnProgram's answer for a path that leads to this very program.
