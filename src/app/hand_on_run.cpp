@@ -1,5 +1,6 @@
 #include "app/hand_on_run.h"
 
+#include <cerrno>
 #include <utility>
 
 
@@ -96,8 +97,12 @@ std::string HandOnRun::StatusHead() const {
 void HandOnRun::ReportDelivered(const Status& status) {
   if (!Asked()) return;
   if (error_ == 0 && !started_ && !status && !copy_input_) {
-    error_ = platform::ReplaceWithHandOn(path_);
-    started_ = true;
+    const int error = platform::ReplaceWithHandOn(path_);
+    // Where a process cannot be replaced (Windows) the program is started and waited for.
+    if (error != ENOSYS) {
+      error_ = error;
+      started_ = true;
+    }
   }
   StartProgram(false);
   if (error_ != 0) {

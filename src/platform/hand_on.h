@@ -12,7 +12,9 @@ namespace platform {
 
 /// Keeps what the start-up is about to change and a program started in this one's place must
 /// still receive: the argument vector, the environment block, the descriptors open, the ignored
-/// signals and the blocked mask. Call first of all, before CaptureProcessStart.
+/// signals and the blocked mask (on Windows: the raw command line, the environment block, the
+/// current directory, the start-up info, the standard handles and the error mode). Call first
+/// of all, before CaptureProcessStart.
 void CaptureHandOnStart(int argc, char** argv);
 
 /// CheckHandOnProgram's answer for a path that leads to this very program.
@@ -55,7 +57,8 @@ struct ProgramEnd {
 ProgramEnd WaitForHandOn(const HandOnChild& child);
 
 /// Replaces this process with path, given what StartHandOn would give it (the process id stays
-/// the program's). Returns only when that fails, with the errno value.
+/// the program's). Returns only when that fails, with the errno value; ENOSYS where a process
+/// cannot be replaced (Windows), and the caller starts the program and waits for it instead.
 int ReplaceWithHandOn(const std::string& path);
 
 /// Ends this process as end says: the same exit code, or the same signal with its default action.

@@ -1,27 +1,327 @@
 #include "platform/hand_on.h"
 
 #include <cerrno>
-#include <cstdlib>
+#include <cstddef>
+#include <cstring>
+#include <cwchar>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
 
 #include <windows.h>
 
-// Not yet on Windows: a named program is refused with "Function not implemented" and nothing
-// starts, so the report and files stay as they are.
+#include "platform/owned_handle_win32.h"
+#include "platform/process_end.h"
+#include "platform/process_start.h"
+#include "platform/win32_handles.h"
+
+// Windows cannot put another program in this process's place: the program is started with what
+// this process was handed and waited for, and this process ends with its exit code.
 namespace platform {
+namespace {
 
-void CaptureHandOnStart(int, char**) {}
+struct Kept {
+  bool done = false;
+  std::wstring command_line;          // the raw line as GetCommandLineW gave it
+  std::vector<wchar_t> environment;   // the block as received, with its closing NUL
+  std::wstring directory;             // the current directory at start
+  STARTUPINFOW startup{};             // as the launcher gave it
+  std::wstring title;                 // startup.lpTitle, kept apart from the system's copy
+  std::wstring desktop;               // startup.lpDesktop, likewise
+  HANDLE standard[3] = {nullptr, nullptr, nullptr};  // input, output, error as received
+  UINT error_mode = 0;                // before the start-up sets this process's own
+};
 
-int CheckHandOnProgram(const std::string&) { return ENOSYS; }
+Kept g_kept;
 
-HandOnChild StartHandOn(const std::string&, bool) { return {.id = 0, .error = ENOSYS, .input = -1}; }
+// STARTF_USEMONITOR, which not every header set names: hStdOutput then holds a monitor.
+constexpr DWORD kUseMonitor = 0x400;
 
-bool FeedStdInLines(HandOnChild&, const LineTextOut& out) { return ReadStdInLines(out); }
+bool Present(HANDLE handle) { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
 
-ProgramEnd WaitForHandOn(const HandOnChild&) { return {}; }
+std::vector<wchar_t> EnvironmentBlock() {
+  std::vector<wchar_t> block;
+  wchar_t* strings = GetEnvironmentStringsW();
+  if (strings == nullptr) return block;
+  // Entries end at a NUL each, the block at an empty one.
+  const wchar_t* end = strings;
+  while (*end != L'\0') end += wcslen(end) + 1;
+  block.assign(static_cast<const wchar_t*>(strings), end);
+  block.push_back(L'\0');
+  if (block.size() == 1) block.push_back(L'\0');
+  FreeEnvironmentStringsW(strings);
+  return block;
+}
 
+std::wstring CurrentDirectory() {
+  std::wstring directory(MAX_PATH + 1, L'\0');
+  for (int tries = 0; tries < 4; ++tries) {
+    const DWORD n = GetCurrentDirectoryW(static_cast<DWORD>(directory.size()), directory.data());
+    if (n == 0) return {};
+    if (n < directory.size()) {
+      directory.resize(n);
+      return directory;
+    }
+    directory.resize(n + 1);
+  }
+  return {};
+}
+
+std::wstring ModuleFile() {
+  std::wstring path(MAX_PATH + 1, L'\0');
+  for (;;) {
+    const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (n == 0) return {};
+    if (n < path.size()) {
+      path.resize(n);
+      return path;
+    }
+    if (path.size() >= (size_t{1} << 16)) return {};
+    path.resize(path.size() * 2);
+  }
+}
+
+int ErrnoOf(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_DIRECTORY:
+      return ENOENT;
+    case ERROR_BAD_EXE_FORMAT:
+    case ERROR_EXE_MACHINE_TYPE_MISMATCH:
+    case ERROR_BAD_FORMAT:
+    case ERROR_INVALID_EXE_SIGNATURE:
+    case ERROR_EXE_MARKED_INVALID:
+      return ENOEXEC;
+    default:
+      return EACCES;
+  }
+}
+
+// The file's identity, which every name and hard link of it shares.
+bool FileIdentity(HANDLE file, BY_HANDLE_FILE_INFORMATION& info) {
+  return GetFileInformationByHandle(file, &info) != 0;
+}
+
+bool SameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
+  return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+         a.nFileIndexLow == b.nFileIndexLow;
+}
+
+HANDLE InputHandle(int input) { return LongToHandle(input); }
+
+// A standard handle the program could not inherit goes over as an inheritable copy, held in copy
+// until the program has started.
+HANDLE Inheritable(HANDLE handle, OwnedHandle& copy) {
+  DWORD flags = 0;
+  if (!Present(handle) || !GetHandleInformation(handle, &flags) || (flags & HANDLE_FLAG_INHERIT) != 0) return handle;
+  HANDLE duplicate = nullptr;
+  if (!DuplicateHandle(GetCurrentProcess(), handle, GetCurrentProcess(), &duplicate, 0, TRUE, DUPLICATE_SAME_ACCESS)) {
+    return handle;
+  }
+  copy = OwnedHandle(duplicate);
+  return duplicate;
+}
+
+// The C run-time's table of open files, which a launcher built on it hands over in the start-up
+// info (a count, a flag byte per file, then a handle per file): with the input fed through a
+// pipe, its file 0 is that pipe, or such a program would read the launcher's input past Tarvel.
+// Empty when there is no table to change.
+std::vector<BYTE> CrtFilesWithInput(const STARTUPINFOW& startup, HANDLE input) {
+  std::vector<BYTE> table;
+  int count = 0;
+  if (startup.lpReserved2 == nullptr || startup.cbReserved2 < sizeof count) return table;
+  std::memcpy(&count, startup.lpReserved2, sizeof count);
+  if (count < 1 || startup.cbReserved2 < sizeof count + static_cast<size_t>(count) * (1 + sizeof(HANDLE))) return table;
+  table.assign(startup.lpReserved2, startup.lpReserved2 + startup.cbReserved2);
+  table[sizeof count] = 0x01 | 0x08;  // open, a pipe
+  std::memcpy(table.data() + sizeof count + count, &input, sizeof input);
+  return table;
+}
+
+}  // namespace
+
+void CaptureHandOnStart(int, char**) {
+  Kept& k = g_kept;
+  const wchar_t* line = GetCommandLineW();
+  k.command_line = line != nullptr ? line : L"";
+  k.environment = EnvironmentBlock();
+  k.directory = CurrentDirectory();
+  GetStartupInfoW(&k.startup);
+  // A launcher that gives no title gets the program's path as one from the system: that is
+  // left to the system again, which gives the program its own.
+  const std::wstring own_path = ModuleFile();
+  if (k.startup.lpTitle != nullptr &&
+      CompareStringOrdinal(k.startup.lpTitle, -1, own_path.c_str(), -1, TRUE) == CSTR_EQUAL) {
+    k.startup.lpTitle = nullptr;
+  }
+  if (k.startup.lpTitle != nullptr) k.title = k.startup.lpTitle;
+  if (k.startup.lpDesktop != nullptr) k.desktop = k.startup.lpDesktop;
+  k.standard[0] = GetStdHandle(STD_INPUT_HANDLE);
+  k.standard[1] = GetStdHandle(STD_OUTPUT_HANDLE);
+  k.standard[2] = GetStdHandle(STD_ERROR_HANDLE);
+  k.error_mode = GetErrorMode();
+  k.done = true;
+}
+
+int CheckHandOnProgram(const std::string& path) {
+  if (path.empty()) return ENOENT;
+  const std::wstring wide = WidePath(path);
+  if (wide.empty()) return ENOENT;
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return ErrnoOf(GetLastError());
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return EISDIR;
+  // Opened as the system opens a program to start it: read and execute.
+  OwnedHandle program(CreateFileW(wide.c_str(), FILE_READ_DATA | FILE_EXECUTE | FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!program) return ErrnoOf(GetLastError());
+  char magic[2] = {};
+  DWORD got = 0;
+  if (!ReadFile(program.get(), magic, sizeof magic, &got, nullptr) || got != sizeof magic || magic[0] != 'M' ||
+      magic[1] != 'Z') {
+    return ENOEXEC;
+  }
+  BY_HANDLE_FILE_INFORMATION program_info{};
+  BY_HANDLE_FILE_INFORMATION self_info{};
+  const std::wstring self_path = WidePath(Utf8FromWide(ModuleFile()));
+  OwnedHandle self(self_path.empty() ? INVALID_HANDLE_VALUE
+                                     : CreateFileW(self_path.c_str(), FILE_READ_ATTRIBUTES,
+                                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (self && FileIdentity(self.get(), self_info) && FileIdentity(program.get(), program_info) &&
+      SameFile(self_info, program_info)) {
+    return kHandOnIsSelf;
+  }
+  return 0;
+}
+
+HandOnChild StartHandOn(const std::string& path, bool pipe_input) {
+  HandOnChild child;
+  const Kept& k = g_kept;
+  const std::wstring application = WidePath(path);
+  if (!k.done || application.empty()) {
+    child.error = ENOENT;
+    return child;
+  }
+  // Only the program's end of the pipe is inherited.
+  OwnedHandle read_end, write_end;
+  if (pipe_input && CapturedStart().stdin_usable) {
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE ends[2] = {nullptr, nullptr};
+    if (CreatePipe(&ends[0], &ends[1], &inherit, 0)) {
+      read_end = OwnedHandle(ends[0]);
+      write_end = OwnedHandle(ends[1]);
+      SetHandleInformation(write_end.get(), HANDLE_FLAG_INHERIT, 0);
+    }
+  }
+  STARTUPINFOW startup = k.startup;
+  startup.cb = sizeof startup;
+  startup.lpReserved = nullptr;
+  std::wstring title = k.title;
+  std::wstring desktop = k.desktop;
+  startup.lpTitle = k.startup.lpTitle != nullptr ? title.data() : nullptr;
+  startup.lpDesktop = k.startup.lpDesktop != nullptr ? desktop.data() : nullptr;
+  // The standard handles as received. None at all (a GUI launcher's start) is left to the
+  // system, which gives a console program its console's; a hot key or monitor in their place
+  // stays as it came.
+  const bool handles_hold_other = (startup.dwFlags & (STARTF_USEHOTKEY | kUseMonitor)) != 0;
+  const bool any_handle = Present(k.standard[0]) || Present(k.standard[1]) || Present(k.standard[2]);
+  OwnedHandle copies[3];
+  if (read_end || (!handles_hold_other && (any_handle || (startup.dwFlags & STARTF_USESTDHANDLES)))) {
+    startup.dwFlags &= ~DWORD{STARTF_USEHOTKEY | kUseMonitor};
+    startup.dwFlags |= STARTF_USESTDHANDLES;
+    startup.hStdInput = read_end ? read_end.get() : Inheritable(k.standard[0], copies[0]);
+    startup.hStdOutput = Inheritable(k.standard[1], copies[1]);
+    startup.hStdError = Inheritable(k.standard[2], copies[2]);
+  }
+  std::vector<BYTE> crt_files;
+  if (read_end) crt_files = CrtFilesWithInput(startup, read_end.get());
+  if (!crt_files.empty()) {
+    startup.cbReserved2 = static_cast<WORD>(crt_files.size());
+    startup.lpReserved2 = crt_files.data();
+  }
+  std::wstring line = k.command_line;
+  std::vector<wchar_t> environment = k.environment;
+  PROCESS_INFORMATION process{};
+  // A program inherits the error mode, and this process set its own (no dialogs): the program
+  // gets the launcher's, the system's default through a flag, any other set for the moment.
+  DWORD flags = CREATE_UNICODE_ENVIRONMENT;
+  const UINT own_mode = GetErrorMode();
+  const bool swap_mode = own_mode != k.error_mode && k.error_mode != 0;
+  if (own_mode != k.error_mode && k.error_mode == 0) flags |= CREATE_DEFAULT_ERROR_MODE;
+  if (swap_mode) SetErrorMode(k.error_mode);
+  // Not tied to this process (no job of ours): the program goes on when this one is ended.
+  const BOOL started =
+      CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, TRUE, flags, environment.data(),
+                     k.directory.empty() ? nullptr : k.directory.c_str(), &startup, &process);
+  const DWORD error = GetLastError();
+  if (swap_mode) SetErrorMode(own_mode);
+  read_end.Reset();
+  if (!started) {
+    child.error = ErrnoOf(error);
+    return child;
+  }
+  CloseHandle(process.hThread);
+  // The process handle stays open until this process ends: it keeps the id the program's, so
+  // WaitForHandOn can open it by id.
+  child.id = process.dwProcessId;
+  if (write_end) child.input = HandleToLong(write_end.Release());
+  return child;
+}
+
+bool FeedStdInLines(HandOnChild& child, const LineTextOut& out) {
+  OwnedHandle input(child.input == -1 ? nullptr : InputHandle(child.input));
+  child.input = -1;
+  if (!CapturedStart().stdin_usable) return false;
+  auto feed = [&input](const char* bytes, std::ptrdiff_t n) {
+    // A program that closed its end is fed no more; the input is still read and recorded.
+    if (input && n > 0 && !WriteAllToHandle(input.get(), {bytes, static_cast<size_t>(n)})) input.Reset();
+  };
+  const bool read = ReadLines(
+      [&feed](char* into, size_t n) {
+        const std::ptrdiff_t got = ReadStdInBlock(into, n);
+        feed(into, got);
+        return got;
+      },
+      out);
+  // The line rules end at a byte 26; the program still gets everything after it.
+  if (input) {
+    constexpr size_t kBlock = size_t{64} << 10;
+    std::unique_ptr<char[]> block(new (std::nothrow) char[kBlock]);
+    while (block && input) {
+      const std::ptrdiff_t got = ReadStdInBlock(block.get(), kBlock);
+      if (got <= 0) break;
+      feed(block.get(), got);
+    }
+  }
+  return read;
+}
+
+ProgramEnd WaitForHandOn(const HandOnChild& child) {
+  ProgramEnd end;
+  if (child.id <= 0) return end;
+  OwnedHandle process(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
+                                  static_cast<DWORD>(child.id)));
+  if (!process) return end;
+  WaitForSingleObject(process.get(), INFINITE);
+  DWORD code = 0;
+  if (GetExitCodeProcess(process.get(), &code)) end.exit_code = static_cast<int>(code);
+  return end;
+}
+
+// A process cannot be replaced here: the caller starts the program and waits for it.
 int ReplaceWithHandOn(const std::string&) { return ENOSYS; }
 
-void EndAsProgramEnded(const ProgramEnd& end) { ExitProcess(static_cast<UINT>(end.exit_code)); }
+// At once, as EndProcessNow: no DLL's detach code runs, which could wait on a reader's lock.
+void EndAsProgramEnded(const ProgramEnd& end) {
+  EndProcessNow(end.exit_code);
+}
 
 void WriteStdErrLine(const std::string& line) {
   const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);

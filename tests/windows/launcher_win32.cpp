@@ -54,6 +54,18 @@ LaunchResult RunProgram(const Launch& launch, unsigned long timeout_ms) {
   std::string title = launch.title.value_or("");
   if (launch.title) startup.lpTitle = title.data();
   if (launch.title_is_link) startup.dwFlags |= STARTF_TITLEISLINKNAME;
+  // A count, a flag byte per file (open, a pipe), then a handle per file.
+  std::string crt_files;
+  if (launch.crt_files) {
+    const int count = 3;
+    const unsigned char open_pipe = 0x01 | 0x08;
+    const HANDLE handles[3] = {launch.stdin_bytes ? in.read : INVALID_HANDLE_VALUE, out.write, INVALID_HANDLE_VALUE};
+    crt_files.append(reinterpret_cast<const char*>(&count), sizeof count);
+    for (const HANDLE handle : handles) crt_files += static_cast<char>(handle != INVALID_HANDLE_VALUE ? open_pipe : 0);
+    crt_files.append(reinterpret_cast<const char*>(handles), sizeof handles);
+    startup.cbReserved2 = static_cast<WORD>(crt_files.size());
+    startup.lpReserved2 = reinterpret_cast<LPBYTE>(crt_files.data());
+  }
   std::string block;
   for (const std::string& entry : launch.environment) block += entry + '\0';
   block += '\0';

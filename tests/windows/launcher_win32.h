@@ -18,6 +18,8 @@ struct Launch {
   std::string current_directory;          // empty: the launcher's own
   std::optional<std::string> title;       // the start-up info's title, when given
   bool title_is_link = false;             // and marked as a shortcut's name
+  bool crt_files = false;                 // the standard handles also in the C run-time's table of
+                                          // open files (lpReserved2), as its spawn functions hand them
   std::wstring wide_program;              // when given, started by this name (CreateProcessW), the
                                           // line and folder read in the ANSI code page, no title
 };

@@ -14,6 +14,7 @@
 #include "platform/console_interrupt.h"
 #include "platform/process_end.h"
 #include "platform/file_io.h"
+#include "platform/hand_on.h"
 #include "platform/process_start.h"
 #include "report/context_sources.h"
 
@@ -48,6 +49,7 @@ int ExitCode() { return g_interrupted ? platform::kConsoleInterruptExitCode : 0;
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show_command) {
+  platform::CaptureHandOnStart(0, nullptr);
   platform::CaptureProcessStart(0, nullptr);
   try {
     ReportSession session(CapturedLaunch(), ProcessSources(), FindSettingsPlace());

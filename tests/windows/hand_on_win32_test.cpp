@@ -1,0 +1,285 @@
+// Handing the launch on, on Windows: the probe (hand_on_probe_main.cpp) started directly and the
+// same launch started through the program with [Forward] Program= naming the probe must see the
+// same raw line, environment block, current directory, start-up info, standard handles and
+// input, and end with the same exit code. And the refusals: nothing starts, the report is still
+// delivered, the exit code is a shell's.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+#include <windows.h>
+
+#include "launcher_win32.h"
+#include "program_folder_win32.h"
+#include "program_kind.h"
+
+namespace {
+
+using testing_support::Launch;
+using testing_support::LaunchResult;
+using testing_support::RunProgram;
+
+// Beside this test program in the build.
+std::string Probe() {
+  char self[MAX_PATH * 4] = {};
+  GetModuleFileNameA(nullptr, self, sizeof self);
+  std::string path = self;
+  path.resize(path.rfind('\\') + 1);
+  return path + "hand_on_probe.exe";
+}
+
+bool UnderWine() {
+  HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+std::string Upper(std::string name) {
+  for (char& c : name) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  return name;
+}
+
+struct Case {
+  const char* name = "";
+  std::string line = "probe";            // the probe's own name first, as a launcher writes it
+  std::vector<std::string> environment = {};  // PROBE_EXIT added when exit_code is not 0
+  std::optional<std::string> input = std::string("in 1\nin 2\x1a after\r\n");
+  unsigned long exit_code = 0;
+  int show_command = -1;
+  bool in_folder = false;                // the current directory: the test's folder
+  std::optional<std::string> title = std::nullopt;
+  unsigned error_mode = 0;               // the launcher's, which its programs inherit
+  bool crt_files = false;                // the handles in the C run-time's table too
+};
+
+std::vector<Case> Cases() {
+  const std::vector<std::string> plain = {"PATH=C:\\windows\\system32", "A=1"};
+  const std::string none;
+  return {
+      {.name = "plain", .line = "probe.exe a b", .environment = plain},
+      {.name = "quotes and backslashes",
+       .line = "\"C:\\my tools\\probe.exe\" \"b c\" d\"e f\"g a\\\"b \\\\\"x\\\\\" C:\\dir\\",
+       .environment = plain},
+      {.name = "empty arguments and odd spacing", .line = "probe \"\" a \"\"\"\" \t  \"\" ", .environment = plain},
+      {.name = "bytes above 127", .line = "probe \xe9t\xe9 \"\x80 x\"", .environment = plain},
+      {.name = "odd environment: duplicates, drive entries, empty values, bytes above 127",
+       .line = "probe",
+       .environment = {"B=2", "A=1", "A=again", "=C:=C:\\x", "=D:=D:\\", "EMPTY=", "LAST=\xe9t\xe9"}},
+      {.name = "current directory", .line = "probe", .environment = plain, .input = "x", .in_folder = true},
+      {.name = "show command minimised and a title",
+       .line = "probe",
+       .environment = plain,
+       .input = none,
+       .show_command = SW_SHOWMINNOACTIVE,
+       .title = "A window title"},
+      {.name = "no standard input", .line = "probe", .environment = plain, .input = std::nullopt},
+      {.name = "exit code 1", .line = "probe", .environment = plain, .input = none, .exit_code = 1},
+      {.name = "exit code 255", .line = "probe", .environment = plain, .input = none, .exit_code = 255},
+      {.name = "exit code of an interrupt, 0xC000013A",
+       .line = "probe",
+       .environment = plain,
+       .input = none,
+       .exit_code = 3221225786ul},
+      // Windows hands a program its starter's error mode (and Tarvel sets its own); Wine hands
+      // on none, so there this case sees 0 both ways.
+      {.name = "an error mode of the launcher's",
+       .line = "probe",
+       .environment = plain,
+       .input = none,
+       .error_mode = SEM_NOGPFAULTERRORBOX},
+      // A launcher built on the C run-time hands its files over in a table of its own: with the
+      // input fed through a pipe, file 0 there must be that pipe too.
+      {.name = "the C run-time's table of files, read from",
+       .line = "probe",
+       .environment = {"A=1", "PROBE_READ=crt"},
+       .input = "through\nthe table\n",
+       .crt_files = true},
+  };
+}
+
+class HandOnRun : public testing_support::ProgramFolderTest {
+ protected:
+  void Forward(const std::string& program, bool copy_input) {
+    Settings("[General]\r\nAutoExit=1\r\n[LogTo]\r\nScreen=0\r\nStdOut=0\r\nFile=0\r\n[Forward]\r\nProgram=" +
+             program + "\r\nCopyInput=" + (copy_input ? "1" : "0") + "\r\n");
+  }
+
+  LaunchResult Start(const std::string& program, const Case& c) {
+    Launch launch;
+    launch.program = program;
+    launch.command_line = c.line;
+    launch.environment = c.environment;
+    if (c.exit_code != 0) launch.environment.push_back("PROBE_EXIT=" + std::to_string(c.exit_code));
+    launch.stdin_bytes = c.input;
+    launch.show_command = c.show_command;
+    if (c.in_folder) launch.current_directory = folder_;
+    launch.title = c.title;
+    launch.crt_files = c.crt_files;
+    const UINT before = SetErrorMode(c.error_mode);
+    LaunchResult result = RunProgram(launch);
+    SetErrorMode(before);
+    return result;
+  }
+
+  void CompareStarts(bool copy_input) {
+    Forward(Probe(), copy_input);
+    for (const Case& c : Cases()) {
+      SCOPED_TRACE(c.name);
+      const LaunchResult direct = Start(Probe(), c);
+      const LaunchResult handed = Start(program_, c);
+      ASSERT_TRUE(direct.started);
+      ASSERT_TRUE(handed.started);
+      ASSERT_NE(direct.stdout_bytes.find("line "), std::string::npos);
+      EXPECT_EQ(direct.exit_code, c.exit_code);
+      EXPECT_EQ(handed.exit_code, direct.exit_code);
+      EXPECT_EQ(handed.stdout_bytes, direct.stdout_bytes);
+    }
+  }
+};
+
+// Standard input untouched: the probe reads the launcher's own pipe.
+TEST_F(HandOnRun, TheProbeStartedInItsPlaceSeesExactlyWhatTheLauncherGave) { CompareStarts(false); }
+
+// Standard input read for the report and fed through a pipe of the program's, all of it.
+TEST_F(HandOnRun, TheProbeFedThroughAPipeSeesExactlyWhatTheLauncherGave) { CompareStarts(true); }
+
+// A probe that reads one line and ends: the rest is still read and recorded, and the end is
+// the probe's.
+TEST_F(HandOnRun, AProgramThatReadsOneLineAndEndsLeavesTheRestRecorded) {
+  Settings("[General]\r\nAutoExit=1\r\n[LogTo]\r\nScreen=0\r\nStdOut=0\r\nFile=1\r\n[SaveToFile]\r\nStdInput=1\r\n"
+           "[Forward]\r\nProgram=" + Probe() + "\r\nCopyInput=1\r\n");
+  const size_t lines = 200000;  // far more than a pipe holds
+  std::string input;
+  for (size_t i = 0; i < lines; ++i) input += "line " + std::to_string(i) + "\n";
+  Launch launch;
+  launch.program = program_;
+  launch.command_line = "probe";
+  launch.environment = {"PROBE_INPUT=line", "PROBE_EXIT=3"};
+  launch.stdin_bytes = input;
+  const LaunchResult handed = RunProgram(launch);
+  launch.program = Probe();
+  const LaunchResult direct = RunProgram(launch);
+  EXPECT_EQ(handed.exit_code, 3u);
+  EXPECT_EQ(handed.stdout_bytes, direct.stdout_bytes);
+  EXPECT_TRUE(handed.stdout_bytes.ends_with("input 7 line 0\n\n")) << handed.stdout_bytes;
+  std::string recorded = "<none>";
+  for (const std::string& name : testing_support::FilesIn(folder_)) {
+    if (!name.ends_with("_SIN.txt")) continue;
+    recorded.clear();
+    HANDLE file = CreateFileA((folder_ + name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    char block[65536];
+    DWORD n = 0;
+    while (file != INVALID_HANDLE_VALUE && ReadFile(file, block, sizeof block, &n, nullptr) && n > 0) recorded.append(block, n);
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  }
+  // Everything the launcher wrote was read and recorded, each LF as CR LF.
+  EXPECT_EQ(recorded.size(), input.size() + lines);
+  EXPECT_EQ(recorded.rfind("line 0\r\nline 1\r\n", 0), 0u);
+}
+
+// What is refused starts nothing: the report is delivered as usual with the reason among the
+// context lines, and the exit code is a shell's.
+TEST_F(HandOnRun, RefusedProgramsStartNothingAndEndAsAShellWould) {
+  const std::string plain_file = folder_ + "plain.exe";
+  ASSERT_TRUE(testing_support::WriteFileBytes(plain_file, "echo not a program\r\n"));
+  ASSERT_TRUE(CreateDirectoryA((folder_ + "folder").c_str(), nullptr));
+  const bool linked = CreateHardLinkA((folder_ + "link.exe").c_str(), program_.c_str(), nullptr) != 0;
+  struct Refusal {
+    const char* name;
+    std::string program;  // as written in the settings
+    std::string path;     // as told
+    std::string why;
+    unsigned long exit_code;
+  };
+  std::vector<Refusal> refusals = {
+      {"missing", "missing.exe", folder_ + "missing.exe", "No such file or directory", 127},
+      {"missing folder", "gone\\missing.exe", folder_ + "gone\\missing.exe", "No such file or directory", 127},
+      {"not a program", "plain.exe", plain_file, "Exec format error", 126},
+      {"a folder", folder_ + "folder", folder_ + "folder", "Is a directory", 126},
+      {"itself by path", program_, program_, "it is this program itself", 126},
+      {"itself by another spelling", folder_ + ".\\" + Upper(testing_support::ProgramUnderTest().name),
+       folder_ + ".\\" + Upper(testing_support::ProgramUnderTest().name), "it is this program itself", 126},
+  };
+  if (linked) {
+    refusals.push_back({"itself through a hard link", "link.exe", folder_ + "link.exe", "it is this program itself", 126});
+  }
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.name);
+    Settings("[General]\r\nAutoExit=1\r\n[LogTo]\r\nScreen=0\r\nStdOut=1\r\nFile=0\r\n[Report]\r\nContext=1\r\n"
+             "[Forward]\r\nProgram=" + r.program + "\r\n");
+    Launch launch;
+    launch.program = program_;
+    launch.command_line = "tarvel arg";
+    launch.environment = {"A=1"};
+    launch.stdin_bytes = std::string("in\n");
+    const LaunchResult run = RunProgram(launch);
+    ASSERT_TRUE(run.started);
+    EXPECT_EQ(run.exit_code, r.exit_code);
+    EXPECT_EQ(run.stdout_bytes.rfind("* Commandline: ", 0), 0u) << run.stdout_bytes;
+    EXPECT_NE(run.stdout_bytes.find("\r\nHand on: cannot hand on to " + r.path + ": " + r.why + "\r\n"),
+              std::string::npos)
+        << run.stdout_bytes;
+    EXPECT_TRUE(run.stdout_bytes.ends_with("* StdIn:\r\nin\r\n")) << run.stdout_bytes;
+  }
+  if (!linked) GTEST_SKIP() << "no hard links here: the case through one was not run";
+}
+
+// Standard input handed on unread is said so in the report; the probe reads it itself.
+TEST_F(HandOnRun, InputHandedOnUnreadIsSaidSoAndReachesTheProgram) {
+  Settings("[General]\r\nAutoExit=1\r\n[LogTo]\r\nScreen=0\r\nStdOut=1\r\nFile=0\r\n[Forward]\r\nProgram=" + Probe() +
+           "\r\n");
+  Launch launch;
+  launch.program = program_;
+  launch.command_line = "probe";
+  launch.environment = {"A=1"};
+  launch.stdin_bytes = std::string("passed\n");
+  const LaunchResult run = RunProgram(launch);
+  ASSERT_TRUE(run.started);
+  EXPECT_EQ(run.exit_code, 0u);
+  const size_t probe_at = run.stdout_bytes.find("line 5 probe\n");
+  ASSERT_NE(probe_at, std::string::npos) << run.stdout_bytes;
+  EXPECT_TRUE(run.stdout_bytes.substr(0, probe_at).ends_with("* StdIn:\r\nhanded on unread\r\n")) << run.stdout_bytes;
+  EXPECT_TRUE(run.stdout_bytes.ends_with("input 7 passed\n\n")) << run.stdout_bytes;
+}
+
+// An empty raw line is handed on as received: empty on Windows; Wine gives Tarvel its own quoted
+// path in its place, and that is what the program gets there.
+TEST_F(HandOnRun, AnEmptyCommandLineIsHandedOnAsReceived) {
+  Forward(Probe(), false);
+  Launch launch;
+  launch.program = program_;
+  launch.command_line = "";
+  launch.environment = {"A=1"};
+  const LaunchResult run = RunProgram(launch);
+  ASSERT_TRUE(run.started);
+  EXPECT_EQ(run.exit_code, 0u);
+  const std::string received = UnderWine() ? "\"" + program_ + "\"" : "";
+  EXPECT_EQ(run.stdout_bytes.rfind("line " + std::to_string(received.size()) + " " + received + "\n", 0), 0u)
+      << run.stdout_bytes;
+}
+
+// The settings name the program in UTF-8: a folder outside the ANSI code page names it too.
+TEST_F(HandOnRun, AProgramInAFolderOutsideTheCodePageStarts) {
+  const std::string folder_utf8 = folder_ + "\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd \xe6\x97\xa5\xe6\x9c\xac";  // Иван 日本
+  std::wstring wide(folder_utf8.size(), L'\0');
+  wide.resize(static_cast<size_t>(MultiByteToWideChar(CP_UTF8, 0, folder_utf8.data(), static_cast<int>(folder_utf8.size()),
+                                                      wide.data(), static_cast<int>(wide.size()))));
+  ASSERT_TRUE(CreateDirectoryW(wide.c_str(), nullptr));
+  const std::string probe_path = Probe();  // ASCII: the build's own folder
+  const std::wstring probe(probe_path.begin(), probe_path.end());
+  ASSERT_TRUE(CopyFileW(probe.c_str(), (wide + L"\\probe.exe").c_str(), FALSE));
+  Settings("[General]\r\nAutoExit=1\r\n[LogTo]\r\nScreen=0\r\nStdOut=0\r\nFile=0\r\n[Forward]\r\nProgram=" + folder_utf8 +
+           "\\probe.exe\r\n");
+  Launch launch;
+  launch.program = program_;
+  launch.command_line = "probe x";
+  launch.environment = {"A=1", "PROBE_EXIT=7"};
+  const LaunchResult run = RunProgram(launch);
+  ASSERT_TRUE(run.started);
+  EXPECT_EQ(run.exit_code, 7u);
+  EXPECT_EQ(run.stdout_bytes.rfind("line 7 probe x\n", 0), 0u) << run.stdout_bytes;
+  DeleteFileW((wide + L"\\probe.exe").c_str());
+  RemoveDirectoryW(wide.c_str());
+}
+
+}  // namespace
