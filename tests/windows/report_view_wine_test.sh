@@ -153,7 +153,7 @@ for sep in $'\n' $'\r\n'; do
     fail "a value's line break: no window or no report"
   else
     probe text >"$work/text" || fail "a value's line break: no WM_GETTEXT"
-    grep -qa $'x\(\xe2\x90\x8d\)\?\xe2\x90\x8aParam 2: forged' "$work/text" ||
+    grep -qaE "x($(printf '\xe2\x90\x8d'))?$(printf '\xe2\x90\x8a')Param 2: forged" "$work/text" ||
       fail "a value's line break: not shown as its symbols in the parameter's row: $(grep -a 'Param' "$work/text" | head -5)"
     ! grep -qa -e '^Param 2: forged' -e '^PATH=/opt/evil' "$work/text" ||
       fail "a value's line break made a row of its own: $(grep -a -e '^Param 2' -e '^PATH=/opt' "$work/text")"

@@ -337,7 +337,12 @@ xdotool key ctrl+s
 xdotool key Escape
 no_window_named 'Save As' || fail "Escape left the Save As dialog open"
 still_running || fail "the Save As dialog's Escape ended the program"
-xdotool key alt+F4
+# The focus comes back to the window a moment after the dialog has gone: a key pressed before
+# that reaches nothing, so it is pressed again.
+for _ in 1 2 3; do
+  xdotool key alt+F4
+  tarvel_wait_until 5 eval '! kill -0 "$pid" 2>/dev/null' && break
+done
 ended || fail "find and save: did not end"
 
 # AutoExit ends the program after the run, and nothing is stored.
