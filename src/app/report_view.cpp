@@ -311,7 +311,8 @@ void ReportView::PlaceFindBar() {
 }
 
 void ReportView::SaveAs() {
-  const QString path = QFileDialog::getSaveFileName(window(), tr("Save As"));
+  const QString path =
+      ask_save_name_ ? ask_save_name_(window()) : QFileDialog::getSaveFileName(window(), tr("Save As"));
   if (!path.isEmpty()) SaveTo(path);
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -81,6 +82,8 @@ class ReportView : public QAbstractScrollArea {
   bool Finding() const { return controller_.Finding(); }
   /// Save as: asks for a file name, then SaveTo.
   void SaveAs();
+  /// What Save as asks for the name with: the system's file dialog unless set (a test's answer).
+  void SetSaveNameAsker(std::function<QString(QWidget* parent)> ask) { ask_save_name_ = std::move(ask); }
   /// Writes the report's original bytes (not the edits, not the text as shown) to path,
   /// whole or not at all; a failure is said in a message box. True when written.
   bool SaveTo(const QString& path);
@@ -105,6 +108,7 @@ class ReportView : public QAbstractScrollArea {
   QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
  private:
+  std::function<QString(QWidget* parent)> ask_save_name_;
   class Host;
   class PrimarySelection;
 

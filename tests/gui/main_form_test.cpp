@@ -15,7 +15,6 @@
 #include <QMimeData>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QImage>
@@ -596,7 +595,7 @@ void MainFormTest::findFromAnywhere() {
   QCOMPARE(memo->Text(), QString::fromStdString(report));  // Enter in the field typed nothing
 }
 
-// Ctrl+S, from Exit: the dialog's file gets the report's bytes exactly, whatever was edited in
+// Ctrl+S, from Exit: the file named gets the report's bytes exactly, whatever was edited in
 // the view, and the view keeps its edits.
 void MainFormTest::saveAsWritesTheReportsBytes() {
   WriteSettings("[LogTo]\nScreen=0\n");
@@ -613,14 +612,15 @@ void MainFormTest::saveAsWritesTheReportsBytes() {
   QTemporaryDir folder;
   const QString path = folder.filePath("saved report.txt");
   QCOMPARE(QApplication::focusWidget(), ExitButton(form));
-  WhenModal([&](QWidget* modal) {
-    auto* dialog = qobject_cast<QFileDialog*>(modal);
-    QVERIFY(dialog != nullptr);
-    dialog->selectFile(path);
-    static_cast<QDialog*>(dialog)->accept();  // QFileDialog hides it
+  // The name as the dialog would give it (the dialog itself is the toolkit's).
+  bool asked = false;
+  memo->SetSaveNameAsker([&](QWidget* parent) {
+    asked = parent == &form;
+    return path;
   });
   QTest::keyClick(form.windowHandle(), Qt::Key_S, Qt::ControlModifier);
   QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path), kPatience);
+  QVERIFY(asked);
   QFile saved(path);
   QVERIFY(saved.open(QIODevice::ReadOnly));
   QCOMPARE(saved.readAll(), QByteArray::fromStdString(report));
