@@ -189,11 +189,11 @@ void TMainForm::ShowStatus(const std::string& line) {
     StatusLine->setObjectName("StatusLine");
     StatusLine->setTextFormat(Qt::PlainText);
     // Wider than any window: the panel cuts it at its own edge, whatever the window's width.
-    StatusLine->setGeometry(8 + 75 + 8, 8, 1 << 14, 25);
+    StatusLine->setGeometry(form::kStatusLeft, form::kExitTop, 1 << 14, form::kExitHeight);
     // A calm pace: the latest line at most four times a second, the last one always.
     StatusPace = new QTimer(StatusLine);
     StatusPace->setSingleShot(true);
-    StatusPace->setInterval(250);
+    StatusPace->setInterval(form::kStatusPaceMs);
     connect(StatusPace, &QTimer::timeout, this, [this] {
       if (StatusLine->text() == status_text_) return;
       StatusLine->setText(status_text_);
@@ -212,7 +212,7 @@ void TMainForm::ShowStatus(const std::string& line) {
   StatusPace->start();
   // Shown a moment later: a status that is over at once (a short input) never flickers.
   if (!StatusLine->isVisible()) {
-    QTimer::singleShot(200, StatusLine, [label = StatusLine] {
+    QTimer::singleShot(form::kStatusDelayMs, StatusLine, [label = StatusLine] {
       if (!label->text().isEmpty()) label->show();
     });
   }

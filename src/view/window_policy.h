@@ -20,6 +20,11 @@ inline constexpr int kLeastClientWidth = 200;
 inline constexpr int kLeastClientHeight = kPanelHeight + 100;
 // The report run starts this long after the first showing, once the window has painted.
 inline constexpr int kStartDelayMs = 10;
+// The status line beside Exit: shown this long after its first line (one over at once, a short
+// input, never flickers), then changed at most once a pace, the latest line always shown.
+inline constexpr int kStatusLeft = kExitLeft + kExitWidth + 8;
+inline constexpr int kStatusDelayMs = 200;
+inline constexpr int kStatusPaceMs = 250;
 
 }  // namespace form
 

@@ -20,9 +20,7 @@ constexpr int kExitId = 100;  // not IDOK or IDCANCEL: the dialog handling sends
 constexpr int kMemoId = 101;
 constexpr UINT_PTR kStartTimerId = 1;
 constexpr UINT_PTR kStatusTimerId = 2;
-constexpr UINT kStatusDelay = 200;  // ms: a status that is over at once is never seen
 constexpr UINT_PTR kStatusPaceId = 3;
-constexpr UINT kStatusPace = 250;  // ms: the latest status at most four times a second
 constexpr UINT kStartTimerInterval = form::kStartDelayMs;
 // A task posted by Post: lParam owns a std::function<void()>.
 constexpr UINT kPostedTask = WM_APP + 1;
@@ -251,9 +249,8 @@ void TMainForm::ShowReport(ReportBytes report) {
 void TMainForm::ShowStatus(const std::string& line) {
   if (StatusLine == nullptr) {
     // Wider than any window: the panel cuts it at its own edge, whatever the window's width.
-    const int left = form::kExitLeft + form::kExitWidth + 8;
-    StatusLine = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | SS_NOPREFIX | SS_LEFTNOWORDWRAP | SS_CENTERIMAGE, left,
-                                 form::kExitTop, 1 << 14, form::kExitHeight, Panel1, nullptr,
+    StatusLine = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | SS_NOPREFIX | SS_LEFTNOWORDWRAP | SS_CENTERIMAGE,
+                                 form::kStatusLeft, form::kExitTop, 1 << 14, form::kExitHeight, Panel1, nullptr,
                                  reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(handle_, GWLP_HINSTANCE)), nullptr);
     if (StatusLine == nullptr) return;
     SendMessageW(StatusLine, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
@@ -276,8 +273,8 @@ void TMainForm::ShowStatus(const std::string& line) {
   if (status_paced_) return;
   status_shown_ = status_text_;
   SetWindowTextW(StatusLine, status_shown_.c_str());
-  status_paced_ = SetTimer(handle_, kStatusPaceId, kStatusPace, nullptr) != 0;
-  if (!IsWindowVisible(StatusLine)) SetTimer(handle_, kStatusTimerId, kStatusDelay, nullptr);
+  status_paced_ = SetTimer(handle_, kStatusPaceId, form::kStatusPaceMs, nullptr) != 0;
+  if (!IsWindowVisible(StatusLine)) SetTimer(handle_, kStatusTimerId, form::kStatusDelayMs, nullptr);
 }
 
 void TMainForm::SetBusy(bool on) {
@@ -332,7 +329,7 @@ LRESULT TMainForm::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
         if (StatusLine != nullptr && status_text_ != status_shown_) {
           status_shown_ = status_text_;
           SetWindowTextW(StatusLine, status_shown_.c_str());
-          status_paced_ = SetTimer(handle_, kStatusPaceId, kStatusPace, nullptr) != 0;
+          status_paced_ = SetTimer(handle_, kStatusPaceId, form::kStatusPaceMs, nullptr) != 0;
         }
       }
       return 0;
