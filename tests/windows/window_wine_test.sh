@@ -337,9 +337,14 @@ xdotool key ctrl+s
 xdotool key Escape
 no_window_named 'Save As' || fail "Escape left the Save As dialog open"
 still_running || fail "the Save As dialog's Escape ended the program"
-# The focus comes back to the window a moment after the dialog has gone: a key pressed before
-# that reaches nothing, so it is pressed again.
-for _ in 1 2 3; do
+# Without a window manager, and under load, Wine sometimes activates no window of ours after
+# the dialog has gone (the X focus left on its own desktop), and keys reach nothing: a user
+# would click into the window first, so the test does too before pressing again.
+for attempt in 1 2 3; do
+  if [ "$attempt" -gt 1 ]; then
+    read -r x y w h <<<"$(bounds "$win")"
+    xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
+  fi
   xdotool key alt+F4
   tarvel_wait_until 5 eval '! kill -0 "$pid" 2>/dev/null' && break
 done

@@ -521,7 +521,15 @@ void ReportViewWin32::SaveAs() {
   dialog.lpstrTitle = L"Save As";
   // The working directory stays the one the program was started in.
   dialog.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
-  if (GetSaveFileNameW(&dialog)) SaveTo(name.data());
+  // The focus goes back where it was: without it, a system that activated nothing after the
+  // dialog (Wine with no window manager, under load) leaves the window deaf to its keys.
+  const HWND focus = GetFocus();
+  const bool chosen = GetSaveFileNameW(&dialog) != FALSE;
+  if (focus != nullptr && IsWindow(focus)) {
+    SetForegroundWindow(GetAncestor(focus, GA_ROOT));
+    SetFocus(focus);
+  }
+  if (chosen) SaveTo(name.data());
 }
 
 bool ReportViewWin32::SaveTo(const std::wstring& path) {
