@@ -2,21 +2,21 @@
 # What a hand-on adds to a launch: the program headless with only [SaveToFile] Record=1, handing
 # on to a C program that does nothing, against starting that program directly. Rounds of
 # launches of each in turn; prints the median time per launch of each, the median added time
-# and the spread of the rounds' added times.
-# Usage: bench/hand_on.sh BUILD_DIR [ROUNDS] [LAUNCHES_PER_ROUND]
+# and the spread of the rounds' added times. With OTHER_TARVEL, that build of the program (say,
+# one with the window's libraries linked in) is timed beside, in a folder of its own.
+# Usage: bench/hand_on.sh BUILD_DIR [ROUNDS] [LAUNCHES_PER_ROUND] [OTHER_TARVEL]
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
-build="${1:?build dir}"; rounds="${2:-11}"; per_round="${3:-40}"
+build="${1:?build dir}"; rounds="${2:-11}"; per_round="${3:-40}"; other="${4:-}"
 work="$(mktemp -d /tmp/tarvel-bench-XXXXXX)"
 trap 'rm -rf "$work"' EXIT
 
 cp "$build/tarvel" "$work/tarvel"
-# The same start without Qt linked in, in a folder of its own with the same settings.
-mkdir "$work/alone"
-cp "$build/bench/headless_start" "$work/alone/tarvel"
+mkdir "$work/other"
+[ -z "$other" ] || cp "$other" "$work/other/tarvel"
 printf 'int main(void) { return 0; }\n' > "$work/nothing.c"
 cc -O2 -o "$work/nothing" "$work/nothing.c"
-printf '[LogTo]\r\nScreen=0\r\n[SaveToFile]\r\nRecord=1\r\n[Forward]\r\nProgram=../nothing\r\n' > "$work/alone/Tarvel.ini"
+printf '[LogTo]\r\nScreen=0\r\n[SaveToFile]\r\nRecord=1\r\n[Forward]\r\nProgram=../nothing\r\n' > "$work/other/Tarvel.ini"
 printf '[LogTo]\r\nScreen=0\r\n[SaveToFile]\r\nRecord=1\r\n[Forward]\r\nProgram=nothing\r\n' > "$work/Tarvel.ini"
 
 # Without a display, as a build or a script would start it; standard input from /dev/null.
@@ -32,9 +32,10 @@ def launch(path):
         (os.POSIX_SPAWN_DUP2, null, 0), (os.POSIX_SPAWN_DUP2, null, 1), (os.POSIX_SPAWN_DUP2, null, 2)])
     _, _, usage = os.wait4(pid, 0)
     return (time.perf_counter_ns() - start) / 1e6, (usage.ru_utime + usage.ru_stime) * 1e3
-starts = {"through tarvel": os.path.join(work, "tarvel"),
-          "through tarvel without Qt": os.path.join(work, "alone", "tarvel"),
-          "directly": os.path.join(work, "nothing")}
+starts = {"through tarvel": os.path.join(work, "tarvel")}
+if os.path.exists(os.path.join(work, "other", "tarvel")):
+    starts["through the other tarvel"] = os.path.join(work, "other", "tarvel")
+starts["directly"] = os.path.join(work, "nothing")
 for _ in range(5):  # warm the page cache
     for path in starts.values(): launch(path)
 wall = {name: [] for name in starts}; cpu = {name: [] for name in starts}
@@ -47,7 +48,7 @@ for _ in range(rounds):
         medians[name] = statistics.median(w for w, _ in runs)
     for name in starts:
         added[name].append(medians[name] - medians["directly"])
-    for name in glob.glob(os.path.join(work, "*_RUN.json")) + glob.glob(os.path.join(work, "alone", "*_RUN.json")):
+    for name in glob.glob(os.path.join(work, "*_RUN.json")) + glob.glob(os.path.join(work, "other", "*_RUN.json")):
         os.unlink(name)
 print(f"hand-on to a program that does nothing, headless with the record only, {rounds} rounds of {per_round} launches")
 for name in starts:

@@ -7,7 +7,7 @@ set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 runs="${1:-5}"
 tarvel_setup bench
-tarvel_build release tarvel window_timing view_timing stdin_lines_timing headless_start
+tarvel_build release tarvel window_timing view_timing stdin_lines_timing
 build="$tarvel_root/build"
 echo "machine: $(nproc) cores, $(free -g | awk '/Mem:/ {print $2}') GiB, $(uname -r)"
 "$tarvel_root/bench/report_run.sh" "$build" "$runs" 256

@@ -1,78 +1,17 @@
 // Program start: the window when a display answers, the headless report otherwise; both are
-// the same report session, and both end through it.
-#include <cstdlib>
-#include <optional>
-#include <string>
-#include <utility>
-
-#include <QApplication>
-
-#include "app/display_probe.h"
+// the same report session, and both end through it. Nothing here loads the GUI library: the
+// window's part is loaded only when a display may be there.
 #include "app/hand_on_run.h"
 #include "app/headless.h"
-#include "app/main_form.h"
-#include "app/qt_environment.h"
 #include "app/report_session.h"
+#include "app/window_module.h"
 #include "config/settings_place.h"
-#include "platform/display_server.h"
+#include "platform/file_io.h"
 #include "platform/hand_on.h"
 #include "platform/library_files.h"
 #include "platform/named_temporaries.h"
-#include "platform/file_io.h"
 #include "platform/process_start.h"
 #include "report/context_sources.h"
-
-namespace {
-
-// Every argument is only reported: Qt sees the program name alone, so it takes none of
-// -platform, -style, -display and the like for itself.
-char* qt_argv[2] = {nullptr, nullptr};
-int qt_argc = 1;
-
-// The session while Qt runs; none once the window is gone.
-ReportSession* g_windowed_session = nullptr;
-
-void CarryOnWithoutDisplay();
-
-// The program writes nothing to standard error, Qt's notes included. Qt ends the process
-// right after a fatal note: one while the window is being set up (its connection to the
-// display failed after all) leaves the report to the headless delivery first.
-void DropQtMessage(QtMsgType type, const QMessageLogContext&, const QString&) {
-  if (type == QtFatalMsg) CarryOnWithoutDisplay();
-}
-
-// Qt ends the process with exit(1) when the display server goes away (also while it starts).
-// Nothing of the report needs the display: it is delivered without the window, and the exit
-// code stays 0.
-void CarryOnWithoutDisplay() {
-  ReportSession* session = g_windowed_session;
-  if (session == nullptr) return;
-  g_windowed_session = nullptr;
-  RunHeadless(*session);  // only when no run had started yet
-  session->FinishWithoutWindow();
-}
-
-void ShowWindow(ReportSession& session, QtPlatformChoice platform_choice, const char* program) {
-  PrepareQtEnvironment(*platform_choice.name);
-  static std::string program_name = program != nullptr ? program : "tarvel";
-  qt_argv[0] = program_name.data();
-  struct Windowed {
-    explicit Windowed(ReportSession& s) { g_windowed_session = &s; }
-    ~Windowed() { g_windowed_session = nullptr; }
-  } windowed(session);
-  std::atexit(CarryOnWithoutDisplay);
-  QApplication application(qt_argc, qt_argv);
-  // Qt's own connection is made: the display check's may go now without the server resetting.
-  platform_choice.hold.Release();
-  platform::QuietLostXConnection();
-  TMainForm MainForm(session);
-  // Once more, so that it runs before what Qt itself left to be done at exit.
-  std::atexit(CarryOnWithoutDisplay);
-  MainForm.show();
-  QApplication::exec();
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   // Before the capture below holds closed descriptors and changes signals.
@@ -81,19 +20,12 @@ int main(int argc, char** argv) {
   // After both captures, which must see the signals as the launcher left them.
   platform::RemoveNamedTemporariesOnSignals();
   platform::DropVariablesNamingOddFiles();
-  // First of all: even looking for a display may make Qt speak.
-  qInstallMessageHandler(DropQtMessage);
   try {
     ReportSession session(CapturedLaunch(), ProcessSources(), FindSettingsPlace());
     HandOnRun hand_on(session.Settings().Forward, platform::DirectoryOf(session.Place().settings_file));
     session.HandOn(hand_on);
     try {
-      QtPlatformChoice qt_platform = ChooseQtPlatform();
-      if (qt_platform.name) {
-        ShowWindow(session, std::move(qt_platform), argc > 0 ? argv[0] : nullptr);
-      } else {
-        RunHeadless(session);
-      }
+      if (!ShowWindowIfDisplayed(session, argc > 0 ? argv[0] : nullptr)) RunHeadless(session);
     } catch (...) {
       // Whatever was reported so far stands; the program still ends quietly.
     }

@@ -13,11 +13,13 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "platform/fd_posix.h"
 #include "platform/owned_fd_posix.h"
 #include "platform/process_start.h"
+#include "platform/signal_masks_posix.h"
 
 extern char** environ;
 
@@ -36,9 +38,10 @@ struct Kept {
 
 Kept g_kept;
 
-std::vector<int> OpenDescriptors() {
+std::vector<int> OpenDescriptors(bool* known = nullptr) {
   std::vector<int> fds;
   DIR* dir = opendir("/proc/self/fd");
+  if (known != nullptr) *known = dir != nullptr;
   if (dir == nullptr) return fds;
   const int own = dirfd(dir);
   while (const dirent* entry = readdir(dir)) {
@@ -66,10 +69,34 @@ std::vector<int> Strays() {
   return strays;
 }
 
+// The dispositions a program started now must be given back: each signal ignored at start
+// ignored again, and each one ignored now that was not then set to its default. A handler goes
+// back to the default by itself at exec, so most signals need nothing. Where /proc can't tell
+// what is ignored now, every signal is set.
+struct SignalRestore {
+  int count = 0;
+  int signal[NSIG] = {};
+  bool ignore[NSIG] = {};
+};
+
+SignalRestore DispositionsToRestore() {
+  SignalRestore restore;
+  const std::optional<SignalMasks> now = KernelSignalMasks();
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (sig == SIGKILL || sig == SIGSTOP) continue;
+    const bool ignored_then = sigismember(&g_kept.ignored, sig) == 1;
+    if (now && !ignored_then && !now->Ignores(sig)) continue;
+    restore.signal[restore.count] = sig;
+    restore.ignore[restore.count] = ignored_then;
+    ++restore.count;
+  }
+  return restore;
+}
+
 // Between fork and exec, or right before an exec in place: only calls that are safe there.
 // Standard descriptors closed at start are closed again (they were held on the null device),
 // signals get the dispositions and the mask the launcher gave.
-void PrepareForProgram(const std::vector<int>& strays, int input) {
+void PrepareForProgram(const std::vector<int>& strays, int input, const SignalRestore& restore) {
   if (input >= 0) dup2(input, STDIN_FILENO);
   if (g_kept.descriptors_known) {
     for (int fd = 0; fd <= 2; ++fd) {
@@ -77,11 +104,10 @@ void PrepareForProgram(const std::vector<int>& strays, int input) {
     }
   }
   for (const int fd : strays) close(fd);
-  for (int sig = 1; sig < NSIG; ++sig) {
-    if (sig == SIGKILL || sig == SIGSTOP) continue;
+  for (int i = 0; i < restore.count; ++i) {
     struct sigaction action {};
-    action.sa_handler = sigismember(&g_kept.ignored, sig) == 1 ? SIG_IGN : SIG_DFL;
-    sigaction(sig, &action, nullptr);
+    action.sa_handler = restore.ignore[i] ? SIG_IGN : SIG_DFL;
+    sigaction(restore.signal[i], &action, nullptr);
   }
   sigprocmask(SIG_SETMASK, &g_kept.blocked, nullptr);
 }
@@ -106,15 +132,14 @@ void CaptureHandOnStart(int argc, char** argv) {
   sigemptyset(&k.blocked);
   sigemptyset(&k.ignored);
   sigprocmask(SIG_BLOCK, nullptr, &k.blocked);
+  const std::optional<SignalMasks> kernel = KernelSignalMasks();
   for (int sig = 1; sig < NSIG; ++sig) {
     struct sigaction action {};
-    if (sigaction(sig, nullptr, &action) == 0 && action.sa_handler == SIG_IGN) sigaddset(&k.ignored, sig);
+    if (kernel ? kernel->Ignores(sig) : sigaction(sig, nullptr, &action) == 0 && action.sa_handler == SIG_IGN) {
+      sigaddset(&k.ignored, sig);
+    }
   }
-  if (DIR* probe = opendir("/proc/self/fd")) {
-    closedir(probe);
-    k.descriptors = OpenDescriptors();
-    k.descriptors_known = true;
-  }
+  k.descriptors = OpenDescriptors(&k.descriptors_known);
   k.done = true;
 }
 
@@ -152,6 +177,7 @@ HandOnChild StartHandOn(const std::string& path, bool pipe_input) {
     sigaction(SIGCHLD, &child_action, nullptr);
   }
   const std::vector<int> strays = Strays();
+  const SignalRestore restore = DispositionsToRestore();
   const char* const file = path.c_str();
   static char* no_argument = nullptr;
   char** const argv = g_kept.argv != nullptr ? g_kept.argv : &no_argument;
@@ -164,7 +190,7 @@ HandOnChild StartHandOn(const std::string& path, bool pipe_input) {
   volatile int exec_error = 0;
   const pid_t pid = vfork();
   if (pid == 0) {
-    PrepareForProgram(strays, input);
+    PrepareForProgram(strays, input, restore);
     execve(file, argv, envp);
     exec_error = errno;
     _exit(127);
@@ -231,7 +257,7 @@ ProgramEnd WaitForHandOn(const HandOnChild& child) {
 
 int ReplaceWithHandOn(const std::string& path) {
   const std::vector<int> strays = Strays();
-  PrepareForProgram(strays, -1);
+  PrepareForProgram(strays, -1, DispositionsToRestore());
   static char* no_argument = nullptr;
   execve(path.c_str(), g_kept.argv != nullptr ? g_kept.argv : &no_argument, Environment());
   return errno;

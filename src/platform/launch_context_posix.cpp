@@ -20,10 +20,13 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/file_io.h"
 #include "platform/fd_posix.h"
 #include "platform/owned_fd_posix.h"
+#include "platform/signal_masks_posix.h"
 #include "platform/process_start.h"
 #include "text/command_line.h"
 #include "text/shell_quote.h"
@@ -155,39 +158,19 @@ void CaptureHandles(Captured& c) {
   std::sort(c.handles.begin(), c.handles.end(), [](const Handle& a, const Handle& b) { return a.fd < b.fd; });
 }
 
-// One signal mask of /proc/self/status ("SigIgn:\t0000000000001000"), bit n-1 for signal n.
-std::optional<uint64_t> StatusMask(const std::string& status, std::string_view name) {
-  const size_t at = status.find("\n" + std::string(name));
-  if (at == std::string::npos) return std::nullopt;
-  size_t pos = at + 1 + name.size();
-  while (pos < status.size() && (status[pos] == '\t' || status[pos] == ' ')) ++pos;
-  uint64_t mask = 0;
-  size_t digits = 0;
-  for (; pos < status.size() && std::isxdigit(static_cast<unsigned char>(status[pos])) != 0; ++pos, ++digits) {
-    const char ch = status[pos];
-    mask = mask << 4 | static_cast<uint64_t>(ch <= '9' ? ch - '0' : (ch | 0x20) - 'a' + 10);
-  }
-  if (digits == 0 || digits > 16) return std::nullopt;
-  return mask;
-}
-
 // The kernel's own lists where /proc has them: the C library won't tell about signals 32 and
 // 33, which it keeps for itself, though a launcher can ignore or block them.
 void CaptureSignals(Captured& c) {
-  const std::string status = ReadProcFile("/proc/self/status");
-  const std::optional<uint64_t> kernel_ignored = StatusMask(status, "SigIgn:");
-  const std::optional<uint64_t> kernel_blocked = StatusMask(status, "SigBlk:");
-  auto in = [](uint64_t mask, int sig) { return sig <= 64 && ((mask >> (sig - 1)) & 1) != 0; };
+  const std::optional<SignalMasks> kernel = KernelSignalMasks();
   sigset_t blocked;
   sigemptyset(&blocked);
   const bool mask_read = sigprocmask(SIG_BLOCK, nullptr, &blocked) == 0;
   for (int sig = 1; sig < NSIG; ++sig) {
     struct sigaction action {};
-    if (kernel_ignored ? in(*kernel_ignored, sig)
-                       : sigaction(sig, nullptr, &action) == 0 && action.sa_handler == SIG_IGN) {
+    if (kernel ? kernel->Ignores(sig) : sigaction(sig, nullptr, &action) == 0 && action.sa_handler == SIG_IGN) {
       c.ignored.push_back(sig);
     }
-    if (kernel_blocked ? in(*kernel_blocked, sig) : mask_read && sigismember(&blocked, sig) == 1) {
+    if (kernel ? kernel->Blocks(sig) : mask_read && sigismember(&blocked, sig) == 1) {
       c.blocked.push_back(sig);
     }
   }
@@ -333,8 +316,21 @@ std::vector<std::string> LaunchContextLines() {
     lines.push_back(line);
   }
 
-  auto user = [](uid_t id) { return std::to_string(id) + " (" + UserName(id) + ")"; };
-  auto group = [](gid_t id) { return std::to_string(id) + " (" + GroupName(id) + ")"; };
+  // Each id looked up once: every lookup reads the system's user or group list anew.
+  std::vector<std::pair<uid_t, std::string>> users;
+  std::vector<std::pair<gid_t, std::string>> groups_named;
+  auto user = [&users](uid_t id) {
+    auto known = std::find_if(users.begin(), users.end(), [id](const auto& u) { return u.first == id; });
+    if (known == users.end()) known = users.insert(users.end(), {id, std::to_string(id) + " (" + UserName(id) + ")"});
+    return known->second;
+  };
+  auto group = [&groups_named](gid_t id) {
+    auto known = std::find_if(groups_named.begin(), groups_named.end(), [id](const auto& g) { return g.first == id; });
+    if (known == groups_named.end()) {
+      known = groups_named.insert(groups_named.end(), {id, std::to_string(id) + " (" + GroupName(id) + ")"});
+    }
+    return known->second;
+  };
   std::string line = "User: uid " + user(c.uid) + ", euid " + user(c.euid) + ", gid " + group(c.gid) + ", egid " +
                      group(c.egid) + ", groups ";
   if (c.groups.empty()) line += "none";
@@ -380,12 +376,12 @@ std::vector<std::string> LaunchContextLines() {
   std::replace(groups.begin(), groups.end(), '\n', ' ');
   lines.push_back("Control group: " + (groups.empty() ? std::string("unknown") : groups));
 
-  char host[256] = {};
-  lines.push_back("Host: " + std::string(gethostname(host, sizeof host - 1) == 0 ? host : "unknown"));
+  // The host name is the node name uname gives (all gethostname asks for).
   utsname system{};
-  lines.push_back(uname(&system) == 0
-                      ? std::string("System: ") + system.sysname + " " + system.release + " " + system.machine
-                      : std::string("System: unknown"));
+  const bool named = uname(&system) == 0;
+  lines.push_back("Host: " + std::string(named ? system.nodename : "unknown"));
+  lines.push_back(named ? std::string("System: ") + system.sysname + " " + system.release + " " + system.machine
+                        : std::string("System: unknown"));
   return lines;
 }
 

@@ -22,11 +22,13 @@ enum SlotState : int { kFree, kMaking, kListed, kRemoving };
 
 struct Slot {
   std::atomic<int> state{kFree};
-  char name[PATH_MAX];
+  char name[PATH_MAX] = {};
 };
 
 constexpr int kSlots = 32;  // far more than a run ever has open at once
-Slot g_slots[kSlots];
+// Zero at load, never initialised at run time: a start that makes no temporary file touches none
+// of these pages.
+constinit Slot g_slots[kSlots];
 std::atomic<bool> g_ending{false};  // once set, no name is made any more
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 

@@ -35,6 +35,7 @@ struct ProbeLaunch {
   bool close_standard = false;   // 0, 1 and 2 closed
   bool descriptor_7 = false;     // a file inherited at 7
   bool signals = false;          // SIGPIPE ignored, SIGUSR1 blocked
+  std::vector<int> ignored;      // more signals ignored
   bool deleted_directory = false;
   uint64_t input_lines = 0;      // "line N\n" lines through a pipe (empty pipe when 0)
 };
@@ -73,6 +74,7 @@ ProbeEnd Start(const std::string& program, const ProbeLaunch& launch, const std:
       signal(SIGPIPE, SIG_IGN);
       sigaddset(&mask, SIGUSR1);
     }
+    for (const int sig : launch.ignored) signal(sig, SIG_IGN);
     sigprocmask(SIG_SETMASK, &mask, nullptr);
     rlimit no_core{0, 0};
     setrlimit(RLIMIT_CORE, &no_core);
@@ -139,6 +141,10 @@ std::vector<Case> Cases() {
   cases.push_back({"standard descriptors closed", {.close_standard = true}, plain});
   cases.push_back({"descriptor 7 inherited", {.descriptor_7 = true}, plain});
   cases.push_back({"SIGPIPE ignored and SIGUSR1 blocked", {.signals = true}, plain});
+  // nohup, a shell's background job, a service manager: signals the program itself handles or
+  // ignores at its start.
+  cases.push_back({"SIGHUP, SIGINT, SIGTERM, SIGCHLD and SIGXFSZ ignored",
+                   {.ignored = {SIGHUP, SIGINT, SIGTERM, SIGCHLD, SIGXFSZ}}, plain});
   cases.push_back({"working directory deleted", {.deleted_directory = true}, plain});
   cases.push_back({"exit code 1", {}, {"PROBE_INPUT=all", "PROBE_END=exit:1"}});
   cases.push_back({"exit code 255", {}, {"PROBE_INPUT=all", "PROBE_END=exit:255"}});

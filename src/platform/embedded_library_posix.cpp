@@ -1,0 +1,56 @@
+#include "platform/embedded_library.h"
+
+#include <cstdlib>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <string>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "platform/fd_posix.h"
+#include "platform/named_temporaries_posix.h"
+#include "platform/owned_fd_posix.h"
+
+namespace platform {
+namespace {
+
+void* OpenNow(const std::string& path) { return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL); }
+
+// Without a name anyone could reach: the memory file is this process's own.
+void* LoadFromMemoryFile(std::string_view image, const char* name) {
+  OwnedFd file(memfd_create(name, MFD_CLOEXEC));
+  if (file.get() < 0 || !WriteAll(file.get(), image)) return nullptr;
+  const std::string path = "/proc/self/fd/" + std::to_string(file.get());
+  if (access(path.c_str(), R_OK) != 0) return nullptr;
+  return OpenNow(path);
+}
+
+// Created new (never a file someone else made or put there), readable by this user alone, and
+// listed meanwhile, so that an end in between leaves nothing.
+void* LoadFromTemporaryFile(std::string_view image) {
+  const char* dir = std::getenv("TMPDIR");
+  const std::string folder = dir != nullptr && dir[0] == '/' ? dir : "/tmp";
+  OwnedFd file;
+  const ListedName name = MakeListedName(folder + "/.tarvel-module-XXXXXX", [&file](const char* path) {
+    file = OwnedFd(open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700));
+    return file.get() >= 0;
+  });
+  if (!name) return nullptr;
+  void* library = WriteAll(file.get(), image) ? OpenNow(name.name()) : nullptr;
+  unlink(name.name().c_str());
+  return library;
+}
+
+}  // namespace
+
+void* LoadEmbeddedLibrary(std::string_view image, const char* name) {
+  if (image.empty()) return nullptr;
+  void* library = LoadFromMemoryFile(image, name);
+  return library != nullptr ? library : LoadFromTemporaryFile(image);
+}
+
+void* EmbeddedLibrarySymbol(void* library, const char* symbol) {
+  return library != nullptr ? dlsym(library, symbol) : nullptr;
+}
+
+}  // namespace platform
