@@ -4,6 +4,7 @@
 # launches of each in turn; prints the median time per launch of each, the median added time
 # and the spread of the rounds' added times. With OTHER_TARVEL, that build of the program (say,
 # one with the window's libraries linked in) is timed beside, in a folder of its own.
+# The floor, a static C program that only replaces itself with the program, is timed beside.
 # Usage: bench/hand_on.sh BUILD_DIR [ROUNDS] [LAUNCHES_PER_ROUND] [OTHER_TARVEL]
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
@@ -16,6 +17,12 @@ mkdir "$work/other"
 [ -z "$other" ] || cp "$other" "$work/other/tarvel"
 printf 'int main(void) { return 0; }\n' > "$work/nothing.c"
 cc -O2 -o "$work/nothing" "$work/nothing.c"
+# The floor of any stand-in that replaces itself with the program: a static C program that does
+# nothing but that (one more exec, one more process image set up and torn down).
+mkdir "$work/floor"
+printf '#include <unistd.h>\nextern char** environ;\nint main(int c, char** v) { (void)c; execve("%s", v, environ); return 127; }\n' \
+  "$work/nothing" > "$work/floor.c"
+cc -O2 -static -o "$work/floor/exec-only" "$work/floor.c"
 printf '[LogTo]\r\nScreen=0\r\n[SaveToFile]\r\nRecord=1\r\n[Forward]\r\nProgram=../nothing\r\n' > "$work/other/Tarvel.ini"
 printf '[LogTo]\r\nScreen=0\r\n[SaveToFile]\r\nRecord=1\r\n[Forward]\r\nProgram=nothing\r\n' > "$work/Tarvel.ini"
 
@@ -35,6 +42,7 @@ def launch(path):
 starts = {"through tarvel": os.path.join(work, "tarvel")}
 if os.path.exists(os.path.join(work, "other", "tarvel")):
     starts["through the other tarvel"] = os.path.join(work, "other", "tarvel")
+starts["a C program that only execs it"] = os.path.join(work, "floor", "exec-only")
 starts["directly"] = os.path.join(work, "nothing")
 for _ in range(5):  # warm the page cache
     for path in starts.values(): launch(path)
@@ -52,7 +60,7 @@ for _ in range(rounds):
         os.unlink(name)
 print(f"hand-on to a program that does nothing, headless with the record only, {rounds} rounds of {per_round} launches")
 for name in starts:
-    line = f"  {name:26} {statistics.median(wall[name]):7.2f} ms wall, {statistics.median(cpu[name]):6.2f} ms processor (medians)"
+    line = f"  {name:30} {statistics.median(wall[name]):7.2f} ms wall, {statistics.median(cpu[name]):6.2f} ms processor (medians)"
     if name != "directly":
         line += f"; added {statistics.median(added[name]):.2f} ms (rounds {min(added[name]):.2f} to {max(added[name]):.2f})"
     print(line)
