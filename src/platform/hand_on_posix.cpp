@@ -11,12 +11,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <memory>
-#include <new>
 #include <optional>
 #include <vector>
 
 #include "platform/fd_posix.h"
+#include "platform/hand_on_system.h"
 #include "platform/owned_fd_posix.h"
 #include "platform/process_start.h"
 #include "platform/signal_masks_posix.h"
@@ -218,28 +217,13 @@ bool FeedStdInLines(HandOnChild& child, const LineTextOut& out) {
   OwnedFd input(child.input);
   child.input = -1;
   if (!CapturedStart().stdin_usable) return false;
-  auto feed = [&input](const char* bytes, std::ptrdiff_t n) {
-    // A program that closed its end is fed no more; the input is still read and recorded.
-    if (input && n > 0 && !WriteAll(input.get(), {bytes, static_cast<size_t>(n)})) input.Reset();
-  };
-  const bool read = ReadLines(
-      [&feed](char* into, size_t n) {
-        const std::ptrdiff_t got = ReadSome(STDIN_FILENO, into, n);
-        feed(into, got);
-        return got;
+  return ReadStdInLinesFeeding(
+      [&input](std::string_view bytes) {
+        if (input && WriteAll(input.get(), bytes)) return true;
+        input.Reset();  // the program sees the end of its input
+        return false;
       },
       out);
-  // The line rules end at a byte 26; the program still gets everything after it.
-  if (input) {
-    constexpr size_t kBlock = size_t{64} << 10;
-    std::unique_ptr<char[]> block(new (std::nothrow) char[kBlock]);
-    while (block && input) {
-      const std::ptrdiff_t got = ReadSome(STDIN_FILENO, block.get(), kBlock);
-      if (got <= 0) break;
-      feed(block.get(), got);
-    }
-  }
-  return read;
 }
 
 ProgramEnd WaitForHandOn(const HandOnChild& child) {

@@ -1,0 +1,19 @@
+// What both systems' hand-on shares below the platform's own header.
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+#include "platform/stdin_reader.h"
+
+namespace platform {
+
+/// Hands bytes to the program's input; false once the program has closed its end, after which
+/// it is handed nothing more.
+using ProgramFeed = std::function<bool(std::string_view bytes)>;
+
+/// ReadStdInLines over standard input, every block read also handed to feed as it arrives, and
+/// once the line rules have ended (a byte 26), the rest of standard input to feed alone.
+bool ReadStdInLinesFeeding(const ProgramFeed& feed, const LineTextOut& out);
+
+}  // namespace platform
