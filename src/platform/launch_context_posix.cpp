@@ -202,19 +202,31 @@ std::string TerminalOf(const std::string& stat) {
   return "device " + std::to_string(major) + ":" + std::to_string(minor);
 }
 
+// Sized for the usual entry and grown only for one that does not fit (a group with many
+// members): a large zeroed buffer costs a start more than the lookup itself.
 std::string UserName(uid_t uid) {
   passwd entry{};
   passwd* found = nullptr;
-  std::vector<char> buffer(16384);
-  if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) return "?";
+  std::vector<char> buffer(4096);
+  int error;
+  while ((error = getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found)) == ERANGE &&
+         buffer.size() < (size_t{1} << 24)) {
+    buffer.resize(buffer.size() * 4);
+  }
+  if (error != 0 || found == nullptr) return "?";
   return found->pw_name;
 }
 
 std::string GroupName(gid_t gid) {
   group entry{};
   group* found = nullptr;
-  std::vector<char> buffer(65536);
-  if (getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) return "?";
+  std::vector<char> buffer(4096);
+  int error;
+  while ((error = getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found)) == ERANGE &&
+         buffer.size() < (size_t{1} << 24)) {
+    buffer.resize(buffer.size() * 4);
+  }
+  if (error != 0 || found == nullptr) return "?";
   return found->gr_name;
 }
 
