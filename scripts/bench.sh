@@ -16,4 +16,5 @@ echo "machine: $(nproc) cores, $(free -g | awk '/Mem:/ {print $2}') GiB, $(uname
 "$tarvel_root/bench/hand_on.sh" "$build" "$runs" 40
 "$tarvel_root/bench/big_input.sh" "$build" 512 4096 256 1024 8192
 GUI_SESSION_LIMIT=3000 "$tarvel_root/scripts/gui_session.sh" --bare "$tarvel_root/bench/window.sh" "$build" "$runs"
+GUI_SESSION_LIMIT=3000 "$tarvel_root/scripts/gui_session.sh" --bare "$tarvel_root/bench/window_start.sh" "$build" "$runs" 5
 GUI_SESSION_LIMIT=3000 "$tarvel_root/scripts/gui_session.sh" --bare "$tarvel_root/bench/window_memory.sh" "$build" 256 1024 8192
