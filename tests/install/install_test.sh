@@ -25,7 +25,9 @@ deb="$(ls "$work"/pkg/tarvel_*.deb)"
 listed="$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $NF}' | sed 's|^\./||' | sort)"
 [ "$listed" = "$expected" ] || fail ".deb holds: $listed"
 # The X11 platform plugin comes with libqt6gui6 on Debian 12.
-dpkg-deb -f "$deb" Depends | grep -q 'libqt6gui6' || fail ".deb must depend on Qt's GUI library"
+for library in libqt6widgets6 libqt6gui6 libqt6core6; do
+  dpkg-deb -f "$deb" Depends | grep -q "$library" || fail ".deb must depend on $library: the window's part needs it"
+done
 dpkg-deb -f "$deb" Depends | grep -q 'fonts-freefont-ttf' || fail ".deb must depend on a font with the control pictures"
 
 root="$work/root"; admin="$work/admin"
