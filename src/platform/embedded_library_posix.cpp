@@ -1,5 +1,6 @@
 #include "platform/embedded_library.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -16,9 +17,16 @@ namespace {
 
 void* OpenNow(const std::string& path) { return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL); }
 
+// MFD_EXEC (Linux 6.3): asked for outright, as a system set to make memory files
+// non-executable by default (vm.memfd_noexec=1) still makes one that is when asked.
+constexpr unsigned kMemoryFileExecutable = 0x0010U;
+
 // Without a name anyone could reach: the memory file is this process's own.
 void* LoadFromMemoryFile(std::string_view image, const char* name) {
-  OwnedFd file(memfd_create(name, MFD_CLOEXEC));
+  OwnedFd file(memfd_create(name, MFD_CLOEXEC | kMemoryFileExecutable));
+  // An older kernel knows no such flag; one that forbids executable memory files refuses it,
+  // and the file below serves.
+  if (!file && errno == EINVAL) file.Reset(memfd_create(name, MFD_CLOEXEC));
   if (file.get() < 0 || !WriteAll(file.get(), image)) return nullptr;
   const std::string path = "/proc/self/fd/" + std::to_string(file.get());
   if (access(path.c_str(), R_OK) != 0) return nullptr;
