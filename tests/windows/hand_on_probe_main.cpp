@@ -3,7 +3,8 @@
 // start-up info, the error mode, the kinds of the standard handles, standard input to its end,
 // or its first line alone when PROBE_INPUT=line; from the C run-time's file 0 when
 // PROBE_READ=crt) and then ends with the exit code PROBE_EXIT
-// names (0 when unset). A GUI program, so no console is made for it.
+// names (0 when unset). With PROBE_WAIT naming a file, it first waits until that file exists,
+// so that a test decides when it ends. A GUI program, so no console is made for it.
 #include <cstdlib>
 #include <io.h>
 #include <string>
@@ -36,6 +37,11 @@ std::string Kind(HANDLE handle) {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  wchar_t wait_for[32768] = {};
+  const DWORD wait_size = GetEnvironmentVariableW(L"PROBE_WAIT", wait_for, 32768);
+  if (wait_size > 0 && wait_size < 32768) {
+    while (GetFileAttributesW(wait_for) == INVALID_FILE_ATTRIBUTES) Sleep(50);
+  }
   std::string out;
   const char* line = GetCommandLineA();
   out += Field("line", line != nullptr ? line : "");

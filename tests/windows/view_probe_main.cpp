@@ -2,6 +2,7 @@
 // other programs do, and writes what it read to the file OUT (UTF-16 read as such is written
 // in UTF-8). WHAT is one of:
 //   text       the view's WM_GETTEXT
+//   status     the status line's WM_GETTEXT (beside Exit), when it is shown
 //   unicode    the clipboard's CF_UNICODETEXT
 //   ansi       the clipboard's CF_TEXT, its bytes as they are
 //   focus      the window class of the control that has the keyboard focus
@@ -63,6 +64,14 @@ int main(int argc, char** argv) {
     std::wstring text(static_cast<size_t>(length) + 1, L'\0');
     const LRESULT got = SendMessageW(view, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
     out = Utf8(text.data(), static_cast<size_t>(got));
+  } else if (what == "status") {
+    HWND form = FindWindowW(L"TMainForm", nullptr);
+    HWND panel = form != nullptr ? FindWindowExW(form, nullptr, L"TPanel", nullptr) : nullptr;
+    HWND status = panel != nullptr ? FindWindowExW(panel, nullptr, L"Static", nullptr) : nullptr;
+    if (status == nullptr || !IsWindowVisible(status)) return 1;
+    wchar_t text[4096] = {};
+    const LRESULT got = SendMessageW(status, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(text));
+    out = Utf8(text, static_cast<size_t>(got));
   } else if (what == "unicode" || what == "ansi") {
     if (!Clipboard(what == "unicode" ? CF_UNICODETEXT : CF_TEXT, out)) return 1;
   } else if (what == "focus") {

@@ -6,8 +6,8 @@
 # the stored size at the next start (cut to the screen, raised to the least size), a maximised
 # and a minimised start, AutoExit, the placement stored when the session ends, Exit's focus
 # shown at once, Copy as command from Exit with no insight key on, the Find box and the Save As
-# dialog from Exit and Escape closing them; and for the console program and the 32-bit
-# programs, the same first showing and Exit.
+# dialog from Exit and Escape closing them; for the console program and the 32-bit programs,
+# the same first showing and Exit; and standing in for a program with the window on.
 # Usage: window_wine_test.sh BUILD_DIR [screenshot PNG]: with screenshot, only takes the README's
 # picture of a start with two arguments, a short environment and two input lines; with
 # console-screenshot PNG, a picture of the whole screen with the console program started without a
@@ -75,8 +75,8 @@ ended() {
   return 1
 }
 
-# Waits up to $1 s for the started program to end, and checks it ended with exit code 0;
-# why says what went wrong.
+# Waits up to $1 s for the started program to end, and checks it ended with exit code $2 (0
+# when not given); why says what went wrong.
 ended_within() {
   local rc
   why=""
@@ -85,7 +85,7 @@ ended_within() {
       wait "$pid" 2>/dev/null
       rc=$?
       pid=""
-      [ "$rc" -eq 0 ] || why="exit code $rc"
+      [ "$rc" -eq "${2:-0}" ] || why="exit code $rc"
       [ -z "$why" ]
       return
     fi
@@ -382,6 +382,102 @@ for program in tarvelc.exe tarvel32.exe tarvelc32.exe; do
   ended_within 5 || fail "$program: Exit: $why"
   rm -f "$app/$program"
 done
+
+# Standing in for a program with the window: the program starts once the report is shown and
+# runs beside the window, whose status line (read by view_probe.exe) names it, its pid, and then
+# its exit code; the window stays until Exit, and Tarvel ends with the program's exit code.
+# Closing the window while the program runs stops nothing: Tarvel waits for it and ends with its
+# code. A missing program is refused in the status line and the Context section, the report
+# shown as usual, and Tarvel ends with 127. The probe waits for the file go before it writes
+# its output to the standard output it shares with Tarvel and ends with PROBE_EXIT.
+win_path() { printf 'Z:%s' "$1" | tr / '\\'; }
+cp "$build/tests/windows/hand_on_probe.exe" "$app/"
+probe_win="$(win_path "$app/hand_on_probe.exe")"
+missing_win="$(win_path "$app/missing.exe")"
+# The status line's text while it is shown; nothing when none is.
+status_line() {
+  rm -f "$work/status"
+  "$WINE64" "$build/tests/windows/view_probe.exe" status "$(win_path "$work/status")" </dev/null >/dev/null 2>&1 &&
+    cat "$work/status"
+}
+status_is() { [ "$(status_line)" = "$1" ]; }
+status_running() { [[ "$(status_line)" =~ ^"Handed on to $probe_win (pid "[1-9][0-9]*") — running"$ ]]; }
+view_text() {
+  rm -f "$work/view"
+  "$WINE64" "$build/tests/windows/view_probe.exe" text "$(win_path "$work/view")" </dev/null >/dev/null 2>&1 &&
+    cat "$work/view"
+}
+# hand_on_start PROGRAM CODE: starts tarvel.exe handing on to PROGRAM (a Windows path), its
+# standard output to the file out, the probe told to end with CODE once go is there.
+hand_on_start() {
+  settings "[Report]\\r\\nContext=1\\r\\n[Forward]\\r\\nProgram=${1//\\/\\\\}\\r\\n"
+  rm -f "$work/go" "$work/out"
+  (cd "$app" && exec env PROBE_EXIT="$2" PROBE_WAIT="$(win_path "$work/go")" "$WINE64" "$app/tarvel.exe" \
+    </dev/null >"$work/out" 2>/dev/null) &
+  pid=$!
+  win="$(find_window)"
+}
+# Keys to the window, clicking into it first when Wine left it unfocused: $1 says when they
+# worked, the rest are the keys.
+keys_until() {
+  local done="$1" attempt x y w h
+  shift
+  for attempt in 1 2 3; do
+    if [ "$attempt" -gt 1 ]; then
+      read -r x y w h <<<"$(bounds "$win")"
+      xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
+    fi
+    xdotool key "$@"
+    tarvel_wait_until 5 eval "$done" && return 0
+  done
+  return 1
+}
+
+# The program runs for a while and ends with exit code 3, Exit after that.
+hand_on_start "$probe_win" 3
+if [ -z "$win" ]; then
+  fail "hand on: no window"
+else
+  tarvel_wait_until 30 status_running || fail "hand on: status line '$(status_line)', not running"
+  view_text | grep -qa '^handed on unread' || fail "hand on: the report shown is not the usual one: $(view_text | head -c 200)"
+  still_running || fail "hand on: Tarvel ended while the program runs"
+  [ ! -s "$work/out" ] || fail "hand on: the program wrote before it was let go"
+  pid_shown="$(status_line | sed -n 's/.*(pid \([0-9]*\)).*/\1/p')"
+  touch "$work/go"
+  tarvel_wait_until 30 status_is "Handed on to $probe_win (pid $pid_shown) — ended with exit code 3" ||
+    fail "hand on: status line '$(status_line)' after the program ended"
+  grep -qa '^line ' "$work/out" || fail "hand on: the program's output is missing"
+  still_running || fail "hand on: the window did not stay after the program ended"
+  keys_until '! kill -0 "$pid" 2>/dev/null' alt+x || true
+fi
+ended_within 30 3 || fail "hand on, Exit: $why"
+
+# The window closed while the program runs: it goes on, and Tarvel ends with its exit code.
+hand_on_start "$probe_win" 7
+if [ -z "$win" ]; then
+  fail "hand on, closed early: no window"
+else
+  tarvel_wait_until 30 status_running || fail "hand on, closed early: status line '$(status_line)', not running"
+  keys_until '! xdotool search --onlyvisible --name "^Tarvel - Lumedra" >/dev/null 2>&1' alt+F4 ||
+    fail "hand on, closed early: Alt+F4 left the window"
+  still_running || fail "hand on, closed early: Tarvel ended before the program"
+  [ ! -s "$work/out" ] || fail "hand on, closed early: the program wrote before it was let go"
+  touch "$work/go"
+  tarvel_wait_until 30 grep -qa '^line ' "$work/out" || fail "hand on, closed early: the program was stopped"
+fi
+ended_within 30 7 || fail "hand on, closed early: $why"
+
+# A missing program: refused in the status line and in Context; Exit ends with 127.
+hand_on_start "$missing_win" 0
+if [ -z "$win" ]; then
+  fail "hand on a missing program: no window"
+else
+  refusal="cannot hand on to $missing_win: No such file or directory"
+  tarvel_wait_until 30 status_is "$refusal" || fail "hand on a missing program: status line '$(status_line)'"
+  view_text | grep -qaF "Hand on: $refusal" || fail "hand on a missing program: no refusal in Context: $(view_text | grep -a 'Hand on')"
+  keys_until '! kill -0 "$pid" 2>/dev/null' alt+x || true
+fi
+ended_within 30 127 || fail "hand on a missing program, Exit: $why"
 
 # A maximised start shows the window maximised; closed so, it stores the maximised bounds, and
 # the next start opens a normal window of that size cut to the work area (here the screen).

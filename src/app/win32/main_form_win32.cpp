@@ -255,10 +255,11 @@ void TMainForm::ShowStatus(const std::string& line) {
     if (StatusLine == nullptr) return;
     SendMessageW(StatusLine, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
   }
-  // The line's bytes are in the ANSI code page, as every text of the report is.
+  // The lines are our own words and UTF-8 paths (the dash of the hand-on's line among them),
+  // not report bytes: read as UTF-8, as the Qt window reads them.
   std::wstring wide(line.size(), L'\0');
   const int n = line.empty() ? 0
-                             : MultiByteToWideChar(CP_ACP, 0, line.data(), static_cast<int>(line.size()), wide.data(),
+                             : MultiByteToWideChar(CP_UTF8, 0, line.data(), static_cast<int>(line.size()), wide.data(),
                                                    static_cast<int>(wide.size()));
   wide.resize(n > 0 ? static_cast<size_t>(n) : 0);
   status_text_ = std::move(wide);
