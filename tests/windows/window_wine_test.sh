@@ -96,6 +96,35 @@ ended_within() {
   return 1
 }
 
+# Keys to the window, clicking into it first when Wine left it unfocused (without a window
+# manager, and under load, Wine sometimes activates no window of ours after a dialog has gone,
+# and keys reach nothing: a user would click into the window first): $1 says when they
+# worked, the rest are the keys.
+keys_until() {
+  local done="$1" attempt x y w h
+  shift
+  for attempt in 1 2 3; do
+    if [ "$attempt" -gt 1 ]; then
+      read -r x y w h <<<"$(bounds "$win")"
+      xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
+    fi
+    xdotool key "$@"
+    tarvel_wait_until 5 eval "$done" && return 0
+  done
+  return 1
+}
+
+# The README's pictures: a start with two arguments, a short environment and two input lines.
+start_pictured() {
+  settings ''
+  printf 'first line\r\nsecond\0line\n' >"$work/input"
+  (cd "$app" && exec env -i HOME="$HOME" DISPLAY="$DISPLAY" WINEPREFIX="$WINEPREFIX" WINEDEBUG=-all LANG=C.UTF-8 \
+    USER=me PATH=/usr/bin:/bin "$WINE64" "$app/tarvel.exe" a "b c" <"$work/input" >/dev/null 2>&1) &
+  pid=$!
+  win="$(find_window)"
+  sleep 1
+}
+
 still_running() {
   sleep 0.5
   kill -0 "$pid" 2>/dev/null
@@ -104,13 +133,7 @@ still_running() {
 stored() { printf '[WindowPos]\r\nTop=%s\r\nLeft=%s\r\nHeight=%s\r\nWidth=%s\r\n' "$2" "$1" "$4" "$3"; }
 
 if [ -n "$shot" ]; then
-  settings ''
-  printf 'first line\r\nsecond\0line\n' >"$work/input"
-  (cd "$app" && exec env -i HOME="$HOME" DISPLAY="$DISPLAY" WINEPREFIX="$WINEPREFIX" WINEDEBUG=-all LANG=C.UTF-8 \
-    USER=me PATH=/usr/bin:/bin "$WINE64" "$app/tarvel.exe" a "b c" <"$work/input" >/dev/null 2>&1) &
-  pid=$!
-  win="$(find_window)"
-  sleep 1
+  start_pictured
   import -window root -crop "$(bounds "$win" | awk '{print $3 "x" $4 "+" $1 "+" $2}')" +repage "$shot"
   exit 0
 fi
@@ -159,13 +182,7 @@ no_window_named() {
 }
 
 if [ -n "$find_shot" ]; then
-  settings ''
-  printf 'first line\r\nsecond\0line\n' >"$work/input"
-  (cd "$app" && exec env -i HOME="$HOME" DISPLAY="$DISPLAY" WINEPREFIX="$WINEPREFIX" WINEDEBUG=-all LANG=C.UTF-8 \
-    USER=me PATH=/usr/bin:/bin "$WINE64" "$app/tarvel.exe" a "b c" <"$work/input" >/dev/null 2>&1) &
-  pid=$!
-  win="$(find_window)"
-  sleep 1
+  start_pictured
   xdotool key ctrl+f
   [ -n "$(named_window Find)" ] || echo "no Find box" >&2
   xdotool type --delay 50 "SECOND"
@@ -337,17 +354,7 @@ xdotool key ctrl+s
 xdotool key Escape
 no_window_named 'Save As' || fail "Escape left the Save As dialog open"
 still_running || fail "the Save As dialog's Escape ended the program"
-# Without a window manager, and under load, Wine sometimes activates no window of ours after
-# the dialog has gone (the X focus left on its own desktop), and keys reach nothing: a user
-# would click into the window first, so the test does too before pressing again.
-for attempt in 1 2 3; do
-  if [ "$attempt" -gt 1 ]; then
-    read -r x y w h <<<"$(bounds "$win")"
-    xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
-  fi
-  xdotool key alt+F4
-  tarvel_wait_until 5 eval '! kill -0 "$pid" 2>/dev/null' && break
-done
+keys_until '! kill -0 "$pid" 2>/dev/null' alt+F4
 ended || fail "find and save: did not end"
 
 # AutoExit ends the program after the run, and nothing is stored.
@@ -416,21 +423,6 @@ hand_on_start() {
     </dev/null >"$work/out" 2>/dev/null) &
   pid=$!
   win="$(find_window)"
-}
-# Keys to the window, clicking into it first when Wine left it unfocused: $1 says when they
-# worked, the rest are the keys.
-keys_until() {
-  local done="$1" attempt x y w h
-  shift
-  for attempt in 1 2 3; do
-    if [ "$attempt" -gt 1 ]; then
-      read -r x y w h <<<"$(bounds "$win")"
-      xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
-    fi
-    xdotool key "$@"
-    tarvel_wait_until 5 eval "$done" && return 0
-  done
-  return 1
 }
 
 # The program runs for a while and ends with exit code 3, Exit after that.
