@@ -1,7 +1,6 @@
 #include "platform/embedded_library.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <string>
@@ -36,10 +35,8 @@ void* LoadFromMemoryFile(std::string_view image, const char* name) {
 // Created new (never a file someone else made or put there), readable by this user alone, and
 // listed meanwhile, so that an end in between leaves nothing.
 void* LoadFromTemporaryFile(std::string_view image) {
-  const char* dir = std::getenv("TMPDIR");
-  const std::string folder = dir != nullptr && dir[0] == '/' ? dir : "/tmp";
   OwnedFd file;
-  const ListedName name = MakeListedName(folder + "/.tarvel-module-XXXXXX", [&file](const char* path) {
+  const ListedName name = MakeListedName(TemporaryFolder() + "/.tarvel-module-XXXXXX", [&file](const char* path) {
     file = OwnedFd(open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700));
     return file.get() >= 0;
   });

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "platform/hand_on_system.h"
+#include "platform/process_start.h"
 
 namespace platform {
 
@@ -17,6 +18,7 @@ std::string HandOnRefusal(const std::string& path, int error) {
 int HandOnExitCode(int error) { return error == ENOENT || error == ENOTDIR ? 127 : 126; }
 
 bool ReadStdInLinesFeeding(const ProgramFeed& feed, const LineTextOut& out) {
+  if (!CapturedStart().stdin_usable) return false;
   bool feeding = true;
   auto pass = [&feeding, &feed](const char* bytes, std::ptrdiff_t n) {
     // A program that closed its end is fed no more; the input is still read and recorded.

@@ -216,7 +216,6 @@ HandOnChild StartHandOn(const std::string& path, bool pipe_input) {
 bool FeedStdInLines(HandOnChild& child, const LineTextOut& out) {
   OwnedFd input(child.input);
   child.input = -1;
-  if (!CapturedStart().stdin_usable) return false;
   return ReadStdInLinesFeeding(
       [&input](std::string_view bytes) {
         if (input && WriteAll(input.get(), bytes)) return true;

@@ -12,8 +12,9 @@ namespace platform {
 /// it is handed nothing more.
 using ProgramFeed = std::function<bool(std::string_view bytes)>;
 
-/// ReadStdInLines over standard input, every block read also handed to feed as it arrives, and
-/// once the line rules have ended (a byte 26), the rest of standard input to feed alone.
+/// ReadStdInLines over standard input (nothing, and false, when it cannot be read), every block
+/// read also handed to feed as it arrives, and once the line rules have ended (a byte 26), the
+/// rest of standard input to feed alone.
 bool ReadStdInLinesFeeding(const ProgramFeed& feed, const LineTextOut& out);
 
 }  // namespace platform

@@ -277,7 +277,6 @@ HandOnChild StartHandOn(const std::string& path, bool pipe_input) {
 bool FeedStdInLines(HandOnChild& child, const LineTextOut& out) {
   OwnedHandle input(child.input == -1 ? nullptr : InputHandle(child.input));
   child.input = -1;
-  if (!CapturedStart().stdin_usable) return false;
   return ReadStdInLinesFeeding(
       [&input](std::string_view bytes) {
         if (input && WriteAllToHandle(input.get(), bytes)) return true;

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <pthread.h>
@@ -124,6 +125,11 @@ void ListedName::Unlist() noexcept {
   int listed = kListed;
   g_slots[slot_].state.compare_exchange_strong(listed, kFree);
   slot_ = -1;
+}
+
+std::string TemporaryFolder() {
+  const char* dir = std::getenv("TMPDIR");
+  return dir != nullptr && dir[0] == '/' ? dir : "/tmp";
 }
 
 ListedName MakeListedName(const std::string& pattern, const std::function<bool(const char* name)>& make) {

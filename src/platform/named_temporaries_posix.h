@@ -7,6 +7,9 @@
 
 namespace platform {
 
+/// Where temporary files go: $TMPDIR when it is an absolute path, else /tmp.
+std::string TemporaryFolder();
+
 class ListedName;
 ListedName MakeListedName(const std::string& pattern, const std::function<bool(const char* name)>& make);
 

@@ -1,7 +1,6 @@
 #include "platform/spill_store_system.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -10,15 +9,6 @@
 #include "platform/named_temporaries_posix.h"
 
 namespace platform {
-namespace {
-
-std::string TemporaryFolder() {
-  const char* dir = std::getenv("TMPDIR");
-  return dir != nullptr && dir[0] == '/' ? dir : "/tmp";
-}
-
-}  // namespace
-
 // Without a name from the start where the file system allows it; else named for the instant
 // between its creation and its removal (listed meanwhile, as an end may come in between).
 OwnedFile CreateUnreachableFile(const std::string& folder) {

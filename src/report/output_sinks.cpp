@@ -81,7 +81,7 @@ class SpillingStore final : public ReportStore {
   bool Commit() override { return false; }
   ReportBytes Share() override {
     auto [keeper, bytes] = spill_.Share();
-    return {std::move(keeper), bytes};
+    return {std::move(keeper), bytes, {}};
   }
   bool ReadAt(size_t from, size_t n, char* into) override { return spill_.ReadAt(from, n, into); }
 
