@@ -25,7 +25,9 @@ int main(int argc, char** argv) {
     HandOnRun hand_on(session.Settings().Forward, platform::DirectoryOf(session.Place().settings_file));
     session.HandOn(hand_on);
     try {
-      if (!ShowWindowIfDisplayed(session, argc > 0 ? argv[0] : nullptr)) RunHeadless(session);
+      if (!session.WindowWanted() || !ShowWindowIfDisplayed(session, argc > 0 ? argv[0] : nullptr)) {
+        RunHeadless(session);
+      }
     } catch (...) {
       // Whatever was reported so far stands; the program still ends quietly.
     }

@@ -180,6 +180,8 @@ void ReportSession::Detach() {
 
 bool ReportSession::Running() const { return started_ && !finished_; }
 
+bool ReportSession::WindowWanted() const { return hand_on_ == nullptr || settings_.LogToScreen; }
+
 int ReportSession::Finish(int exit_code) {
   Detach();
   {

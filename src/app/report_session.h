@@ -87,6 +87,11 @@ class ReportSession {
   /// True while the run has not delivered everything yet (reading standard input, say).
   bool Running() const;
 
+  /// False when a program is handed on and the report is kept out of the window
+  /// (`[LogTo] Screen=0`): a stand-in asked for no window runs as without a display, so a
+  /// build or a script it stands in for is never held by one.
+  bool WindowWanted() const;
+
   /// The program's end, with exit_code. When the run has delivered everything, it is waited
   /// for and exit_code returned. Otherwise a delivery already begun (a file, standard output)
   /// completes, none begins after it, the files not yet in place are removed, and the process

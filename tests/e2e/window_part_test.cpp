@@ -67,4 +67,19 @@ TEST(WindowPart, LoadedOnlyWhenADisplayIsNamedAndGoneWithoutATrace) {
   }
 }
 
+// A stand-in asked to keep the report out of the window (a compiler's, a script's) shows none
+// and loads nothing of it, whatever display the launcher names: the program it stands in for
+// takes its place at once.
+TEST(WindowPart, AStandInWithoutTheReportShownLoadsNoWindow) {
+  ProgramFolder folder;
+  folder.WriteSettings("[LogTo]\nScreen=0\n[Forward]\nProgram=/bin/echo\n");
+  Launch launch;
+  launch.argv = {folder.program, "a b"};
+  launch.env = {"LD_DEBUG=libs", "DISPLAY=:987", "WAYLAND_DISPLAY=/nonexistent/wayland-0"};
+  const Result result = RunProgram(folder.program, launch, 30);
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.out, "a b\n");
+  EXPECT_EQ(result.err.find("libQt6Widgets"), std::string::npos) << result.err.substr(0, 2000);
+}
+
 }  // namespace

@@ -61,7 +61,7 @@ std::string ReadSettings() {
 TWindowBounds StoredBounds() { return ReadWindowPos(SettingsPath(), {-1, -1, -1, -1}); }
 
 // A start with no parameters whose standard input holds these bytes.
-Launch FakeLaunch() { return {"tarvel", {g_folder + "tarvel"}, "HOME=/home/me\r\n"}; }
+Launch FakeLaunch() { return {"tarvel", {g_folder + "tarvel"}, "HOME=/home/me\r\n", {}}; }
 
 struct FakeSources : ReportSources {
   explicit FakeSources(const QByteArray& input = {}) : bytes(input.toStdString()) {}

@@ -39,7 +39,7 @@ class FakeSources final : public ReportSources {
   std::shared_future<void> release_;
 };
 
-Launch FakeLaunch(const std::string& folder) { return {"tarvel", {folder + "tarvel"}, "HOME=/home/me\r\n"}; }
+Launch FakeLaunch(const std::string& folder) { return {"tarvel", {folder + "tarvel"}, "HOME=/home/me\r\n", {}}; }
 
 // A window stand-in that only records: what the session posts waits until the test runs it.
 class RecordingShell : public ReportShell {

@@ -58,7 +58,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show_command) {
     platform::OnConsoleInterrupt(Interrupt);
     try {
       TMainForm MainForm(session);
-      if (MainForm.Create(instance)) {
+      if (session.WindowWanted() && MainForm.Create(instance)) {
         g_window = MainForm.Handle();
         g_started = true;
         MainForm.Show(show_command);
