@@ -20,7 +20,7 @@ tarvel_setup() {
     libgtest-dev googletest
     xvfb xauth openbox xdotool wmctrl x11-utils imagemagick dbus-daemon dbus-bin
     clang-14 libclang-rt-14-dev
-    desktop-file-utils dpkg-dev
+    desktop-file-utils dpkg-dev groff-base
     fonts-freefont-ttf
   )
   local group p
