@@ -78,9 +78,10 @@ std::optional<std::string> MakeOwnFolders(const std::string& folder) {
     start = start == std::string::npos ? folder.size() : folder.find('\\', start + 1);
   }
   for (size_t at = folder.find_first_of("\\/", start); at != std::string::npos; at = folder.find_first_of("\\/", at + 1)) {
-    CreateDirectoryA(folder.substr(0, at).c_str(), nullptr);
+    CreateDirectoryW(WidePath(folder.substr(0, at)).c_str(), nullptr);
   }
-  CreateDirectoryA(folder.c_str(), nullptr);
+  // Wide and past MAX_PATH, as the files in it are made.
+  CreateDirectoryW(WidePath(folder).c_str(), nullptr);
   // What could not be made is said where its files are tried, in the system's words.
   return std::nullopt;
 }

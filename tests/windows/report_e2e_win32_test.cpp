@@ -400,4 +400,37 @@ TEST(ProgramFolder, HoldsSettingsAndStampedFilesWhateverItsName) {
   testing_support::RemoveFolder(base);
 }
 
+// Without a Tarvel.ini beside it, the user's own folders serve: the settings in %APPDATA%, the
+// files in %LOCALAPPDATA%, whose Tarvel folder is made even where its name is past MAX_PATH.
+TEST(PerUserFolders, ALongLocalAppDataStillTakesTheFiles) {
+  const std::string base = testing_support::MakeTempFolder();
+  ASSERT_FALSE(base.empty());
+  const std::wstring roaming = WideOfAnsi(base) + L"roaming\\";
+  ASSERT_TRUE(CreateDirectoryW(Reach(roaming).c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryW(Reach(roaming + L"Tarvel\\").c_str(), nullptr));
+  ASSERT_TRUE(testing_support::WriteFileBytes(AnsiOf(roaming) + "Tarvel\\Tarvel.ini", std::string(kQuietSettings) + "File=1\r\n"));
+  // Made up to the folder above Tarvel's, which alone is left to the program: 270 characters.
+  std::wstring local = WideOfAnsi(base);
+  while (local.size() < 270) {
+    local += std::wstring(std::min<size_t>(100, 271 - local.size()), L'l') + L"\\";
+    CreateDirectoryW(Reach(local).c_str(), nullptr);
+  }
+  const std::wstring program_folder = WideOfAnsi(base) + L"program\\";
+  ASSERT_TRUE(CreateDirectoryW(Reach(program_folder).c_str(), nullptr));
+  const std::wstring program = program_folder + L"tarvel.exe";
+  ASSERT_TRUE(CopyFileW(WideOfAnsi(BuiltProgram()).c_str(), Reach(program).c_str(), FALSE)) << GetLastError();
+
+  Launch launch;
+  launch.wide_program = program;
+  launch.command_line = "tarvel a";
+  launch.environment = {"APPDATA=" + AnsiOf(roaming), "LOCALAPPDATA=" + AnsiOf(local)};
+  const LaunchResult result = RunProgram(launch);
+  ASSERT_TRUE(result.started);
+  const std::vector<std::wstring> files = WideFilesIn(local + L"Tarvel\\");
+  ASSERT_EQ(files.size(), 1u) << local.size();
+  EXPECT_EQ(ReadWideFile(local + L"Tarvel\\" + files[0]), result.stdout_bytes);
+  EXPECT_EQ(WideFilesIn(program_folder).size(), 1u);  // the program alone
+  RemoveWideFolder(WideOfAnsi(base));
+}
+
 }  // namespace
