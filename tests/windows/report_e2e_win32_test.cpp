@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 #include <windows.h>
 
@@ -274,6 +275,52 @@ TEST_F(TarvelRun, CmdWaitsForTheConsoleProgramAndItsReportArrivesInOrder) {
                 report.substr(report.size() - c.report_ends.size()) == c.report_ends)
         << out;
   }
+}
+
+// On a console the report reads as its characters, as cmd's echo in the same console shows
+// them ("café" in code page 1252, whatever code page the console takes bytes in); to a pipe
+// or a file the bytes stay as they are (the tables above). The program shares a console of the
+// test's own, whose screen is then read back as characters.
+TEST_F(TarvelRun, OnAConsoleTheReportReadsAsItsCharacters) {
+  if (!ProgramUnderTest().console) GTEST_SKIP() << "a GUI program writes to no console of its own";
+  if (GetACP() != 1252) GTEST_SKIP() << "the row is written for code page 1252";
+  FreeConsole();
+  if (!AllocConsole()) GTEST_SKIP() << "no console can be made here: " << GetLastError();
+  // Bytes written to it are read in the OEM code page, where 0xE9 is another character.
+  SetConsoleOutputCP(437);
+  HANDLE screen = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(screen, INVALID_HANDLE_VALUE);
+  STARTUPINFOA start{};
+  start.cb = sizeof start;
+  std::string line = "tarvelc caf\xe9";
+  PROCESS_INFORMATION process{};
+  ASSERT_TRUE(CreateProcessA(program_.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &start,
+                             &process));
+  EXPECT_EQ(WaitForSingleObject(process.hProcess, 30000), WAIT_OBJECT_0);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!GetConsoleScreenBufferInfo(screen, &info)) {
+    CloseHandle(screen);
+    FreeConsole();
+    GTEST_SKIP() << "this console keeps no screen to read back (Wine without a display)";
+  }
+  std::wstring shown;
+  for (SHORT row = 0; row <= info.dwCursorPosition.Y; ++row) {
+    std::wstring text(static_cast<size_t>(info.dwSize.X), L' ');
+    DWORD read = 0;
+    ReadConsoleOutputCharacterW(screen, text.data(), static_cast<DWORD>(text.size()), COORD{0, row}, &read);
+    text.resize(read);
+    shown += text.substr(0, text.find_last_not_of(L' ') + 1) + L"\n";
+  }
+  CloseHandle(screen);
+  FreeConsole();
+  std::string shown_utf8(shown.size() * 3, '\0');
+  shown_utf8.resize(static_cast<size_t>(WideCharToMultiByte(CP_UTF8, 0, shown.data(), static_cast<int>(shown.size()),
+                                                            shown_utf8.data(), static_cast<int>(shown_utf8.size()),
+                                                            nullptr, nullptr)));
+  EXPECT_NE(shown.find(L"\nParam 1: caf\u00e9\n"), std::wstring::npos) << shown_utf8;
 }
 
 // A program folder named by wide functions alone: outside the ANSI code page, or longer than
