@@ -19,6 +19,7 @@ tarvel_setup() {
     qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev
     libgtest-dev googletest
     xvfb xauth openbox xdotool wmctrl x11-utils imagemagick dbus-daemon dbus-bin
+    weston qt6-wayland
     clang-14 libclang-rt-14-dev
     desktop-file-utils dpkg-dev groff-base
     fonts-freefont-ttf

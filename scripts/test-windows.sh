@@ -17,5 +17,6 @@ build="$tarvel_root/build-windows"
   env -u DISPLAY -u WAYLAND_DISPLAY ctest --preset windows --parallel "$(tarvel_jobs)" </dev/null
 )
 "$tarvel_root/tests/windows/wine_argv_test.sh" "$build" </dev/null
+"$tarvel_root/tests/windows/console_wine_test.sh" "$build" </dev/null
 "$tarvel_root/tests/windows/window_wine_test.sh" "$build" </dev/null
 "$tarvel_root/tests/windows/report_view_wine_test.sh" "$build" </dev/null

@@ -27,9 +27,12 @@ ReportSession::ReportSession(Launch launch, std::unique_ptr<ReportSources> sourc
   settings_read_ = platform::ReadWholeFile(place_.settings_file, bytes) == platform::FileRead::kRead;
   settings_ = ConfigFromText(bytes);
   requested_ = WindowPosFromText(bytes, kDefaultWindowBounds);
-  // The user's state folder is made only for a run that writes into it.
-  if (place_.per_user && AsksForAFile(settings_)) platform::MakeFolders(place_.output_folder);
-  output_prefix_ = ComputeOutputPrefix(place_.output_folder);
+  // The user's state folder is made only for a run that writes into it, and written only when
+  // it is the user's alone: the files hold the whole environment.
+  if (place_.per_user && AsksForAFile(settings_)) {
+    if (std::optional<std::string> why = platform::MakeOwnFolders(place_.output_folder)) place_.output_refused = *why;
+  }
+  if (place_.output_refused.empty()) output_prefix_ = ComputeOutputPrefix(place_.output_folder);
 }
 
 ReportSession::~ReportSession() {

@@ -11,6 +11,7 @@ struct SettingsPlace {
   std::string settings_file;  // empty: no settings file (every switch at its default)
   std::string output_folder;  // with its trailing separator; empty: no side files
   bool per_user = false;      // the user's folders: made when first needed
+  std::string output_refused; // why output_folder takes no file (not the user's alone); empty: it does
 };
 
 /// A variable's value as the process received it; nullopt when it was not set.

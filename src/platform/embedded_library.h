@@ -8,7 +8,8 @@ namespace platform {
 /// Loads the shared library whose whole file is image, with every symbol bound now, and
 /// returns its handle; nullptr when it cannot be loaded (no memory, no place to put it, a
 /// symbol missing). The image goes to an anonymous memory file; where that cannot be opened by
-/// name (no /proc), to a file of this user's in the temporary folder, removed once loaded.
+/// name (no /proc), to a file of this user's in the temporary folder (or /tmp, where others
+/// could change the temporary folder), removed once loaded.
 /// Nothing of it is left open, nor inherited by a program started later.
 void* LoadEmbeddedLibrary(std::string_view image, const char* name);
 

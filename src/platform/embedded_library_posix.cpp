@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/fd_posix.h"
+#include "platform/folder_trust_posix.h"
 #include "platform/named_temporaries_posix.h"
 #include "platform/owned_fd_posix.h"
 
@@ -33,10 +34,12 @@ void* LoadFromMemoryFile(std::string_view image, const char* name) {
 }
 
 // Created new (never a file someone else made or put there), readable by this user alone, and
-// listed meanwhile, so that an end in between leaves nothing.
-void* LoadFromTemporaryFile(std::string_view image) {
+// listed meanwhile, so that an end in between leaves nothing. Loaded by its name, so only in a
+// folder where no one else can put another file under that name between writing and loading.
+void* LoadFromTemporaryFile(std::string_view image, const std::string& folder) {
+  if (!OnlyWeCanChangeFolder(folder)) return nullptr;
   OwnedFd file;
-  const ListedName name = MakeListedName(TemporaryFolder() + "/.tarvel-module-XXXXXX", [&file](const char* path) {
+  const ListedName name = MakeListedName(folder + "/.tarvel-module-XXXXXX", [&file](const char* path) {
     file = OwnedFd(open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700));
     return file.get() >= 0;
   });
@@ -51,7 +54,11 @@ void* LoadFromTemporaryFile(std::string_view image) {
 void* LoadEmbeddedLibrary(std::string_view image, const char* name) {
   if (image.empty()) return nullptr;
   void* library = LoadFromMemoryFile(image, name);
-  return library != nullptr ? library : LoadFromTemporaryFile(image);
+  // A temporary folder others can change is passed over for the system's own.
+  const std::string folder = TemporaryFolder();
+  if (library == nullptr) library = LoadFromTemporaryFile(image, folder);
+  if (library == nullptr && folder != "/tmp") library = LoadFromTemporaryFile(image, "/tmp");
+  return library;
 }
 
 void* EmbeddedLibrarySymbol(void* library, const char* symbol) {

@@ -44,9 +44,13 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes);
 /// left alone (false), also for a user whom permissions don't stop.
 bool ReplaceWholeFile(const std::string& path, std::string_view bytes);
 
-/// Makes folder and each missing folder above it (on POSIX only its owner may enter them);
-/// true when folder stands as a folder afterwards.
-bool MakeFolders(const std::string& folder);
+/// Makes folder and each missing folder above it for this user's files alone; why it is not
+/// such a folder, for a reader, else nullopt (also when it could not be made: trying a file
+/// there tells why in the system's words). On POSIX a folder is made
+/// (mode 0700) only inside one of this user's own, so a user's folders are never made for
+/// someone else (root with the user's HOME); one found must be this user's and closed to others,
+/// wherever links lead. On Windows the profile's folders give their access to what is made.
+std::optional<std::string> MakeOwnFolders(const std::string& folder);
 
 /// Why no new file can be made in folder (given with its trailing separator), in the system's
 /// words ("Read-only file system"); nullopt when one can. Tried the way WriteWholeFile makes its

@@ -19,15 +19,28 @@ std::string DirectoryOf(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-bool MakeFolders(const std::string& folder) {
-  if (folder.empty()) return false;
-  // Each missing folder from the top down; one made by someone else meanwhile is as good.
-  for (size_t at = folder.find('/', 1); at != std::string::npos; at = folder.find('/', at + 1)) {
-    mkdir(folder.substr(0, at).c_str(), 0700);
-  }
-  if (folder.back() != '/') mkdir(folder.c_str(), 0700);
+std::optional<std::string> MakeOwnFolders(const std::string& folder) {
+  if (folder.empty()) return "no folder";
+  // Each missing folder from the top down; one made by someone else meanwhile is judged below.
+  const std::string path = folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder;
   struct stat info {};
-  return stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  size_t at = path.find('/', 1);
+  for (; at != std::string::npos && stat(path.substr(0, at).c_str(), &info) == 0; at = path.find('/', at + 1)) {
+  }
+  const std::string first_missing = at == std::string::npos ? path : path.substr(0, at);
+  if (stat(first_missing.c_str(), &info) != 0) {
+    const std::string parent = DirectoryOf(first_missing);
+    if (stat(parent.c_str(), &info) == 0 && info.st_uid != geteuid()) {
+      return parent + " belongs to another user";
+    }
+    for (; at != std::string::npos; at = path.find('/', at + 1)) mkdir(path.substr(0, at).c_str(), 0700);
+    mkdir(path.c_str(), 0700);
+  }
+  // What could not be made is told where its files are tried, in the system's words.
+  if (stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return std::nullopt;
+  if (info.st_uid != geteuid()) return "belongs to another user";
+  if ((info.st_mode & 077) != 0) return "open to other users";
+  return std::nullopt;
 }
 
 namespace {

@@ -69,8 +69,8 @@ std::string Utf8FromWide(std::wstring_view text) try {
   return {};
 }
 
-bool MakeFolders(const std::string& folder) {
-  if (folder.empty()) return false;
+std::optional<std::string> MakeOwnFolders(const std::string& folder) {
+  if (folder.empty()) return "no folder";
   // Past the drive ("C:\") or the share ("\\server\share\"), each missing folder from the top.
   size_t start = 3;
   if (folder.size() > 2 && folder[0] == '\\' && folder[1] == '\\') {
@@ -78,11 +78,12 @@ bool MakeFolders(const std::string& folder) {
     start = start == std::string::npos ? folder.size() : folder.find('\\', start + 1);
   }
   for (size_t at = folder.find_first_of("\\/", start); at != std::string::npos; at = folder.find_first_of("\\/", at + 1)) {
-    CreateDirectoryA(folder.substr(0, at).c_str(), nullptr);
+    CreateDirectoryW(WidePath(folder.substr(0, at)).c_str(), nullptr);
   }
-  CreateDirectoryA(folder.c_str(), nullptr);
-  const DWORD attributes = GetFileAttributesA(folder.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  // Wide and past MAX_PATH, as the files in it are made.
+  CreateDirectoryW(WidePath(folder).c_str(), nullptr);
+  // What could not be made is said where its files are tried, in the system's words.
+  return std::nullopt;
 }
 
 std::optional<std::string> NewFileRefusal(const std::string& folder) {

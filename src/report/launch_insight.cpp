@@ -41,13 +41,17 @@ const std::vector<std::string>& LaunchInsightRun::Context() {
   const std::string folder =
       options_.output_folder.empty() ? prefix_.substr(0, StampStart(prefix_)) : options_.output_folder;
   lines.push_back("Settings: " + (options_.settings_file.empty() ? std::string("none") : options_.settings_file));
-  lines.push_back("Output folder: " + (folder.empty() ? std::string("none") : folder));
+  const std::string& refused = options_.output_refused;
+  lines.push_back("Output folder: " + (folder.empty() ? std::string("none") : folder) +
+                  (refused.empty() ? std::string() : " (not used: " + refused + ")"));
   if (options_.files.empty()) return lines;
   // The files are written after this section: a new file tried in the folder now, as they
   // will be made, says whether they can be.
   std::optional<std::string> why;
   if (folder.empty()) {
     why = "no output folder";
+  } else if (!refused.empty()) {
+    why = folder + ": not used: " + refused;
   } else if ((why = sources_.NewFileRefusal(folder))) {
     why = folder + ": " + *why;
   } else if (prefix_.empty()) {

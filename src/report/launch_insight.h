@@ -17,6 +17,7 @@
 struct InsightOptions {
   std::string settings_file;     // the settings file read; empty: none
   std::string output_folder;     // where the side files go; empty: the prefix's folder
+  std::string output_refused;    // why the output folder takes no file; empty: it does
   std::vector<SideFile> files;   // the side files the settings ask for
   std::string compare_with;      // [Report] CompareWith as read
 };

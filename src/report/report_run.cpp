@@ -219,6 +219,7 @@ Head Run::Gather() {
     InsightOptions options;
     options.settings_file = place_.settings_file;
     options.output_folder = place_.output_folder;
+    options.output_refused = place_.output_refused;
     options.compare_with = plan_.compare_with;
     for (size_t file = 0; file < kSideFileKinds; ++file) {
       if (plan_.asked[file]) options.files.push_back(static_cast<SideFile>(file));

@@ -81,12 +81,28 @@ std::string PosixShellCommand(std::string_view directory, const std::vector<std:
   return out;
 }
 
-std::string CmdCommand(std::string_view directory, std::string_view raw_command_line) {
+std::string_view CmdProgramWord(std::string_view raw_command_line) {
+  if (!raw_command_line.empty() && raw_command_line.front() == '"') {
+    const size_t close = raw_command_line.find('"', 1);
+    return raw_command_line.substr(0, close == std::string_view::npos ? close : close + 1);
+  }
+  return raw_command_line.substr(0, raw_command_line.find_first_of(" \t"));
+}
+
+std::string CmdCommand(std::string_view directory, std::string_view raw_command_line, std::string_view program_path,
+                       bool word_finds_program) {
   // Pasted into cmd, a CR or LF ends the line and whatever follows runs as a command of its
   // own; no quoting carries one, so the copy says so in a line that runs nothing.
   if (directory.find_first_of("\r\n") != std::string_view::npos ||
-      raw_command_line.find_first_of("\r\n") != std::string_view::npos) {
+      raw_command_line.find_first_of("\r\n") != std::string_view::npos ||
+      program_path.find_first_of("\r\n") != std::string_view::npos) {
     return std::string(kCmdCannotRepeat);
+  }
+  const std::string_view word = CmdProgramWord(raw_command_line);
+  const std::string_view rest = raw_command_line.substr(word.size());
+  if (word.size() > 1 && word.front() == '"' && word.back() == '"' && !rest.empty() && rest.front() != ' ' &&
+      rest.front() != '\t') {
+    return std::string(kCmdCannotRepeatJoinedName);
   }
   std::string out;
   if (!directory.empty()) {
@@ -94,14 +110,21 @@ std::string CmdCommand(std::string_view directory, std::string_view raw_command_
     out += directory;
     out += "\" && ";
   }
+  const bool by_path = !word_finds_program && !program_path.empty();
   bool quoted = false;
-  for (const char c : raw_command_line) {
+  for (const char c : by_path ? "\"" + std::string(program_path) + "\"" + std::string(rest) : std::string(raw_command_line)) {
     if (c == '"') quoted = !quoted;
     // cmd expands %NAME% even at its prompt; outside quotes ^% keeps the name from matching.
     if (!quoted && (c == '^' || c == '&' || c == '|' || c == '<' || c == '>' || c == '(' || c == ')' || c == '%')) {
       out += '^';
     }
     out += c;
+  }
+  // rem takes the rest of its line as it stands, operators and quotes alike; after a quote left
+  // open it would be read as part of the last argument, so it is left out.
+  if (by_path && !quoted) {
+    out += " & rem started as ";
+    out += word;
   }
   return out;
 }

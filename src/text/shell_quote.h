@@ -25,9 +25,22 @@ std::string PosixShellCommand(std::string_view directory, const std::vector<std:
 inline constexpr std::string_view kCmdCannotRepeat =
     "rem This launch cannot be repeated from cmd: its command line holds a line break";
 
+/// What CmdCommand gives for a raw line whose program name in quotes runs on into more
+/// characters ("C:\p\tarvel.exe"x), which CreateProcess starts and cmd reads otherwise.
+inline constexpr std::string_view kCmdCannotRepeatJoinedName =
+    "rem This launch cannot be repeated from cmd: its quoted program name runs on into more characters";
+
 /// A line for cmd: change to directory (left out when empty), then the raw command line with
-/// cmd's own special characters (% among them) outside quotes escaped by ^. kCmdCannotRepeat
-/// when either holds a CR or LF, which would end the line where it is pasted.
-std::string CmdCommand(std::string_view directory, std::string_view raw_command_line);
+/// cmd's own special characters (% among them) outside quotes escaped by ^. The line's program
+/// name stays where cmd finds the same program by it (word_finds_program); else the program is
+/// started by its full path, program_path, and a rem at the end names the word it was started
+/// by. kCmdCannotRepeat when either holds a CR or LF, which would end the line where it is
+/// pasted; kCmdCannotRepeatJoinedName for a quoted program name that runs on.
+std::string CmdCommand(std::string_view directory, std::string_view raw_command_line,
+                       std::string_view program_path = {}, bool word_finds_program = true);
+
+/// The program name at the start of a raw command line, as CreateProcess reads it: up to the
+/// closing quote when it starts with one (quotes kept), else up to the first space or tab.
+std::string_view CmdProgramWord(std::string_view raw_command_line);
 
 }  // namespace text

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/file_io.h"
@@ -126,6 +129,92 @@ TEST(PerUserSettings, ContextNamesTheSettingsAndTheFolderAndWhatIsNotKept) {
     EXPECT_EQ(result.out.find(not_kept) != std::string::npos, c.folder_refuses) << result.out;
     EXPECT_EQ(result.out.find(": not kept: ") != std::string::npos, c.folder_refuses) << result.out;
   }
+}
+
+// The files hold the whole environment: a state folder that is not the user's alone takes none,
+// and says why; a folder is never made for another user (root run with the user's HOME).
+TEST(PerUserSettings, AStateFolderOthersCanReadOrOwnTakesNoFile) {
+  constexpr char kInsight[] = "[LogTo]\nScreen=0\nFile=1\nStdOut=1\n[SaveToFile]\nRecord=1\n[Report]\nContext=1\n";
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& state)> make;  // sets up the state folder's tarvel/
+    const char* refused;                                  // the reason; nullptr: files written
+    bool needs_root;
+  };
+  const Case cases[] = {
+      {"made by the run", [](const std::string&) {}, nullptr, false},
+      {"found private", [](const std::string& state) { mkdir((state + "tarvel").c_str(), 0700); }, nullptr, false},
+      {"found readable by others",
+       [](const std::string& state) {
+         mkdir((state + "tarvel").c_str(), 0700);
+         chmod((state + "tarvel").c_str(), 0755);
+       },
+       "open to other users", false},
+      {"a link to a folder open to all",
+       [](const std::string& state) {
+         mkdir((state + "public").c_str(), 0700);
+         chmod((state + "public").c_str(), 01777);
+         (void)!symlink("public", (state + "tarvel").c_str());
+       },
+       "open to other users", false},
+      {"made by another user, open to all",
+       [](const std::string& state) {
+         mkdir((state + "tarvel").c_str(), 0700);
+         chmod((state + "tarvel").c_str(), 0777);
+         (void)!chown((state + "tarvel").c_str(), 65534, 65534);
+       },
+       "belongs to another user", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needs_root && geteuid() != 0) continue;
+    ProgramFolder program;
+    testing_support::TempFolder home;
+    ASSERT_FALSE(home.dir.empty());
+    const std::string state = home.dir + "state/";
+    ASSERT_EQ(mkdir(state.c_str(), 0700), 0);
+    c.make(state);
+    std::filesystem::create_directories(home.dir + "config/tarvel");
+    ASSERT_TRUE(platform::WriteWholeFile(home.dir + "config/tarvel/Tarvel.ini", kInsight));
+    Launch launch;
+    launch.argv = {program.program};
+    launch.env = {"HOME=" + home.dir, "XDG_CONFIG_HOME=" + home.dir + "config", "XDG_STATE_HOME=" + state};
+    const auto result = RunProgram(program.program, launch);
+    EXPECT_EQ(result.exit_code, 0);
+    const std::string folder = state + "tarvel/";
+    if (c.refused == nullptr) {
+      EXPECT_NE(result.out.find("\r\nOutput folder: " + folder + "\r\n"), std::string::npos) << result.out;
+      EXPECT_EQ(Names(folder).size(), 2u);
+      continue;
+    }
+    const std::string why = std::string(" (not used: ") + c.refused + ")";
+    EXPECT_NE(result.out.find("\r\nOutput folder: " + folder + why + "\r\n"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("\r\nRecord: not kept: " + folder + ": not used: " + c.refused + "\r\n"),
+              std::string::npos)
+        << result.out;
+    EXPECT_EQ(Names(folder).size(), 0u) << "written into a folder not the user's alone";
+  }
+}
+
+// Run as root with a user's HOME (sudo -E, su without -): the user's missing folders are not
+// made, so none of them ends up root's.
+TEST(PerUserSettings, ARootRunMakesNoFolderInAnotherUsersHome) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  constexpr char kFile[] = "[LogTo]\nScreen=0\nFile=1\nStdOut=1\n[Report]\nContext=1\n";
+  ProgramFolder program;
+  testing_support::TempFolder home;
+  ASSERT_FALSE(home.dir.empty());
+  std::filesystem::create_directories(home.dir + ".config/tarvel");
+  ASSERT_TRUE(platform::WriteWholeFile(home.dir + ".config/tarvel/Tarvel.ini", kFile));
+  ASSERT_EQ(chown(home.dir.c_str(), 65534, 65534), 0);
+  Launch launch;
+  launch.argv = {program.program};
+  launch.env = {"HOME=" + home.dir};
+  const auto result = RunProgram(program.program, launch);
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_NE(result.out.find(" (not used: " + home.dir + " belongs to another user)\r\n"), std::string::npos)
+      << result.out;
+  EXPECT_FALSE(Exists(home.dir + ".local"));
 }
 
 }  // namespace

@@ -3,8 +3,16 @@
 // answers, the report goes to standard output as ever.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
 #include <filesystem>
+#include <poll.h>
+#include <sched.h>
 #include <string>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "support/expected_report.h"
@@ -65,6 +73,88 @@ TEST(WindowPart, LoadedOnlyWhenADisplayIsNamedAndGoneWithoutATrace) {
     EXPECT_EQ(result.err.find("libQt6Widgets") != std::string::npos, c.loaded) << result.err.substr(0, 2000);
     EXPECT_EQ(Entries(temporary.dir), std::vector<std::string>{});
   }
+}
+
+// Without /proc the part goes through a named file. In a temporary folder that another user
+// can change (theirs, not sticky), they could rename a library of their own over that name
+// between writing and loading: the part is put where only its user and the system can change
+// names, and the library planted in a race never runs.
+TEST(WindowPart, ALibraryRenamedOverThePartInAFolderOthersCanChangeNeverRuns) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers' own runtime needs /proc";
+#endif
+  TempFolder others;
+  ASSERT_FALSE(others.dir.empty());
+  if (chown(others.dir.c_str(), 65534, 65534) != 0 || chmod(others.dir.c_str(), 0777) != 0) {
+    GTEST_SKIP() << "handing a folder to another user needs root";
+  }
+  // The other user: a copy of their library ready, renamed over each new file the moment the
+  // folder tells of it.
+  const int watch = inotify_init1(IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, others.dir.c_str(), IN_CREATE), 0);
+  // On one processor, as the race is won most often: the rival runs the moment the file is made.
+  cpu_set_t before;
+  ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &before)) {
+      CPU_SET(cpu, &one);
+      break;
+    }
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  std::atomic<bool> done{false};
+  std::thread rival([&] {
+    int copies = 0;
+    std::string ready;
+    const auto make_ready = [&] {
+      std::error_code ignored;
+      ready = others.dir + ".planted-" + std::to_string(copies++);
+      std::filesystem::copy_file(PLANTED_LIBRARY, ready, ignored);
+    };
+    make_ready();
+    alignas(inotify_event) char events[4096];
+    while (!done.load()) {
+      pollfd wait{watch, POLLIN, 0};
+      if (poll(&wait, 1, 50) <= 0) continue;
+      const ssize_t got = read(watch, events, sizeof events);
+      for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        if (event->len == 0 || std::string(event->name).rfind(".planted-", 0) == 0) continue;
+        std::rename(ready.c_str(), (others.dir + event->name).c_str());
+        make_ready();
+      }
+    }
+  });
+  std::string seen;
+  for (int start = 0; start < 10; ++start) {
+    ProgramFolder folder;
+    Launch launch;
+    launch.argv = {folder.program};
+    launch.env = {"LD_DEBUG=libs", "DISPLAY=:987", "TMPDIR=" + others.dir};
+    launch.hide_proc = true;
+    const Result result = RunProgram(folder.program, launch, 30);
+    if (result.exit_code == 125) {
+      done = true;
+      rival.join();
+      close(watch);
+      sched_setaffinity(0, sizeof before, &before);
+      GTEST_SKIP() << "an empty /proc needs root";
+    }
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.out, ExpectedReport(folder.program, {folder.program}, launch.env, ""));
+    // Still loaded: from the system's temporary folder instead.
+    EXPECT_NE(result.err.find("libQt6Widgets"), std::string::npos) << result.err.substr(0, 2000);
+    seen += result.err;
+  }
+  done = true;
+  rival.join();
+  close(watch);
+  sched_setaffinity(0, sizeof before, &before);
+  EXPECT_EQ(seen.find("planted library ran"), std::string::npos) << seen.substr(0, 3000);
 }
 
 // A stand-in asked to keep the report out of the window (a compiler's, a script's) shows none

@@ -100,4 +100,43 @@ TEST(ShellQuote, CmdCommandWithALineBreakRunsNothing) {
   EXPECT_EQ(text::CmdCommand("C:\\a\nb", "t.exe"), text::kCmdCannotRepeat);
 }
 
+// Pasted into cmd, the copy starts the program that was launched: by the line's own program
+// name where cmd finds that program by it, else by its full path, the name said in a rem.
+TEST(ShellQuote, CmdCommandStartsTheLaunchedProgram) {
+  struct Case {
+    const char* name;
+    std::string line;
+    bool word_finds_program;
+    std::string copied;
+  };
+  const Case cases[] = {
+      {"a name cmd finds", "tarvel a \"b c\"", true, "tarvel a \"b c\""},
+      {"a name cmd does not find", "tarvel a", false, "\"C:\\p q\\tarvel.exe\" a & rem started as tarvel"},
+      {"another program's name", "other.exe a \"b c\"", false,
+       "\"C:\\p q\\tarvel.exe\" a \"b c\" & rem started as other.exe"},
+      {"a quoted name", "\"C:\\x y\\t.exe\" a&b", false, "\"C:\\p q\\tarvel.exe\" a^&b & rem started as \"C:\\x y\\t.exe\""},
+      {"no arguments", "tarvel", false, "\"C:\\p q\\tarvel.exe\" & rem started as tarvel"},
+      {"a tab after the name", "t.exe\ta", false, "\"C:\\p q\\tarvel.exe\"\ta & rem started as t.exe"},
+      {"an empty line", "", false, "\"C:\\p q\\tarvel.exe\" & rem started as "},
+      // A rem there would be read into the last argument.
+      {"a quote left open", "t.exe \"a b", false, "\"C:\\p q\\tarvel.exe\" \"a b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(text::CmdCommand("", c.line, "C:\\p q\\tarvel.exe", c.word_finds_program), c.copied);
+  }
+}
+
+// CreateProcess starts "C:\p\tarvel.exe"x as that program with x after it; cmd reads the
+// whole as one name that names nothing: such a launch is only named, as a line break is.
+TEST(ShellQuote, CmdCommandWithAQuotedNameRunningOnRunsNothing) {
+  for (const std::string line : {"\"C:\\p\\tarvel.exe\"x", "\"t.exe\"\"a\" b", "\"t\"-a"}) {
+    SCOPED_TRACE(line);
+    EXPECT_EQ(text::CmdCommand("C:\\w", line, "C:\\p\\tarvel.exe", true), text::kCmdCannotRepeatJoinedName);
+    EXPECT_EQ(text::CmdCommand("C:\\w", line, "C:\\p\\tarvel.exe", false), text::kCmdCannotRepeatJoinedName);
+  }
+  EXPECT_EQ(text::CmdCommand("", "\"t.exe\" a", "C:\\t.exe", true), "\"t.exe\" a");
+  EXPECT_EQ(text::CmdCommand("", "\"unclosed a b", "C:\\t.exe", true), "\"unclosed a b");
+}
+
 }  // namespace

@@ -41,6 +41,10 @@ TEST(WindowsSplits, CutsRawLinesAsEachReaderDoes) {
       {"leading blank gives an empty program name", " a", {"", "a"}, {"", "a"}, {}},
       {"empty line", "", {""}, {""}, {}},
       {"a NUL ends the line", std::string("prog a\0b", 8), {"prog", "a"}, {"prog", "a"}, {"a"}},
+      // Only a space or a tab ends a program name, as the documentation of both splits says (and
+      // Wine does); some Windows versions' shell was seen to end it at a line break too.
+      {"a CR after the program name", "prog\ra", {"prog\ra"}, {"prog\ra"}, {"a"}},
+      {"an LF after the program name", "prog\na b", {"prog\na", "b"}, {"prog\na", "b"}, {"a", "b"}},
   };
   for (const SplitCase& c : cases) {
     SCOPED_TRACE(c.name);

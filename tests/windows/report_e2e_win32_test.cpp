@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 #include <windows.h>
 
@@ -276,6 +277,52 @@ TEST_F(TarvelRun, CmdWaitsForTheConsoleProgramAndItsReportArrivesInOrder) {
   }
 }
 
+// On a console the report reads as its characters, as cmd's echo in the same console shows
+// them ("café" in code page 1252, whatever code page the console takes bytes in); to a pipe
+// or a file the bytes stay as they are (the tables above). The program shares a console of the
+// test's own, whose screen is then read back as characters.
+TEST_F(TarvelRun, OnAConsoleTheReportReadsAsItsCharacters) {
+  if (!ProgramUnderTest().console) GTEST_SKIP() << "a GUI program writes to no console of its own";
+  if (GetACP() != 1252) GTEST_SKIP() << "the row is written for code page 1252";
+  FreeConsole();
+  if (!AllocConsole()) GTEST_SKIP() << "no console can be made here: " << GetLastError();
+  // Bytes written to it are read in the OEM code page, where 0xE9 is another character.
+  SetConsoleOutputCP(437);
+  HANDLE screen = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(screen, INVALID_HANDLE_VALUE);
+  STARTUPINFOA start{};
+  start.cb = sizeof start;
+  std::string line = "tarvelc caf\xe9";
+  PROCESS_INFORMATION process{};
+  ASSERT_TRUE(CreateProcessA(program_.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &start,
+                             &process));
+  EXPECT_EQ(WaitForSingleObject(process.hProcess, 30000), WAIT_OBJECT_0);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!GetConsoleScreenBufferInfo(screen, &info)) {
+    CloseHandle(screen);
+    FreeConsole();
+    GTEST_SKIP() << "this console keeps no screen to read back (Wine without a display)";
+  }
+  std::wstring shown;
+  for (SHORT row = 0; row <= info.dwCursorPosition.Y; ++row) {
+    std::wstring text(static_cast<size_t>(info.dwSize.X), L' ');
+    DWORD read = 0;
+    ReadConsoleOutputCharacterW(screen, text.data(), static_cast<DWORD>(text.size()), COORD{0, row}, &read);
+    text.resize(read);
+    shown += text.substr(0, text.find_last_not_of(L' ') + 1) + L"\n";
+  }
+  CloseHandle(screen);
+  FreeConsole();
+  std::string shown_utf8(shown.size() * 3, '\0');
+  shown_utf8.resize(static_cast<size_t>(WideCharToMultiByte(CP_UTF8, 0, shown.data(), static_cast<int>(shown.size()),
+                                                            shown_utf8.data(), static_cast<int>(shown_utf8.size()),
+                                                            nullptr, nullptr)));
+  EXPECT_NE(shown.find(L"\nParam 1: caf\u00e9\n"), std::wstring::npos) << shown_utf8;
+}
+
 // A program folder named by wide functions alone: outside the ANSI code page, or longer than
 // the plain names reach. The test's own helpers go through \\?\ names, which reach both.
 std::wstring Reach(const std::wstring& path) { return L"\\\\?\\" + path; }
@@ -398,6 +445,39 @@ TEST(ProgramFolder, HoldsSettingsAndStampedFilesWhateverItsName) {
     RemoveWideFolder(WideOfAnsi(base) + c.below.substr(0, c.below.find(L'\\') + 1));
   }
   testing_support::RemoveFolder(base);
+}
+
+// Without a Tarvel.ini beside it, the user's own folders serve: the settings in %APPDATA%, the
+// files in %LOCALAPPDATA%, whose Tarvel folder is made even where its name is past MAX_PATH.
+TEST(PerUserFolders, ALongLocalAppDataStillTakesTheFiles) {
+  const std::string base = testing_support::MakeTempFolder();
+  ASSERT_FALSE(base.empty());
+  const std::wstring roaming = WideOfAnsi(base) + L"roaming\\";
+  ASSERT_TRUE(CreateDirectoryW(Reach(roaming).c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryW(Reach(roaming + L"Tarvel\\").c_str(), nullptr));
+  ASSERT_TRUE(testing_support::WriteFileBytes(AnsiOf(roaming) + "Tarvel\\Tarvel.ini", std::string(kQuietSettings) + "File=1\r\n"));
+  // Made up to the folder above Tarvel's, which alone is left to the program: 270 characters.
+  std::wstring local = WideOfAnsi(base);
+  while (local.size() < 270) {
+    local += std::wstring(std::min<size_t>(100, 271 - local.size()), L'l') + L"\\";
+    CreateDirectoryW(Reach(local).c_str(), nullptr);
+  }
+  const std::wstring program_folder = WideOfAnsi(base) + L"program\\";
+  ASSERT_TRUE(CreateDirectoryW(Reach(program_folder).c_str(), nullptr));
+  const std::wstring program = program_folder + L"tarvel.exe";
+  ASSERT_TRUE(CopyFileW(WideOfAnsi(BuiltProgram()).c_str(), Reach(program).c_str(), FALSE)) << GetLastError();
+
+  Launch launch;
+  launch.wide_program = program;
+  launch.command_line = "tarvel a";
+  launch.environment = {"APPDATA=" + AnsiOf(roaming), "LOCALAPPDATA=" + AnsiOf(local)};
+  const LaunchResult result = RunProgram(launch);
+  ASSERT_TRUE(result.started);
+  const std::vector<std::wstring> files = WideFilesIn(local + L"Tarvel\\");
+  ASSERT_EQ(files.size(), 1u) << local.size();
+  EXPECT_EQ(ReadWideFile(local + L"Tarvel\\" + files[0]), result.stdout_bytes);
+  EXPECT_EQ(WideFilesIn(program_folder).size(), 1u);  // the program alone
+  RemoveWideFolder(WideOfAnsi(base));
 }
 
 }  // namespace
