@@ -26,7 +26,8 @@ ReportSession::ReportSession(Launch launch, std::unique_ptr<ReportSources> sourc
   std::string bytes;
   settings_read_ = platform::ReadWholeFile(place_.settings_file, bytes) == platform::FileRead::kRead;
   settings_ = ConfigFromText(bytes);
-  requested_ = WindowPosFromText(bytes, kDefaultWindowBounds);
+  stored_pos_ = StoredWindowPosFromText(bytes);
+  requested_ = stored_pos_.Or(kDefaultWindowBounds);
   // The user's state folder is made only for a run that writes into it, and written only when
   // it is the user's alone: the files hold the whole environment.
   if (place_.per_user && AsksForAFile(settings_)) {

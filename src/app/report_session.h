@@ -63,6 +63,8 @@ class ReportSession {
   const SettingsPlace& Place() const { return place_; }
   /// The outer bounds the settings file asks for, or kDefaultWindowBounds, as stored.
   const TWindowBounds& RequestedBounds() const { return requested_; }
+  /// The same with what the file does not hold taken from defaults (the defaults at another DPI).
+  TWindowBounds RequestedBounds(const TWindowBounds& defaults) const { return stored_pos_.Or(defaults); }
 
   /// Hands the launch on as hand_on says once the report is delivered, and ends as the program
   /// ends (hand_on_run.h). Call before the run starts; hand_on outlives the session's end.
@@ -117,6 +119,7 @@ class ReportSession {
   bool settings_read_ = false;  // a settings file was there and read
   TConfig settings_;
   TWindowBounds requested_;
+  TStoredWindowPos stored_pos_;
 
   std::mutex shell_mutex_;  // guards shell_ against Detach while a task is being posted
   ReportShell* shell_ = nullptr;

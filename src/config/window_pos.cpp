@@ -33,6 +33,20 @@ TWindowBounds WindowPosFromText(std::string_view file_bytes, const TWindowBounds
   return bounds;
 }
 
+TStoredWindowPos StoredWindowPosFromText(std::string_view file_bytes) {
+  // A key holds a number when it reads the same whatever the fallback.
+  const TWindowBounds zero = WindowPosFromText(file_bytes, {0, 0, 0, 0});
+  const TWindowBounds one = WindowPosFromText(file_bytes, {1, 1, 1, 1});
+  const auto stored = [](int a, int b) { return a == b ? std::optional<int>(a) : std::nullopt; };
+  return {stored(zero.Left, one.Left), stored(zero.Top, one.Top), stored(zero.Width, one.Width),
+          stored(zero.Height, one.Height)};
+}
+
+TWindowBounds TStoredWindowPos::Or(const TWindowBounds& defaults) const {
+  return {Left.value_or(defaults.Left), Top.value_or(defaults.Top), Width.value_or(defaults.Width),
+          Height.value_or(defaults.Height)};
+}
+
 bool WriteWindowPos(const std::string& path, const TWindowBounds& bounds) {
   try {
     std::string content;

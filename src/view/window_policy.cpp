@@ -1,6 +1,27 @@
 #include "view/window_policy.h"
 
 #include <algorithm>
+#include <climits>
+
+int ScaledToDpi(int pixels, int dpi) {
+  if (dpi <= 0 || dpi == 96) return pixels;
+  const long long scaled = static_cast<long long>(pixels) * dpi;
+  const long long rounded = (scaled >= 0 ? scaled + 48 : scaled - 48) / 96;
+  return static_cast<int>(std::clamp<long long>(rounded, INT_MIN, INT_MAX));
+}
+
+TFormMetrics FormMetricsAt(int dpi) {
+  const auto at = [dpi](int pixels) { return ScaledToDpi(pixels, dpi); };
+  const TWindowBounds& d = form::kDefaultBounds;
+  return {.PanelHeight = at(form::kPanelHeight),
+          .ExitLeft = at(form::kExitLeft),
+          .ExitTop = at(form::kExitTop),
+          .ExitWidth = at(form::kExitWidth),
+          .ExitHeight = at(form::kExitHeight),
+          .StatusLeft = at(form::kStatusLeft),
+          .LeastClient = {at(form::kLeastClientWidth), at(form::kLeastClientHeight)},
+          .DefaultBounds = {at(d.Left), at(d.Top), at(d.Width), at(d.Height)}};
+}
 
 TFormSize LeastOuterSize(TFormSize least_client, const TFrameMargins& frame) {
   return {std::max(least_client.Width, 0) + frame.Left + frame.Right,

@@ -43,6 +43,26 @@ struct TFrameMargins {
   int Bottom = 0;
 };
 
+/// The form's metrics at dpi pixels per inch: those above (at 96) scaled as Windows scales a
+/// program that follows the monitor's DPI, each rounded to the nearest pixel. The placement
+/// stored in the settings file stays in pixels; only what falls back to the defaults scales.
+struct TFormMetrics {
+  int PanelHeight = 0;
+  int ExitLeft = 0;
+  int ExitTop = 0;
+  int ExitWidth = 0;
+  int ExitHeight = 0;
+  int StatusLeft = 0;
+  TFormSize LeastClient;
+  TWindowBounds DefaultBounds;
+  bool operator==(const TFormMetrics&) const = default;
+};
+TFormMetrics FormMetricsAt(int dpi);
+
+/// pixels at 96 pixels per inch, at dpi (rounded half away from zero, as MulDiv rounds);
+/// pixels as they are for a dpi that is not positive.
+int ScaledToDpi(int pixels, int dpi);
+
 /// The least outer size: least_client with the frame around it.
 TFormSize LeastOuterSize(TFormSize least_client, const TFrameMargins& frame);
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace {
 
 constexpr TFormSize kLeast{form::kLeastClientWidth, form::kLeastClientHeight};
@@ -67,6 +69,30 @@ struct KeyCase {
   TFormAction expected;
   bool find_open = false;
 };
+
+// At another DPI the form keeps its proportions: every metric scaled and rounded as Windows
+// rounds, the least size still holding the Exit bar and rows of the view.
+TEST(WindowPolicy, MetricsScaleWithTheDpi) {
+  struct Case {
+    int dpi;
+    TFormMetrics metrics;
+  };
+  const Case cases[] = {
+      {96, {41, 8, 8, 75, 25, 91, {200, 141}, {200, 100, 470, 470}}},
+      {120, {51, 10, 10, 94, 31, 114, {250, 176}, {250, 125, 588, 588}}},
+      {144, {62, 12, 12, 113, 38, 137, {300, 212}, {300, 150, 705, 705}}},
+      {192, {82, 16, 16, 150, 50, 182, {400, 282}, {400, 200, 940, 940}}},
+      // No DPI known: the metrics as they are.
+      {0, {41, 8, 8, 75, 25, 91, {200, 141}, {200, 100, 470, 470}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dpi);
+    EXPECT_EQ(FormMetricsAt(c.dpi), c.metrics);
+  }
+  EXPECT_EQ(ScaledToDpi(-3, 144), -5);  // half away from zero, as MulDiv
+  EXPECT_EQ(ScaledToDpi(1, 144), 2);
+  EXPECT_EQ(ScaledToDpi(INT_MAX, 192), INT_MAX);
+}
 
 TEST(WindowPolicy, FormKeys) {
   constexpr TKeyModifiers kPlain{};

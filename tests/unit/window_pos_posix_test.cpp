@@ -235,6 +235,9 @@ TEST_F(WindowPosFileTest, ReadFallsBackPerDimension) {
     }
     EXPECT_EQ(ReadWindowPos(path_, kDefaults), c.expected);
     EXPECT_EQ(fs::exists(path_), c.at_path != AtPath::kNothing) << "reading never creates the file";
+    // The keys held, filled from the defaults, read the same: another DPI's defaults fill the
+    // same gaps.
+    if (c.at_path == AtPath::kFile) EXPECT_EQ(StoredWindowPosFromText(c.content).Or(kDefaults), c.expected);
   }
 }
 

@@ -14,7 +14,10 @@ namespace {
 constexpr wchar_t kFormClass[] = L"TMainForm";
 constexpr wchar_t kPanelClass[] = L"TPanel";
 
-using form::kPanelHeight;
+// Not in the headers of every target Windows has.
+#ifndef WM_DPICHANGED
+#define WM_DPICHANGED 0x02E0
+#endif
 
 constexpr int kExitId = 100;  // not IDOK or IDCANCEL: the dialog handling sends those itself
 constexpr int kMemoId = 101;
@@ -54,6 +57,22 @@ TKeyModifiers HeldModifiers() {
   return {.Control = GetKeyState(VK_CONTROL) < 0, .Shift = GetKeyState(VK_SHIFT) < 0, .Alt = GetKeyState(VK_MENU) < 0};
 }
 
+// The DPI of the monitor the window is on (Windows 10 1607 on), else the system's.
+int WindowDpi(HWND window) {
+  using GetDpi = UINT(WINAPI*)(HWND);
+  static const auto get_dpi =
+      reinterpret_cast<GetDpi>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+  const UINT dpi = get_dpi != nullptr && window != nullptr ? get_dpi(window) : 0;
+  if (dpi > 0) return static_cast<int>(dpi);
+  HDC screen = GetDC(nullptr);
+  const int system = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
+  if (screen != nullptr) ReleaseDC(nullptr, screen);
+  return system > 0 ? system : 96;
+}
+
+// The system's DPI, in which the stock fonts are made.
+int SystemDpi() { return WindowDpi(nullptr); }
+
 HCURSOR Cursor(bool busy) { return LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(busy ? IDC_WAIT : IDC_ARROW)); }
 
 // The bottom bar: face colour with a raised edge; the button's notices go on to the form.
@@ -81,6 +100,7 @@ TMainForm::~TMainForm() {
   session_.Detach();
   if (handle_ != nullptr) DestroyWindow(handle_);
   if (memo_font_ != nullptr) DeleteObject(memo_font_);
+  if (gui_font_ != nullptr) DeleteObject(gui_font_);
 }
 
 bool TMainForm::Create(HINSTANCE instance) {
@@ -111,13 +131,11 @@ bool TMainForm::Create(HINSTANCE instance) {
   if (handle_ == nullptr) return false;
   post_target_ = handle_;
 
-  HFONT gui_font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-  // Created first, so first in the tab order: the panel, then the memo.
+  // Created first, so first in the tab order: the panel, then the memo. Placed by ApplyDpi.
   Panel1 = CreateWindowExW(WS_EX_CONTROLPARENT, kPanelClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 0,
-                           kPanelHeight, handle_, nullptr, instance, nullptr);
-  B_Exit = CreateWindowExW(0, L"BUTTON", L"E&xit", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, form::kExitLeft,
-                           form::kExitTop, form::kExitWidth, form::kExitHeight, Panel1,
-                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(kExitId)), instance, nullptr);
+                           0, handle_, nullptr, instance, nullptr);
+  B_Exit = CreateWindowExW(0, L"BUTTON", L"E&xit", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 0, 0,
+                           Panel1, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kExitId)), instance, nullptr);
   // The report view of our own: lines wrap at its width, edits stay in it.
   LogMemo = RegisterReportView(instance)
                 ? CreateWindowExW(WS_EX_CLIENTEDGE, kReportViewClass, L"",
@@ -125,21 +143,48 @@ bool TMainForm::Create(HINSTANCE instance) {
                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(kMemoId)), instance, nullptr)
                 : nullptr;
   if (Panel1 == nullptr || B_Exit == nullptr || LogMemo == nullptr) return false;
-  SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(gui_font), FALSE);
-  SendMessageW(B_Exit, WM_SETFONT, reinterpret_cast<WPARAM>(gui_font), FALSE);
-  HDC screen = GetDC(nullptr);
-  const int pixels_per_inch = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
-  if (screen != nullptr) ReleaseDC(nullptr, screen);
-  memo_font_ = CreateFontW(-MulDiv(10, pixels_per_inch, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET,
-                           OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN,
-                           L"Courier New");
-  SendMessageW(LogMemo, WM_SETFONT, reinterpret_cast<WPARAM>(memo_font_ != nullptr ? memo_font_ : gui_font), FALSE);
   // Copy as command: the line is made when it is asked for.
   SetReportViewCommand(LogMemo, platform::LaunchCommandForShell);
   focus_ = B_Exit;
+  ApplyDpi(WindowDpi(handle_));
+  // The default size at this DPI, for a window whose size no settings file gives.
+  const TWindowBounds scaled = metrics_.DefaultBounds;
+  SetWindowPos(handle_, nullptr, scaled.Left, scaled.Top, scaled.Width, scaled.Height, SWP_NOZORDER | SWP_NOACTIVATE);
+  MeasureFrame();
+  SetWindowTextA(handle_, kCaption);
+  return true;
+}
+
+void TMainForm::ApplyDpi(int dpi) {
+  metrics_ = FormMetricsAt(dpi);
+  // The stock dialog font is made at the system's DPI; this one at the window's.
+  LOGFONTW gui {};
+  GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof gui, &gui);
+  gui.lfHeight = MulDiv(gui.lfHeight, dpi, SystemDpi());
+  HFONT gui_font = CreateFontIndirectW(&gui);
+  HFONT memo_font = CreateFontW(-MulDiv(10, dpi, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET,
+                                OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN,
+                                L"Courier New");
+  HFONT shown_gui = gui_font != nullptr ? gui_font : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+  SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(shown_gui), FALSE);
+  SendMessageW(B_Exit, WM_SETFONT, reinterpret_cast<WPARAM>(shown_gui), TRUE);
+  if (StatusLine != nullptr) SendMessageW(StatusLine, WM_SETFONT, reinterpret_cast<WPARAM>(shown_gui), TRUE);
+  SendMessageW(LogMemo, WM_SETFONT, reinterpret_cast<WPARAM>(memo_font != nullptr ? memo_font : shown_gui), TRUE);
+  // The old fonts go once nothing shows them.
+  if (gui_font_ != nullptr) DeleteObject(gui_font_);
+  if (memo_font_ != nullptr) DeleteObject(memo_font_);
+  gui_font_ = gui_font;
+  memo_font_ = memo_font;
+  MoveWindow(B_Exit, metrics_.ExitLeft, metrics_.ExitTop, metrics_.ExitWidth, metrics_.ExitHeight, TRUE);
+  if (StatusLine != nullptr) {
+    MoveWindow(StatusLine, metrics_.StatusLeft, metrics_.ExitTop, 1 << 14, metrics_.ExitHeight, TRUE);
+  }
   Layout();
-  // The frame as the system draws it around this window; from now on the window never gets
-  // smaller than the least size with it (WM_GETMINMAXINFO).
+}
+
+// The frame as the system draws it around this window; from then on the window never gets
+// smaller than the least size with it (WM_GETMINMAXINFO).
+void TMainForm::MeasureFrame() {
   RECT outer {};
   RECT client {};
   POINT origin {};
@@ -148,9 +193,7 @@ bool TMainForm::Create(HINSTANCE instance) {
   ClientToScreen(handle_, &origin);
   frame_ = {origin.x - outer.left, origin.y - outer.top, outer.right - (origin.x + client.right),
             outer.bottom - (origin.y + client.bottom)};
-  least_outer_ = LeastOuterSize({form::kLeastClientWidth, form::kLeastClientHeight}, frame_);
-  SetWindowTextA(handle_, kCaption);
-  return true;
+  least_outer_ = LeastOuterSize(metrics_.LeastClient, frame_);
 }
 
 void TMainForm::Show(int show_command) {
@@ -164,9 +207,9 @@ void TMainForm::Show(int show_command) {
     work = info.rcWork;
   }
   auto bounds = [](const RECT& r) { return TWindowBounds{r.left, r.top, r.right - r.left, r.bottom - r.top}; };
-  const TWindowBounds placed = PlaceWindow(session_.RequestedBounds(),
-                                           {form::kLeastClientWidth, form::kLeastClientHeight}, frame_,
-                                           bounds(monitor), bounds(work));
+  // The stored size in pixels, as stored; what no file gives at this DPI.
+  const TWindowBounds placed = PlaceWindow(session_.RequestedBounds(metrics_.DefaultBounds), metrics_.LeastClient,
+                                           frame_, bounds(monitor), bounds(work));
   SetWindowPos(handle_, nullptr, placed.Left, placed.Top, placed.Width, placed.Height, SWP_NOZORDER | SWP_NOACTIVATE);
   switch (show_command) {
     case SW_SHOWMAXIMIZED:
@@ -250,10 +293,11 @@ void TMainForm::ShowStatus(const std::string& line) {
   if (StatusLine == nullptr) {
     // Wider than any window: the panel cuts it at its own edge, whatever the window's width.
     StatusLine = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | SS_NOPREFIX | SS_LEFTNOWORDWRAP | SS_CENTERIMAGE,
-                                 form::kStatusLeft, form::kExitTop, 1 << 14, form::kExitHeight, Panel1, nullptr,
+                                 metrics_.StatusLeft, metrics_.ExitTop, 1 << 14, metrics_.ExitHeight, Panel1, nullptr,
                                  reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(handle_, GWLP_HINSTANCE)), nullptr);
     if (StatusLine == nullptr) return;
-    SendMessageW(StatusLine, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+    HFONT font = gui_font_ != nullptr ? gui_font_ : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    SendMessageW(StatusLine, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   }
   // The lines are our own words and UTF-8 paths (the dash of the hand-on's line among them),
   // not report bytes: read as UTF-8, as the Qt window reads them.
@@ -295,8 +339,9 @@ void TMainForm::Layout() {
   GetClientRect(handle_, &client);
   const int width = client.right - client.left;
   const int height = client.bottom - client.top;
-  const int memo_height = height > kPanelHeight ? height - kPanelHeight : 0;
-  MoveWindow(Panel1, 0, memo_height, width, kPanelHeight, TRUE);
+  const int panel_height = metrics_.PanelHeight;
+  const int memo_height = height > panel_height ? height - panel_height : 0;
+  MoveWindow(Panel1, 0, memo_height, width, panel_height, TRUE);
   MoveWindow(LogMemo, 0, 0, width, memo_height, TRUE);
 }
 
@@ -358,6 +403,16 @@ LRESULT TMainForm::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
         limits->ptMinTrackSize = POINT{least_outer_.Width, least_outer_.Height};
       }
       return 0;
+    case WM_DPICHANGED: {
+      // Another monitor's DPI: the metrics and fonts follow, the window takes the size the
+      // system suggests for it there.
+      ApplyDpi(HIWORD(wparam));
+      const RECT* suggested = reinterpret_cast<const RECT*>(lparam);
+      SetWindowPos(handle_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                   suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+      MeasureFrame();
+      return 0;
+    }
     case WM_ENDSESSION:
       // Logging off ends the program without WM_CLOSE: the placement is stored as a close stores it.
       if (wparam != 0) session_.Closing(*this);

@@ -50,12 +50,18 @@ class TMainForm : public ReportShell {
   LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam);
   void Layout();
   void B_ExitClick();
+  // The metrics and fonts for the window's DPI (at creation, and when the window moves to a
+  // monitor of another DPI), and the frame and least size that follow from them.
+  void ApplyDpi(int dpi);
+  void MeasureFrame();
 
   ReportSession& session_;
   HWND handle_ = nullptr;
   HWND post_target_ = nullptr;  // set once at creation: Post reads it from the run's thread
   HWND focus_ = nullptr;        // the control that had the focus when the window was last left
   HFONT memo_font_ = nullptr;
+  HFONT gui_font_ = nullptr;    // the system's dialog font at the window's DPI
+  TFormMetrics metrics_ = FormMetricsAt(96);
   std::wstring status_text_;   // the latest status
   std::wstring status_shown_;  // what the status line shows
   bool status_paced_ = false;  // the status line changed a moment ago

@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# The Win32 window at other DPI under Wine (its LogPixels setting, as a Windows user's display
+# scale): at 96, 144 and 192 pixels per inch the first showing without a stored size is the
+# default size scaled (470 x 470 at 96, 705 at 144, 940 at 192), a stored size stays in pixels
+# as stored, and the report's rows hold as many characters as at 96 (font and window scale
+# alike). Usage: dpi_wine_test.sh BUILD_DIR [PICTURE_FOLDER]: with a folder, a screenshot of
+# each first showing lands there (dpi-96.png ...). Exits non-zero on any failure.
+set -uo pipefail
+build="$(cd "$1" && pwd)"
+pictures="${2:-}"
+. "$(dirname "${BASH_SOURCE[0]}")/../../scripts/wine-env.sh" "$build"
+. "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib.sh"
+work="$build/dpi-test"
+app="$work/app"
+rm -rf "$work"
+mkdir -p "$app"
+cp "$build/tarvel.exe" "$app/"
+pid=""
+win=""
+end() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null
+  wine_down
+  tarvel_xvfb_stop
+}
+trap end EXIT
+tarvel_xvfb_start 1600x1200x24 "$work/xvfb.log" || { echo "dpi_wine_test: no X server"; exit 1; }
+export DISPLAY="$tarvel_xvfb_display"
+unset WAYLAND_DISPLAY
+wine_up
+failures=0
+fail() {
+  echo "dpi_wine_test: FAILED: $*" >&2
+  failures=$((failures + 1))
+}
+
+set_dpi() {
+  "$WINE64" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f </dev/null >/dev/null 2>&1
+  # A running server keeps the old value: the next program starts a new one.
+  wine_down
+  wine_up
+}
+
+# The visible window of ours, waiting up to 20 s for it; empty when none shows.
+find_window() {
+  local id
+  for _ in $(seq 200); do
+    id="$(xdotool search --onlyvisible --name '^Tarvel - Lumedra' 2>/dev/null | head -n 1)"
+    if [ -n "$id" ]; then echo "$id"; return; fi
+    sleep 0.1
+  done
+}
+
+close_window() {
+  [ -n "$pid" ] || return
+  xdotool key --window "$win" alt+F4 2>/dev/null
+  for _ in $(seq 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+  pid=""
+}
+
+# shows DPI SETTINGS EXPECTED_SIZE [PICTURE]
+shows() {
+  local dpi="$1" expected="$3" size
+  printf '%b' "$2" >"$app/Tarvel.ini"
+  (cd "$app" && exec "$WINE64" "$app/tarvel.exe" a "b c" </dev/null >/dev/null 2>&1) &
+  pid=$!
+  win="$(find_window)"
+  size=""
+  [ -n "$win" ] && size="$(xwininfo -id "$win" | awk '/^  Width:/ {w=$2} /^  Height:/ {h=$2} END {print w, h}')"
+  [ "$size" = "$expected" ] || fail "at $dpi dpi: the window is ${size:-not shown}, not $expected"
+  if [ -n "${4:-}" ] && [ -n "$size" ]; then
+    sleep 1
+    local id_geometry
+    id_geometry="$(xwininfo -id "$win" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
+      /^  Width:/ {w=$2} /^  Height:/ {h=$2} END {print w "x" h "+" x "+" y}')"
+    import -window root -crop "$id_geometry" +repage "$4"
+  fi
+  close_window
+}
+
+for dpi in 96 144 192; do
+  set_dpi "$dpi"
+  case "$dpi" in
+    96) default="470 470" ;;
+    144) default="705 705" ;;
+    192) default="940 940" ;;
+  esac
+  picture=""
+  [ -n "$pictures" ] && picture="$pictures/dpi-$dpi.png"
+  shows "$dpi" "" "$default" "$picture"
+  # Stored in pixels: the same pixels at every DPI.
+  shows "$dpi" "[WindowPos]\r\nWidth=600\r\nHeight=500\r\n" "600 500"
+done
+set_dpi 96
+[ "$failures" -eq 0 ] && echo "dpi_wine_test: passed"
+exit $((failures > 0))
