@@ -64,6 +64,10 @@ class ReportSession {
   /// The outer bounds the settings file asks for, or kDefaultWindowBounds, as stored.
   const TWindowBounds& RequestedBounds() const { return requested_; }
 
+  /// The line that repeats the launch this session reports from a terminal (the window's Copy
+  /// as command), made now; empty when the launch has none. From any thread.
+  std::string LaunchCommand() const;
+
   /// Hands the launch on as hand_on says once the report is delivered, and ends as the program
   /// ends (hand_on_run.h). Call before the run starts; hand_on outlives the session's end.
   void HandOn(HandOnRun& hand_on);

@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "app/win32/report_view_win32.h"
-#include "platform/launch_context.h"
 #include "tarvel_version.h"
 #include "view/window_policy.h"
 
@@ -135,7 +134,7 @@ bool TMainForm::Create(HINSTANCE instance) {
                            L"Courier New");
   SendMessageW(LogMemo, WM_SETFONT, reinterpret_cast<WPARAM>(memo_font_ != nullptr ? memo_font_ : gui_font), FALSE);
   // Copy as command: the line is made when it is asked for.
-  SetReportViewCommand(LogMemo, platform::LaunchCommandForShell);
+  SetReportViewCommand(LogMemo, [this] { return session_.LaunchCommand(); });
   focus_ = B_Exit;
   Layout();
   // The frame as the system draws it around this window; from now on the window never gets
