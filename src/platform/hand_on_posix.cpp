@@ -22,12 +22,9 @@
 #include "platform/signal_masks_posix.h"
 
 namespace platform {
-namespace {
-
-}  // namespace
 
 struct HandOnKept {
-  bool argv_given = false;  // an argument vector at all, even an empty one
+  bool argv_given = false;  // the launcher gave parameter 0 at least (argv is not empty)
   sigset_t blocked{};
   sigset_t ignored{};
   bool descriptors_known = false;

@@ -44,8 +44,8 @@ StartSources ReadStartSources();
 /// is closed again before it returns.
 std::shared_ptr<const LaunchContext> CaptureLaunchContext(const StartSources& sources);
 
-/// What a program handed on must be given back (hand_on_posix.cpp); argv_given: the launcher
-/// handed over an argument vector at all.
+/// What a program handed on must be given back (hand_on_posix.cpp); argv_given: the launcher's
+/// argument vector is not empty.
 std::shared_ptr<const HandOnKept> KeepForHandOn(const StartSources& sources, bool argv_given);
 
 }  // namespace platform

@@ -119,9 +119,6 @@ MappedFile FileOfOurCode() {
   return file;
 }
 
-
-
-
 // How far descriptors are asked for one by one when /proc can't list them.
 constexpr int kMaxProbedHandles = 1 << 20;
 
@@ -249,7 +246,7 @@ ProcessLaunch CaptureLaunch(int argc, const char* const* argv) {
   const StartSources sources = ReadStartSources();
   start.environment = ReadEnvironment();
   launch.context = CaptureLaunchContext(sources);
-  launch.kept = KeepForHandOn(sources, argc > 0 && argv != nullptr);
+  launch.kept = KeepForHandOn(sources, argc > 0 && argv != nullptr && argv[0] != nullptr);
   // Then the process made safe for everything after.
   TakeStandardHandles(sources.descriptors, start);
   CommandLine line = TakeCommandLine(argc, argv);
