@@ -3,10 +3,10 @@
 #include <cerrno>
 #include <utility>
 
-
-HandOnRun::HandOnRun(const ForwardConfig& forward, const std::string& settings_folder)
-    : path_(ForwardProgramPath(forward, settings_folder)), copy_input_(forward.CopyInput) {
-  if (Asked()) error_ = platform::CheckHandOnProgram(path_);
+HandOnRun::HandOnRun(const platform::ProcessLaunch& launch, const ForwardConfig& forward,
+                     const std::string& settings_folder)
+    : launch_(launch), path_(ForwardProgramPath(forward, settings_folder)), copy_input_(forward.CopyInput) {
+  if (Asked()) error_ = platform::CheckHandOnProgram(launch_, path_);
 }
 
 HandOnRun::~HandOnRun() {
@@ -72,7 +72,7 @@ std::unique_ptr<ReportSources> HandOnRun::AdjustSources(std::unique_ptr<ReportSo
       std::move(sources),
       [this](ReportSources&, const TextAppend& append) {
         StartProgram(true);
-        return platform::FeedStdInLines(child_, append);
+        return platform::FeedStdInLines(launch_, child_, append);
       },
       std::string());
 }
@@ -80,14 +80,14 @@ std::unique_ptr<ReportSources> HandOnRun::AdjustSources(std::unique_ptr<ReportSo
 void HandOnRun::StartProgram(bool pipe_input) {
   if (started_ || error_ != 0) return;
   started_ = true;
-  child_ = platform::StartHandOn(path_, pipe_input);
+  child_ = platform::StartHandOn(launch_, path_, pipe_input);
   if (child_.id == 0) error_ = child_.error;
 }
 
 void HandOnRun::Refused() {
   if (refusal_told_) return;
   refusal_told_ = true;
-  platform::WriteStdErrLine("tarvel: " + platform::HandOnRefusal(path_, error_));
+  platform::WriteStdErrLine(launch_, "tarvel: " + platform::HandOnRefusal(path_, error_));
 }
 
 std::string HandOnRun::StatusHead() const {
@@ -97,7 +97,7 @@ std::string HandOnRun::StatusHead() const {
 void HandOnRun::ReportDelivered(const Status& status) {
   if (!Asked()) return;
   if (error_ == 0 && !started_ && !status && !copy_input_) {
-    const int error = platform::ReplaceWithHandOn(path_);
+    const int error = platform::ReplaceWithHandOn(launch_, path_);
     // Where a process cannot be replaced (Windows) the program is started and waited for.
     if (error != ENOSYS) {
       error_ = error;

@@ -14,8 +14,9 @@
 class HandOnRun {
  public:
   /// The program forward names, its path taken from settings_folder when relative; checked
-  /// now, so that a refusal can be told in the report.
-  HandOnRun(const ForwardConfig& forward, const std::string& settings_folder);
+  /// now, so that a refusal can be told in the report. It is handed launch, which must outlive
+  /// this.
+  HandOnRun(const platform::ProcessLaunch& launch, const ForwardConfig& forward, const std::string& settings_folder);
   /// Waits for the thread that watches the program, if one runs.
   ~HandOnRun();
   HandOnRun(const HandOnRun&) = delete;
@@ -50,6 +51,7 @@ class HandOnRun {
   void Refused();
   std::string StatusHead() const;
 
+  const platform::ProcessLaunch& launch_;
   std::string path_;
   bool copy_input_ = false;
   int error_ = 0;

@@ -22,7 +22,6 @@
 #include "app/copy_as_command.h"
 #include "app/frame_placement.h"
 #include "app/report_view.h"
-#include "platform/launch_context.h"
 #include "tarvel_version.h"
 #include "view/window_policy.h"
 
@@ -98,7 +97,7 @@ TMainForm::TMainForm(ReportSession& session, QWidget* parent) : QWidget(parent),
   setMinimumSize(minimumSizeHint().expandedTo(QSize(form::kLeastClientWidth, form::kLeastClientHeight)));
   // The placement itself waits for the first showing, when the frame can be learnt.
   resize(RequestedSize());
-  AddCopyAsCommand(LogMemo, platform::LaunchCommandForShell);
+  AddCopyAsCommand(LogMemo, [this] { return session_.LaunchCommand(); });
 }
 
 QSize TMainForm::RequestedSize() const {

@@ -7,22 +7,16 @@
 #include "app/window_module.h"
 #include "config/settings_place.h"
 #include "platform/file_io.h"
-#include "platform/hand_on.h"
-#include "platform/library_files.h"
-#include "platform/named_temporaries.h"
 #include "platform/process_start.h"
 #include "report/context_sources.h"
 
 int main(int argc, char** argv) {
-  // Before the capture below holds closed descriptors and changes signals.
-  platform::CaptureHandOnStart(argc, argv);
-  platform::CaptureProcessStart(argc, argv);
-  // After both captures, which must see the signals as the launcher left them.
-  platform::RemoveNamedTemporariesOnSignals();
-  platform::DropVariablesNamingOddFiles();
+  // First of all, before anything opens a file or changes a signal; everything below is handed
+  // this one capture, which lives until the program ends.
+  const platform::ProcessLaunch launch = platform::CaptureLaunch(argc, argv);
   try {
-    ReportSession session(CapturedLaunch(), ProcessSources(), FindSettingsPlace());
-    HandOnRun hand_on(session.Settings().Forward, platform::DirectoryOf(session.Place().settings_file));
+    ReportSession session(ReportLaunch(launch), ProcessSources(launch), FindSettingsPlace(launch.start));
+    HandOnRun hand_on(launch, session.Settings().Forward, platform::DirectoryOf(session.Place().settings_file));
     session.HandOn(hand_on);
     try {
       if (!session.WindowWanted() || !ShowWindowIfDisplayed(session, argc > 0 ? argv[0] : nullptr)) {

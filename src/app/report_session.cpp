@@ -130,6 +130,10 @@ void ReportSession::RunWithoutWindow(const ShowInstead& show_instead) {
   }
 }
 
+std::string ReportSession::LaunchCommand() const {
+  return launch_.command_for_shell ? launch_.command_for_shell() : std::string();
+}
+
 void ReportSession::HandOn(HandOnRun& hand_on) {
   if (started_ || !hand_on.Asked()) return;
   hand_on_ = &hand_on;

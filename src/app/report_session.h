@@ -66,6 +66,10 @@ class ReportSession {
   /// The same with what the file does not hold taken from defaults (the defaults at another DPI).
   TWindowBounds RequestedBounds(const TWindowBounds& defaults) const { return stored_pos_.Or(defaults); }
 
+  /// The line that repeats the launch this session reports from a terminal (the window's Copy
+  /// as command), made now; empty when the launch has none. From any thread.
+  std::string LaunchCommand() const;
+
   /// Hands the launch on as hand_on says once the report is delivered, and ends as the program
   /// ends (hand_on_run.h). Call before the run starts; hand_on outlives the session's end.
   void HandOn(HandOnRun& hand_on);

@@ -61,9 +61,9 @@ SettingsPlace ChooseSettingsPlace(const std::string& executable_folder, bool set
   return user;
 }
 
-SettingsPlace FindSettingsPlace() {
-  const std::string folder = platform::ExecutableDirectory();
-  const StartVariable variable = [](std::string_view name) { return platform::StartVariableValue(name); };
+SettingsPlace FindSettingsPlace(const platform::ProcessStart& start) {
+  const std::string& folder = start.executable_folder;
+  const StartVariable variable = [&start](std::string_view name) { return platform::StartVariableValue(start, name); };
 #ifdef _WIN32
   const SettingsPlace user = WindowsUserPlace(variable);
 #else

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/process_start.h"
+
 struct SettingsPlace {
   std::string settings_file;  // empty: no settings file (every switch at its default)
   std::string output_folder;  // with its trailing separator; empty: no side files
@@ -34,5 +36,6 @@ SettingsPlace ChooseSettingsPlace(const std::string& executable_folder, bool set
 /// Everything in folder (with its trailing separator), as for a Tarvel.ini standing there.
 SettingsPlace PlaceBeside(const std::string& folder);
 
-/// The place for this process, from its folder and the variables captured at start.
-SettingsPlace FindSettingsPlace();
+/// The place for the process started as start says, from its folder and the variables it was
+/// started with.
+SettingsPlace FindSettingsPlace(const platform::ProcessStart& start);

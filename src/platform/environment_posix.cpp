@@ -1,32 +1,27 @@
 #include "platform/environment.h"
 
-#include <cstdlib>
-#include <cstring>
-
-#include "text/line_end.h"
-
 extern char** environ;
 
 namespace platform {
 
-std::string EnvironmentText(std::vector<size_t>& value_breaks) {
-  std::string text;
-  if (environ == nullptr) return text;
-  size_t size = 0;
-  for (char** entry = environ; *entry != nullptr; ++entry) size += std::strlen(*entry) + 2;
-  text.reserve(size);
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    text::NoteValueBreaks(*entry, text.size(), value_breaks);
-    text += *entry;
-    text += text::kCrLf;
-  }
-  return text;
+std::vector<std::string> ReadEnvironment() {
+  std::vector<std::string> entries;
+  if (environ == nullptr) return entries;
+  size_t count = 0;
+  while (environ[count] != nullptr) ++count;
+  entries.reserve(count);
+  for (size_t i = 0; i < count; ++i) entries.emplace_back(environ[i]);
+  return entries;
 }
 
-std::optional<std::string> EnvironmentValue(const char* name) {
-  const char* value = std::getenv(name);
-  if (value == nullptr) return std::nullopt;
-  return std::string(value);
+// As getenv: the first entry named so.
+std::optional<std::string> EnvironmentValue(const std::vector<std::string>& entries, std::string_view name) {
+  for (const std::string& entry : entries) {
+    if (entry.size() > name.size() && entry[name.size()] == '=' && std::string_view(entry).starts_with(name)) {
+      return entry.substr(name.size() + 1);
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace platform

@@ -4,46 +4,32 @@
 #include <memory>
 #include <windows.h>
 
-#include "text/line_end.h"
-
 namespace platform {
 
-std::string EnvironmentText(std::vector<size_t>& value_breaks) {
-  std::string text;
+std::vector<std::string> ReadEnvironment() {
+  std::vector<std::string> entries;
   // The ANSI block: entries as the system converts them, "=C:=C:\..." ones included.
   struct FreeBlock {
     void operator()(char* block) const { FreeEnvironmentStringsA(block); }
   };
   const std::unique_ptr<char, FreeBlock> owned(GetEnvironmentStringsA());
   const char* block = owned.get();
-  if (block == nullptr) return text;
-  size_t size = 0;
-  for (const char* entry = block; *entry != '\0'; entry += std::strlen(entry) + 1) size += std::strlen(entry) + 2;
-  text.reserve(size);
-  for (const char* entry = block; *entry != '\0'; entry += std::strlen(entry) + 1) {
-    text::NoteValueBreaks(entry, text.size(), value_breaks);
-    text += entry;
-    text += text::kCrLf;
-  }
-  return text;
+  if (block == nullptr) return entries;
+  for (const char* entry = block; *entry != '\0'; entry += std::strlen(entry) + 1) entries.emplace_back(entry);
+  return entries;
 }
 
-std::optional<std::string> EnvironmentValue(const char* name) {
-  std::string value(MAX_PATH, '\0');
-  for (;;) {
-    SetLastError(ERROR_SUCCESS);
-    const DWORD n = GetEnvironmentVariableA(name, value.data(), static_cast<DWORD>(value.size()));
-    if (n == 0) {
-      if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
-      return std::string();
-    }
-    // Too small: n is the size needed, its NUL included.
-    if (n < value.size()) {
-      value.resize(n);
-      return value;
-    }
-    value.resize(n);
+// As GetEnvironmentVariable: the first entry of that name, letters in either case; a name's
+// own first character may be '=' ("=C:").
+std::optional<std::string> EnvironmentValue(const std::vector<std::string>& entries, std::string_view name) {
+  auto fold = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+  for (const std::string& entry : entries) {
+    if (entry.find('=', 1) != name.size()) continue;
+    bool same = true;
+    for (size_t i = 0; i < name.size() && same; ++i) same = fold(entry[i]) == fold(name[i]);
+    if (same) return entry.substr(name.size() + 1);
   }
+  return std::nullopt;
 }
 
 }  // namespace platform

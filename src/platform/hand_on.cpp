@@ -6,7 +6,6 @@
 #include <new>
 
 #include "platform/hand_on_system.h"
-#include "platform/process_start.h"
 
 namespace platform {
 
@@ -17,8 +16,8 @@ std::string HandOnRefusal(const std::string& path, int error) {
 
 int HandOnExitCode(int error) { return error == ENOENT || error == ENOTDIR ? 127 : 126; }
 
-bool ReadStdInLinesFeeding(const ProgramFeed& feed, const LineTextOut& out) {
-  if (!CapturedStart().stdin_usable) return false;
+bool ReadStdInLinesFeeding(const ProcessStart& start, const ProgramFeed& feed, const LineTextOut& out) {
+  if (!start.stdin_usable) return false;
   bool feeding = true;
   auto pass = [&feeding, &feed](const char* bytes, std::ptrdiff_t n) {
     // A program that closed its end is fed no more; the input is still read and recorded.

@@ -6,23 +6,23 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/owned_file.h"
+#include "platform/process_start.h"
 #include "platform/stdin_reader.h"
 
+// What a program started in this one's place must still receive is kept by CaptureLaunch
+// (process_start.h), before the start-up changes it: the argument vector, the environment
+// block, the descriptors open, the ignored signals and the blocked mask (on Windows: the raw
+// command line, the environment block, the current directory, the start-up info, the standard
+// handles and the error mode).
 namespace platform {
-
-/// Keeps what the start-up is about to change and a program started in this one's place must
-/// still receive: the argument vector, the environment block, the descriptors open, the ignored
-/// signals and the blocked mask (on Windows: the raw command line, the environment block, the
-/// current directory, the start-up info, the standard handles and the error mode). Call first
-/// of all, before CaptureProcessStart.
-void CaptureHandOnStart(int argc, char** argv);
 
 /// CheckHandOnProgram's answer for a path that leads to this very program.
 inline constexpr int kHandOnIsSelf = -1;
 
 /// 0 when path names a program that can start in this one's place; otherwise why not: an errno
 /// value (ENOENT, EACCES, EISDIR, ...) or kHandOnIsSelf (also through links).
-int CheckHandOnProgram(const std::string& path);
+int CheckHandOnProgram(const ProcessLaunch& launch, const std::string& path);
 
 /// "cannot hand on to <path>: <why>", the words for CheckHandOnProgram's answer error.
 std::string HandOnRefusal(const std::string& path, int error);
@@ -32,20 +32,20 @@ int HandOnExitCode(int error);
 
 /// A program started in this one's place.
 struct HandOnChild {
-  long long id = 0;  // the process id; 0 when nothing started
-  int error = 0;     // why it could not start (an errno value), when id is 0
-  int input = -1;    // the pipe feeding its standard input (FeedStdInLines), -1 without one
+  long long id = 0;   // the process id; 0 when nothing started
+  int error = 0;      // why it could not start (an errno value), when id is 0
+  OwnedFile input;    // the pipe feeding its standard input (FeedStdInLines); none without one
 };
 
-/// Starts path with what CaptureHandOnStart kept. With pipe_input (and a standard input that
-/// can be read) the program reads a pipe that FeedStdInLines fills; else it gets the same
-/// standard input. The program is not tied to this process: it goes on when this one ends.
-HandOnChild StartHandOn(const std::string& path, bool pipe_input);
+/// Starts path with what launch kept. With pipe_input (and a standard input that can be read)
+/// the program reads a pipe that FeedStdInLines fills; else it gets the same standard input.
+/// The program is not tied to this process: it goes on when this one ends.
+HandOnChild StartHandOn(const ProcessLaunch& launch, const std::string& path, bool pipe_input);
 
 /// ReadStdInLines that also hands every byte read on to child's input as it arrives, and then,
 /// after the line rules have ended, the rest of standard input too. A program that stops
 /// reading (its end closed) is fed no more; reading and recording go on. Closes the input.
-bool FeedStdInLines(HandOnChild& child, const LineTextOut& out);
+bool FeedStdInLines(const ProcessLaunch& launch, HandOnChild& child, const LineTextOut& out);
 
 /// How a program ended: its exit code, or the signal that ended it.
 struct ProgramEnd {
@@ -59,12 +59,12 @@ ProgramEnd WaitForHandOn(const HandOnChild& child);
 /// Replaces this process with path, given what StartHandOn would give it (the process id stays
 /// the program's). Returns only when that fails, with the errno value; ENOSYS where a process
 /// cannot be replaced (Windows), and the caller starts the program and waits for it instead.
-int ReplaceWithHandOn(const std::string& path);
+int ReplaceWithHandOn(const ProcessLaunch& launch, const std::string& path);
 
 /// Ends this process as end says: the same exit code, or the same signal with its default action.
 [[noreturn]] void EndAsProgramEnded(const ProgramEnd& end);
 
-/// Writes line and a line break to standard error, when it is open.
-void WriteStdErrLine(const std::string& line);
+/// Writes line and a line break to standard error, when launch found it open.
+void WriteStdErrLine(const ProcessLaunch& launch, const std::string& line);
 
 }  // namespace platform

@@ -16,31 +16,27 @@
 
 #include "platform/fd_posix.h"
 #include "platform/hand_on_system.h"
+#include "platform/launch_capture_posix.h"
 #include "platform/owned_fd_posix.h"
 #include "platform/process_start.h"
 #include "platform/signal_masks_posix.h"
 
-extern char** environ;
-
 namespace platform {
-namespace {
 
-struct Kept {
-  bool done = false;
-  char** argv = nullptr;
-  std::vector<char*> environment;  // the block's entries as received, then nullptr
+struct HandOnKept {
+  bool argv_given = false;  // the launcher gave parameter 0 at least (argv is not empty)
   sigset_t blocked{};
   sigset_t ignored{};
   bool descriptors_known = false;
   std::vector<int> descriptors;  // open at start, sorted
 };
 
-Kept g_kept;
+namespace {
 
-std::vector<int> OpenDescriptors(bool* known = nullptr) {
+// The descriptors open now, for the ones of this process's own.
+std::vector<int> OpenDescriptors() {
   std::vector<int> fds;
   DIR* dir = opendir("/proc/self/fd");
-  if (known != nullptr) *known = dir != nullptr;
   if (dir == nullptr) return fds;
   const int own = dirfd(dir);
   while (const dirent* entry = readdir(dir)) {
@@ -53,15 +49,17 @@ std::vector<int> OpenDescriptors(bool* known = nullptr) {
   return fds;
 }
 
-bool OpenAtStart(int fd) { return std::binary_search(g_kept.descriptors.begin(), g_kept.descriptors.end(), fd); }
+bool OpenAtStart(const HandOnKept& kept, int fd) {
+  return std::binary_search(kept.descriptors.begin(), kept.descriptors.end(), fd);
+}
 
 // Descriptors of this process's own that would outlive an exec: none should (everything is
 // opened close-on-exec), but a library's slip must not reach the program.
-std::vector<int> Strays() {
+std::vector<int> Strays(const HandOnKept& kept) {
   std::vector<int> strays;
-  if (!g_kept.descriptors_known) return strays;
+  if (!kept.descriptors_known) return strays;
   for (const int fd : OpenDescriptors()) {
-    if (fd <= 2 || OpenAtStart(fd)) continue;
+    if (fd <= 2 || OpenAtStart(kept, fd)) continue;
     const int flags = fcntl(fd, F_GETFD);
     if (flags != -1 && (flags & FD_CLOEXEC) == 0) strays.push_back(fd);
   }
@@ -78,12 +76,12 @@ struct SignalRestore {
   bool ignore[NSIG] = {};
 };
 
-SignalRestore DispositionsToRestore() {
+SignalRestore DispositionsToRestore(const HandOnKept& kept) {
   SignalRestore restore;
   const std::optional<SignalMasks> now = KernelSignalMasks();
   for (int sig = 1; sig < NSIG; ++sig) {
     if (sig == SIGKILL || sig == SIGSTOP) continue;
-    const bool ignored_then = sigismember(&g_kept.ignored, sig) == 1;
+    const bool ignored_then = sigismember(&kept.ignored, sig) == 1;
     if (now && !ignored_then && !now->Ignores(sig)) continue;
     restore.signal[restore.count] = sig;
     restore.ignore[restore.count] = ignored_then;
@@ -95,11 +93,11 @@ SignalRestore DispositionsToRestore() {
 // Between fork and exec, or right before an exec in place: only calls that are safe there.
 // Standard descriptors closed at start are closed again (they were held on the null device),
 // signals get the dispositions and the mask the launcher gave.
-void PrepareForProgram(const std::vector<int>& strays, int input, const SignalRestore& restore) {
+void PrepareForProgram(const HandOnKept& kept, const std::vector<int>& strays, int input, const SignalRestore& restore) {
   if (input >= 0) dup2(input, STDIN_FILENO);
-  if (g_kept.descriptors_known) {
+  if (kept.descriptors_known) {
     for (int fd = 0; fd <= 2; ++fd) {
-      if (!OpenAtStart(fd) && !(fd == STDIN_FILENO && input >= 0)) close(fd);
+      if (!OpenAtStart(kept, fd) && !(fd == STDIN_FILENO && input >= 0)) close(fd);
     }
   }
   for (const int fd : strays) close(fd);
@@ -108,41 +106,49 @@ void PrepareForProgram(const std::vector<int>& strays, int input, const SignalRe
     action.sa_handler = restore.ignore[i] ? SIG_IGN : SIG_DFL;
     sigaction(restore.signal[i], &action, nullptr);
   }
-  sigprocmask(SIG_SETMASK, &g_kept.blocked, nullptr);
+  sigprocmask(SIG_SETMASK, &kept.blocked, nullptr);
 }
 
-char** Environment() { return g_kept.done ? g_kept.environment.data() : environ; }
+// The argument vector and the environment block as received, pointing into launch's strings
+// (which outlive any exec): argv[0] the name as given, then the parameters.
+struct ProgramVectors {
+  std::vector<char*> argv;
+  std::vector<char*> envp;
+};
+
+ProgramVectors VectorsOf(const ProcessLaunch& launch) {
+  ProgramVectors vectors;
+  const ProcessStart& start = launch.start;
+  if (launch.kept && launch.kept->argv_given) {
+    vectors.argv.reserve(start.params.size() + 1);
+    vectors.argv.push_back(const_cast<char*>(start.name_given.c_str()));
+    for (size_t i = 1; i < start.params.size(); ++i) vectors.argv.push_back(const_cast<char*>(start.params[i].c_str()));
+  }
+  vectors.argv.push_back(nullptr);
+  vectors.envp.reserve(start.environment.size() + 1);
+  for (const std::string& entry : start.environment) vectors.envp.push_back(const_cast<char*>(entry.c_str()));
+  vectors.envp.push_back(nullptr);
+  return vectors;
+}
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 }  // namespace
 
-void CaptureHandOnStart(int argc, char** argv) {
-  Kept& k = g_kept;
-  k.argv = argv;
-  static char* no_argument = nullptr;
-  if (argc <= 0 || argv == nullptr) k.argv = &no_argument;
-  if (environ != nullptr) {
-    size_t count = 0;
-    while (environ[count] != nullptr) ++count;
-    k.environment.assign(environ, environ + count);
-  }
-  k.environment.push_back(nullptr);
-  sigemptyset(&k.blocked);
-  sigemptyset(&k.ignored);
-  sigprocmask(SIG_BLOCK, nullptr, &k.blocked);
-  const std::optional<SignalMasks> kernel = KernelSignalMasks();
+std::shared_ptr<const HandOnKept> KeepForHandOn(const StartSources& sources, bool argv_given) {
+  auto kept = std::make_shared<HandOnKept>();
+  kept->argv_given = argv_given;
+  kept->blocked = sources.signals.blocked;
+  sigemptyset(&kept->ignored);
   for (int sig = 1; sig < NSIG; ++sig) {
-    struct sigaction action {};
-    if (kernel ? kernel->Ignores(sig) : sigaction(sig, nullptr, &action) == 0 && action.sa_handler == SIG_IGN) {
-      sigaddset(&k.ignored, sig);
-    }
+    if (sources.signals.masks.Ignores(sig)) sigaddset(&kept->ignored, sig);
   }
-  k.descriptors = OpenDescriptors(&k.descriptors_known);
-  k.done = true;
+  kept->descriptors_known = sources.descriptors.listed;
+  if (kept->descriptors_known) kept->descriptors = sources.descriptors.open;
+  return kept;
 }
 
-int CheckHandOnProgram(const std::string& path) {
+int CheckHandOnProgram(const ProcessLaunch& launch, const std::string& path) {
   struct stat program {};
   if (path.empty()) return ENOENT;
   if (stat(path.c_str(), &program) != 0) return errno;
@@ -150,7 +156,7 @@ int CheckHandOnProgram(const std::string& path) {
   if (!S_ISREG(program.st_mode)) return EACCES;
   if (access(path.c_str(), X_OK) != 0) return errno;
   struct stat self {};
-  const std::string& own_path = CapturedStart().params.empty() ? std::string() : CapturedStart().params[0];
+  const std::string& own_path = launch.start.params.empty() ? std::string() : launch.start.params[0];
   if ((!own_path.empty() && stat(own_path.c_str(), &self) == 0 && SameFile(self, program)) ||
       (stat("/proc/self/exe", &self) == 0 && SameFile(self, program))) {
     return kHandOnIsSelf;
@@ -158,10 +164,15 @@ int CheckHandOnProgram(const std::string& path) {
   return 0;
 }
 
-HandOnChild StartHandOn(const std::string& path, bool pipe_input) {
+HandOnChild StartHandOn(const ProcessLaunch& launch, const std::string& path, bool pipe_input) {
   HandOnChild child;
+  if (!launch.kept) {
+    child.error = ENOENT;
+    return child;
+  }
+  const HandOnKept& kept = *launch.kept;
   OwnedFd read_end, write_end;
-  if (pipe_input && CapturedStart().stdin_usable) {
+  if (pipe_input && launch.start.stdin_usable) {
     int ends[2] = {-1, -1};
     if (pipe2(ends, O_CLOEXEC) == 0) {
       read_end.Reset(ends[0]);
@@ -175,12 +186,12 @@ HandOnChild StartHandOn(const std::string& path, bool pipe_input) {
     child_action.sa_handler = SIG_DFL;
     sigaction(SIGCHLD, &child_action, nullptr);
   }
-  const std::vector<int> strays = Strays();
-  const SignalRestore restore = DispositionsToRestore();
+  const std::vector<int> strays = Strays(kept);
+  const SignalRestore restore = DispositionsToRestore(kept);
   const char* const file = path.c_str();
-  static char* no_argument = nullptr;
-  char** const argv = g_kept.argv != nullptr ? g_kept.argv : &no_argument;
-  char** const envp = Environment();
+  ProgramVectors vectors = VectorsOf(launch);
+  char** const argv = vectors.argv.data();
+  char** const envp = vectors.envp.data();
   const int input = read_end.get();
   // No handler of this process may run in the child while it shares the memory.
   sigset_t all, before;
@@ -189,7 +200,7 @@ HandOnChild StartHandOn(const std::string& path, bool pipe_input) {
   volatile int exec_error = 0;
   const pid_t pid = vfork();
   if (pid == 0) {
-    PrepareForProgram(strays, input, restore);
+    PrepareForProgram(kept, strays, input, restore);
     execve(file, argv, envp);
     exec_error = errno;
     _exit(127);
@@ -209,14 +220,14 @@ HandOnChild StartHandOn(const std::string& path, bool pipe_input) {
     return child;
   }
   child.id = pid;
-  child.input = write_end.Release();
+  child.input = std::move(write_end);
   return child;
 }
 
-bool FeedStdInLines(HandOnChild& child, const LineTextOut& out) {
-  OwnedFd input(child.input);
-  child.input = -1;
+bool FeedStdInLines(const ProcessLaunch& launch, HandOnChild& child, const LineTextOut& out) {
+  OwnedFd input = std::move(child.input);
   return ReadStdInLinesFeeding(
+      launch.start,
       [&input](std::string_view bytes) {
         if (input && WriteAll(input.get(), bytes)) return true;
         input.Reset();  // the program sees the end of its input
@@ -238,11 +249,13 @@ ProgramEnd WaitForHandOn(const HandOnChild& child) {
   return end;
 }
 
-int ReplaceWithHandOn(const std::string& path) {
-  const std::vector<int> strays = Strays();
-  PrepareForProgram(strays, -1, DispositionsToRestore());
-  static char* no_argument = nullptr;
-  execve(path.c_str(), g_kept.argv != nullptr ? g_kept.argv : &no_argument, Environment());
+int ReplaceWithHandOn(const ProcessLaunch& launch, const std::string& path) {
+  if (!launch.kept) return ENOENT;
+  const HandOnKept& kept = *launch.kept;
+  ProgramVectors vectors = VectorsOf(launch);
+  const std::vector<int> strays = Strays(kept);
+  PrepareForProgram(kept, strays, -1, DispositionsToRestore(kept));
+  execve(path.c_str(), vectors.argv.data(), vectors.envp.data());
   return errno;
 }
 
@@ -262,8 +275,8 @@ void EndAsProgramEnded(const ProgramEnd& end) {
   _exit(end.exit_code);
 }
 
-void WriteStdErrLine(const std::string& line) {
-  if (g_kept.descriptors_known && !OpenAtStart(STDERR_FILENO)) return;
+void WriteStdErrLine(const ProcessLaunch& launch, const std::string& line) {
+  if (launch.kept && launch.kept->descriptors_known && !OpenAtStart(*launch.kept, STDERR_FILENO)) return;
   WriteAll(STDERR_FILENO, line + "\n");
 }
 

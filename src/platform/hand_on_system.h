@@ -4,6 +4,7 @@
 #include <functional>
 #include <string_view>
 
+#include "platform/process_start.h"
 #include "platform/stdin_reader.h"
 
 namespace platform {
@@ -12,9 +13,9 @@ namespace platform {
 /// it is handed nothing more.
 using ProgramFeed = std::function<bool(std::string_view bytes)>;
 
-/// ReadStdInLines over standard input (nothing, and false, when it cannot be read), every block
-/// read also handed to feed as it arrives, and once the line rules have ended (a byte 26), the
-/// rest of standard input to feed alone.
-bool ReadStdInLinesFeeding(const ProgramFeed& feed, const LineTextOut& out);
+/// ReadStdInLines over standard input (nothing, and false, when start found none to read),
+/// every block read also handed to feed as it arrives, and once the line rules have ended (a
+/// byte 26), the rest of standard input to feed alone.
+bool ReadStdInLinesFeeding(const ProcessStart& start, const ProgramFeed& feed, const LineTextOut& out);
 
 }  // namespace platform

@@ -4,24 +4,23 @@
 #include <cstddef>
 #include <cstring>
 #include <cwchar>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <windows.h>
 
 #include "platform/hand_on_system.h"
+#include "platform/launch_capture_win32.h"
 #include "platform/owned_handle_win32.h"
 #include "platform/process_end.h"
-#include "platform/process_start.h"
 #include "platform/win32_handles.h"
 
 // Windows cannot put another program in this process's place: the program is started with what
 // this process was handed and waited for, and this process ends with its exit code.
 namespace platform {
-namespace {
 
-struct Kept {
-  bool done = false;
+struct HandOnKept {
   std::wstring command_line;          // the raw line as GetCommandLineW gave it
   std::vector<wchar_t> environment;   // the block as received, with its closing NUL
   std::wstring directory;             // the current directory at start
@@ -30,9 +29,10 @@ struct Kept {
   std::wstring desktop;               // startup.lpDesktop, likewise
   HANDLE standard[3] = {nullptr, nullptr, nullptr};  // input, output, error as received
   UINT error_mode = 0;                // before the start-up sets this process's own
+  std::wstring own_path;              // this program's file, by its UTF-16 name
 };
 
-Kept g_kept;
+namespace {
 
 // STARTF_USEMONITOR, which not every header set names: hStdOutput then holds a monitor.
 constexpr DWORD kUseMonitor = 0x400;
@@ -67,20 +67,6 @@ std::wstring CurrentDirectory() {
   return {};
 }
 
-std::wstring ModuleFile() {
-  std::wstring path(MAX_PATH + 1, L'\0');
-  for (;;) {
-    const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (n == 0) return {};
-    if (n < path.size()) {
-      path.resize(n);
-      return path;
-    }
-    if (path.size() >= (size_t{1} << 16)) return {};
-    path.resize(path.size() * 2);
-  }
-}
-
 int ErrnoOf(DWORD error) {
   switch (error) {
     case ERROR_FILE_NOT_FOUND:
@@ -111,8 +97,6 @@ bool SameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMAT
   return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
          a.nFileIndexLow == b.nFileIndexLow;
 }
-
-HANDLE InputHandle(int input) { return LongToHandle(input); }
 
 // A standard handle the program could not inherit goes over as an inheritable copy, held in copy
 // until the program has started.
@@ -145,30 +129,28 @@ std::vector<BYTE> CrtFilesWithInput(const STARTUPINFOW& startup, HANDLE input) {
 
 }  // namespace
 
-void CaptureHandOnStart(int, char**) {
-  Kept& k = g_kept;
-  const wchar_t* line = GetCommandLineW();
-  k.command_line = line != nullptr ? line : L"";
+std::shared_ptr<const HandOnKept> KeepForHandOn(const StartSources& sources) {
+  auto kept = std::make_shared<HandOnKept>();
+  HandOnKept& k = *kept;
+  k.command_line = sources.command_line;
   k.environment = EnvironmentBlock();
   k.directory = CurrentDirectory();
-  GetStartupInfoW(&k.startup);
+  k.startup = sources.startup;
+  k.own_path = sources.module_path;
   // A launcher that gives no title gets the program's path as one from the system: that is
   // left to the system again, which gives the program its own.
-  const std::wstring own_path = ModuleFile();
   if (k.startup.lpTitle != nullptr &&
-      CompareStringOrdinal(k.startup.lpTitle, -1, own_path.c_str(), -1, TRUE) == CSTR_EQUAL) {
+      CompareStringOrdinal(k.startup.lpTitle, -1, k.own_path.c_str(), -1, TRUE) == CSTR_EQUAL) {
     k.startup.lpTitle = nullptr;
   }
   if (k.startup.lpTitle != nullptr) k.title = k.startup.lpTitle;
   if (k.startup.lpDesktop != nullptr) k.desktop = k.startup.lpDesktop;
-  k.standard[0] = GetStdHandle(STD_INPUT_HANDLE);
-  k.standard[1] = GetStdHandle(STD_OUTPUT_HANDLE);
-  k.standard[2] = GetStdHandle(STD_ERROR_HANDLE);
-  k.error_mode = GetErrorMode();
-  k.done = true;
+  for (int i = 0; i < 3; ++i) k.standard[i] = sources.standard[i];
+  k.error_mode = sources.error_mode;
+  return kept;
 }
 
-int CheckHandOnProgram(const std::string& path) {
+int CheckHandOnProgram(const ProcessLaunch& launch, const std::string& path) {
   if (path.empty()) return ENOENT;
   const std::wstring wide = WidePath(path);
   if (wide.empty()) return ENOENT;
@@ -188,7 +170,7 @@ int CheckHandOnProgram(const std::string& path) {
   }
   BY_HANDLE_FILE_INFORMATION program_info{};
   BY_HANDLE_FILE_INFORMATION self_info{};
-  const std::wstring self_path = WidePath(Utf8FromWide(ModuleFile()));
+  const std::wstring self_path = WidePath(Utf8FromWide(launch.kept ? launch.kept->own_path : std::wstring()));
   OwnedHandle self(self_path.empty() ? INVALID_HANDLE_VALUE
                                      : CreateFileW(self_path.c_str(), FILE_READ_ATTRIBUTES,
                                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -200,17 +182,17 @@ int CheckHandOnProgram(const std::string& path) {
   return 0;
 }
 
-HandOnChild StartHandOn(const std::string& path, bool pipe_input) {
+HandOnChild StartHandOn(const ProcessLaunch& launch, const std::string& path, bool pipe_input) {
   HandOnChild child;
-  const Kept& k = g_kept;
   const std::wstring application = WidePath(path);
-  if (!k.done || application.empty()) {
+  if (!launch.kept || application.empty()) {
     child.error = ENOENT;
     return child;
   }
+  const HandOnKept& k = *launch.kept;
   // Only the program's end of the pipe is inherited.
   OwnedHandle read_end, write_end;
-  if (pipe_input && CapturedStart().stdin_usable) {
+  if (pipe_input && launch.start.stdin_usable) {
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE ends[2] = {nullptr, nullptr};
     if (CreatePipe(&ends[0], &ends[1], &inherit, 0)) {
@@ -270,14 +252,14 @@ HandOnChild StartHandOn(const std::string& path, bool pipe_input) {
   // The process handle stays open until this process ends: it keeps the id the program's, so
   // WaitForHandOn can open it by id.
   child.id = process.dwProcessId;
-  if (write_end) child.input = HandleToLong(write_end.Release());
+  child.input = std::move(write_end);
   return child;
 }
 
-bool FeedStdInLines(HandOnChild& child, const LineTextOut& out) {
-  OwnedHandle input(child.input == -1 ? nullptr : InputHandle(child.input));
-  child.input = -1;
+bool FeedStdInLines(const ProcessLaunch& launch, HandOnChild& child, const LineTextOut& out) {
+  OwnedHandle input = std::move(child.input);
   return ReadStdInLinesFeeding(
+      launch.start,
       [&input](std::string_view bytes) {
         if (input && WriteAllToHandle(input.get(), bytes)) return true;
         input.Reset();  // the program sees the end of its input
@@ -299,14 +281,14 @@ ProgramEnd WaitForHandOn(const HandOnChild& child) {
 }
 
 // A process cannot be replaced here: the caller starts the program and waits for it.
-int ReplaceWithHandOn(const std::string&) { return ENOSYS; }
+int ReplaceWithHandOn(const ProcessLaunch&, const std::string&) { return ENOSYS; }
 
 // At once, as EndProcessNow: no DLL's detach code runs, which could wait on a reader's lock.
 void EndAsProgramEnded(const ProgramEnd& end) {
   EndProcessNow(end.exit_code);
 }
 
-void WriteStdErrLine(const std::string& line) {
+void WriteStdErrLine(const ProcessLaunch&, const std::string& line) {
   const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
   if (err == nullptr || err == INVALID_HANDLE_VALUE) return;
   const std::string bytes = line + "\r\n";

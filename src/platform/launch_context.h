@@ -1,37 +1,32 @@
 // What the launcher set up besides arguments and environment: the working directory, the
 // user, inherited handles, signals, limits and the like, captured before the program opens
-// anything of its own, and told as "Name: value" lines.
+// anything of its own (CaptureLaunch), and told as "Name: value" lines.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "platform/process_start.h"
+
 namespace platform {
 
-/// Records the launch state. Call first of all, before anything opens a handle or changes a
-/// signal's disposition; whatever it opens itself is closed again before it returns.
-void CaptureLaunchContext();
-
-/// The context lines for what CaptureLaunchContext recorded (names of users, groups, the
-/// host and the system are looked up now). Empty before the capture.
-std::vector<std::string> LaunchContextLines();
-
-/// The environment entries as received, in order.
-std::vector<std::string> LaunchEnvironmentEntries();
+/// The context lines for launch (names of users, groups, the host and the system are looked
+/// up now). Empty for a launch without its context.
+std::vector<std::string> LaunchContextLines(const ProcessLaunch& launch);
 
 /// The working directory at start; empty when it could not be read.
-std::string LaunchDirectory();
+std::string LaunchDirectory(const ProcessLaunch& launch);
 
 /// The parent's program at start as a path; empty when unknown (or, on Windows, ended).
-std::string LaunchParentProgram();
+std::string LaunchParentProgram(const ProcessLaunch& launch);
 
 /// The controlling terminal at start ("/dev/pts/1"; on Windows "console" when one was
 /// attached); empty when there was none.
-std::string LaunchTerminal();
+std::string LaunchTerminal(const ProcessLaunch& launch);
 
-/// A line that repeats this launch from a terminal: on POSIX systems for sh (working
-/// directory, exactly the environment received, the program and every parameter, each
-/// quoted); on Windows for cmd (working directory and the raw command line).
-std::string LaunchCommandForShell();
+/// A line that repeats launch from a terminal: on POSIX systems for sh (working directory,
+/// exactly the environment received, the program and every parameter, each quoted); on
+/// Windows for cmd (working directory and the raw command line).
+std::string LaunchCommandForShell(const ProcessLaunch& launch);
 
 }  // namespace platform

@@ -26,12 +26,11 @@
 #include "platform/file_io.h"
 #include "platform/fd_posix.h"
 #include "platform/owned_fd_posix.h"
+#include "platform/launch_capture_posix.h"
 #include "platform/signal_masks_posix.h"
 #include "platform/process_start.h"
 #include "text/command_line.h"
 #include "text/shell_quote.h"
-
-extern char** environ;
 
 namespace platform {
 namespace {
@@ -49,8 +48,9 @@ struct Limit {
   bool read = false;
 };
 
-struct Captured {
-  bool done = false;
+}  // namespace
+
+struct LaunchContext {
   std::string directory;
   int directory_error = 0;
   std::string directory_link;  // what /proc says, e.g. "/tmp/x (deleted)"
@@ -75,11 +75,9 @@ struct Captured {
                                {"FSIZE", RLIMIT_FSIZE}}};
   int nice = 0;
   bool nice_read = false;
-  std::vector<std::string> environment;
 };
 
-Captured g_context;
-
+namespace {
 
 // Small files under /proc report a size of 0: read until the end instead of asking.
 std::string ReadProcFile(const std::string& path) {
@@ -122,57 +120,21 @@ Handle DescribeHandle(int fd) {
   return handle;
 }
 
-// How far descriptors are asked for one by one when /proc can't list them.
-constexpr int kMaxProbedHandles = 1 << 20;
-
-// Every descriptor open at start. /proc lists them; without it, every number below the
-// open-files limit is asked in turn, and when that limit is beyond what is asked (or was
-// lowered below a descriptor already open) the list says where it stops.
-void CaptureHandles(Captured& c) {
-  std::vector<int> open_fds;
-  if (const std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir("/proc/self/fd"), closedir); dir) {
-    const int own = dirfd(dir.get());
-    while (dirent* entry = readdir(dir.get())) {
-      if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
-      const int fd = std::atoi(entry->d_name);
-      if (fd != own) open_fds.push_back(fd);
-    }
-  } else {
-    rlimit limit{};
-    int top = kMaxProbedHandles;
-    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < static_cast<rlim_t>(kMaxProbedHandles)) {
-      top = static_cast<int>(limit.rlim_cur);
-    }
-    for (int fd = 0; fd < top; ++fd) {
-      if (fcntl(fd, F_GETFD) != -1) open_fds.push_back(fd);
-    }
-    // A descriptor at or above the soft limit can be open (the limit lowered after it was),
-    // and none is asked beyond the probe's end.
-    c.handles_asked_below = top;
-  }
-  std::sort(open_fds.begin(), open_fds.end());
+// Every descriptor open at start, a standard one closed said so; without /proc the list says
+// where the asking stopped.
+void DescribeHandles(const StartDescriptors& descriptors, LaunchContext& c) {
   for (int fd = 0; fd <= 2; ++fd) {
-    if (!std::binary_search(open_fds.begin(), open_fds.end(), fd)) c.handles.push_back({fd, "closed", {}});
+    if (!descriptors.Open(fd)) c.handles.push_back({fd, "closed", {}});
   }
-  for (const int fd : open_fds) c.handles.push_back(DescribeHandle(fd));
+  for (const int fd : descriptors.open) c.handles.push_back(DescribeHandle(fd));
   std::sort(c.handles.begin(), c.handles.end(), [](const Handle& a, const Handle& b) { return a.fd < b.fd; });
+  if (!descriptors.listed) c.handles_asked_below = descriptors.asked_below;
 }
 
-// The kernel's own lists where /proc has them: the C library won't tell about signals 32 and
-// 33, which it keeps for itself, though a launcher can ignore or block them.
-void CaptureSignals(Captured& c) {
-  const std::optional<SignalMasks> kernel = KernelSignalMasks();
-  sigset_t blocked;
-  sigemptyset(&blocked);
-  const bool mask_read = sigprocmask(SIG_BLOCK, nullptr, &blocked) == 0;
+void ListSignals(const SignalMasks& masks, LaunchContext& c) {
   for (int sig = 1; sig < NSIG; ++sig) {
-    struct sigaction action {};
-    if (kernel ? kernel->Ignores(sig) : sigaction(sig, nullptr, &action) == 0 && action.sa_handler == SIG_IGN) {
-      c.ignored.push_back(sig);
-    }
-    if (kernel ? kernel->Blocks(sig) : mask_read && sigismember(&blocked, sig) == 1) {
-      c.blocked.push_back(sig);
-    }
+    if (masks.Ignores(sig)) c.ignored.push_back(sig);
+    if (masks.Blocks(sig)) c.blocked.push_back(sig);
   }
 }
 
@@ -258,22 +220,15 @@ std::string Octal4(mode_t mode) {
 
 }  // namespace
 
-void CaptureLaunchContext() {
-  Captured& c = g_context;
-  c = Captured{};  // a capture made again starts afresh
-  // Descriptors first: anything this capture opens later must not be counted.
-  CaptureHandles(c);
-  CaptureSignals(c);
+std::shared_ptr<const LaunchContext> CaptureLaunchContext(const StartSources& sources) {
+  auto context = std::make_shared<LaunchContext>();
+  LaunchContext& c = *context;
+  DescribeHandles(sources.descriptors, c);
+  ListSignals(sources.signals.masks, c);
 
-  std::string folder(256, '\0');
-  while (getcwd(folder.data(), folder.size()) == nullptr) {
-    c.directory_error = errno;
-    if (errno != ERANGE) break;
-    c.directory_error = 0;
-    folder.resize(folder.size() * 2);
-  }
-  if (c.directory_error == 0) c.directory = folder.substr(0, folder.find('\0'));
-  else c.directory_link = ReadLink("/proc/self/cwd");
+  c.directory = sources.folder.path;
+  c.directory_error = sources.folder.error;
+  if (c.directory_error != 0) c.directory_link = ReadLink("/proc/self/cwd");
 
   c.uid = getuid();
   c.euid = geteuid();
@@ -306,17 +261,13 @@ void CaptureLaunchContext() {
   errno = 0;
   c.nice = getpriority(PRIO_PROCESS, 0);
   c.nice_read = errno == 0;
-
-  if (environ != nullptr) {
-    for (char** entry = environ; *entry != nullptr; ++entry) c.environment.emplace_back(*entry);
-  }
-  c.done = true;
+  return context;
 }
 
-std::vector<std::string> LaunchContextLines() {
-  const Captured& c = g_context;
+std::vector<std::string> LaunchContextLines(const ProcessLaunch& launch) {
   std::vector<std::string> lines;
-  if (!c.done) return lines;
+  if (!launch.context) return lines;
+  const LaunchContext& c = *launch.context;
 
   if (c.directory_error == 0) {
     lines.push_back("Directory: " + c.directory);
@@ -397,13 +348,15 @@ std::vector<std::string> LaunchContextLines() {
   return lines;
 }
 
-std::vector<std::string> LaunchEnvironmentEntries() { return g_context.environment; }
+std::string LaunchDirectory(const ProcessLaunch& launch) { return launch.context ? launch.context->directory : std::string(); }
 
-std::string LaunchDirectory() { return g_context.directory; }
+std::string LaunchParentProgram(const ProcessLaunch& launch) {
+  return launch.context ? launch.context->parent_exe : std::string();
+}
 
-std::string LaunchParentProgram() { return g_context.parent_exe; }
-
-std::string LaunchTerminal() { return g_context.terminal == "none" ? std::string() : g_context.terminal; }
+std::string LaunchTerminal(const ProcessLaunch& launch) {
+  return !launch.context || launch.context->terminal == "none" ? std::string() : launch.context->terminal;
+}
 
 namespace {
 
@@ -445,21 +398,22 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-std::string LaunchCommandForShell() {
-  const ProcessStart& start = CapturedStart();
+std::string LaunchCommandForShell(const ProcessLaunch& launch) {
+  const ProcessStart& start = launch.start;
+  const std::string directory = LaunchDirectory(launch);
   std::vector<std::string> argv = start.params;
   std::string started_as;
   // Started by a name other than its path (a desktop entry's plain "tarvel"): env repeats that
   // name when it finds this same program under it; otherwise the path runs it, and the name is
   // said to be lost.
   if (!argv.empty() && !start.name_given.empty() && start.name_given != argv[0]) {
-    if (SameFile(FoundAsEnvWould(start.name_given, g_context.directory, g_context.environment), argv[0])) {
+    if (SameFile(FoundAsEnvWould(start.name_given, directory, start.environment), argv[0])) {
       argv[0] = start.name_given;
     } else {
       started_as = start.name_given;
     }
   }
-  return text::PosixShellCommand(g_context.directory, g_context.environment, argv, started_as);
+  return text::PosixShellCommand(directory, start.environment, argv, started_as);
 }
 
 }  // namespace platform

@@ -1,8 +1,10 @@
 #include "platform/launch_context.h"
 
 #include <cstring>
+#include <memory>
 #include <windows.h>
 
+#include "platform/launch_capture_win32.h"
 #include "platform/owned_handle_win32.h"
 #include "platform/process_start.h"
 #include "platform/win32_handles.h"
@@ -10,10 +12,8 @@
 #include "text/windows_splits.h"
 
 namespace platform {
-namespace {
 
-struct Captured {
-  bool done = false;
+struct LaunchContext {
   std::string directory;
   std::string user = "unknown";
   std::string elevation = "unknown";
@@ -30,11 +30,10 @@ struct Captured {
   std::string handles[3];
   std::string console;
   UINT ansi = 0, oem = 0;
-  std::vector<std::string> environment;
   std::wstring wide_command_line;  // the line as the system holds it, which CommandLineToArgvW reads
 };
 
-Captured g_context;
+namespace {
 
 const char* ShowCommandName(WORD show) {
   static const char* const kNames[] = {"SW_HIDE",        "SW_SHOWNORMAL",    "SW_SHOWMINIMIZED", "SW_SHOWMAXIMIZED",
@@ -78,7 +77,7 @@ std::string DescribeHandle(HANDLE handle) {
   }
 }
 
-void CaptureToken(Captured& c) {
+void CaptureToken(LaunchContext& c) {
   HANDLE opened = nullptr;
   if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &opened)) return;
   const OwnedHandle owner(opened);
@@ -116,7 +115,7 @@ void CaptureToken(Captured& c) {
 
 // The parent's id from the process's basic information, which costs one call, not a list of
 // every process.
-void CaptureParent(Captured& c) {
+void CaptureParent(LaunchContext& c) {
   struct BasicInformation {
     LONG_PTR exit_status;
     PVOID peb;
@@ -251,8 +250,10 @@ std::string ProgramLine() {
 
 }  // namespace
 
-void CaptureLaunchContext() {
-  Captured& c = g_context;
+std::shared_ptr<const LaunchContext> CaptureLaunchContext(const StartSources& sources) {
+  auto context = std::make_shared<LaunchContext>();
+  LaunchContext& c = *context;
+  // The title and desktop in the ANSI code page, as the system converts them.
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   GetStartupInfoA(&startup);
@@ -265,8 +266,7 @@ void CaptureLaunchContext() {
   c.title_is_app_id = (startup.dwFlags & STARTF_TITLEISAPPID) != 0;
   if (startup.lpDesktop != nullptr) c.desktop = startup.lpDesktop;
 
-  const DWORD kinds[3] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
-  for (int i = 0; i < 3; ++i) c.handles[i] = DescribeHandle(GetStdHandle(kinds[i]));
+  for (int i = 0; i < 3; ++i) c.handles[i] = DescribeHandle(sources.standard[i]);
   c.console = GetConsoleWindow() != nullptr ? "attached" : "none";
 
   std::string folder(MAX_PATH, '\0');
@@ -285,19 +285,14 @@ void CaptureLaunchContext() {
   c.ansi = GetACP();
   c.oem = GetOEMCP();
 
-  if (const wchar_t* line = GetCommandLineW()) c.wide_command_line = line;
-
-  if (char* block = GetEnvironmentStringsA()) {
-    for (const char* entry = block; *entry != '\0'; entry += std::strlen(entry) + 1) c.environment.emplace_back(entry);
-    FreeEnvironmentStringsA(block);
-  }
-  c.done = true;
+  c.wide_command_line = sources.command_line;
+  return context;
 }
 
-std::vector<std::string> LaunchContextLines() {
-  const Captured& c = g_context;
+std::vector<std::string> LaunchContextLines(const ProcessLaunch& launch) {
   std::vector<std::string> lines;
-  if (!c.done) return lines;
+  if (!launch.context) return lines;
+  const LaunchContext& c = *launch.context;
   lines.push_back("Directory: " + (c.directory.empty() ? std::string("cannot be read") : c.directory));
   lines.push_back("User: " + c.user + ", " + c.elevation + ", integrity " + c.integrity);
   lines.push_back(c.parent_known ? "Parent: pid " + std::to_string(c.parent_pid) + ", " +
@@ -321,7 +316,7 @@ std::vector<std::string> LaunchContextLines() {
   lines.push_back("Host: " + std::string(GetComputerNameA(host, &size) ? host : "unknown"));
   lines.push_back(SystemLine());
   lines.push_back(ProgramLine());
-  const ProcessStart& start = CapturedStart();
+  const ProcessStart& start = launch.start;
   AppendSplit(lines, "C run-time split",
               text::SplitLikeCRuntime(start.raw_command_line, [](unsigned char byte) { return IsDBCSLeadByte(byte) != FALSE; }),
               start.params);
@@ -329,14 +324,18 @@ std::vector<std::string> LaunchContextLines() {
   return lines;
 }
 
-std::vector<std::string> LaunchEnvironmentEntries() { return g_context.environment; }
+std::string LaunchDirectory(const ProcessLaunch& launch) { return launch.context ? launch.context->directory : std::string(); }
 
-std::string LaunchDirectory() { return g_context.directory; }
+std::string LaunchParentProgram(const ProcessLaunch& launch) {
+  return !launch.context || launch.context->parent_ended ? std::string() : launch.context->parent_program;
+}
 
-std::string LaunchParentProgram() { return g_context.parent_ended ? std::string() : g_context.parent_program; }
+std::string LaunchTerminal(const ProcessLaunch& launch) {
+  return launch.context && launch.context->console == "attached" ? "console" : std::string();
+}
 
-std::string LaunchTerminal() { return g_context.console == "attached" ? "console" : std::string(); }
-
-std::string LaunchCommandForShell() { return text::CmdCommand(g_context.directory, CapturedStart().raw_command_line); }
+std::string LaunchCommandForShell(const ProcessLaunch& launch) {
+  return text::CmdCommand(LaunchDirectory(launch), launch.start.raw_command_line);
+}
 
 }  // namespace platform

@@ -1,9 +1,12 @@
+#include "platform/process_start.h"
 #include "platform/process_start_system.h"
 
 #include <string>
 #include <windows.h>
 
+#include "platform/environment.h"
 #include "platform/file_io.h"
+#include "platform/launch_capture_win32.h"
 #include "platform/win32_handles.h"
 #include "text/command_line.h"
 
@@ -40,20 +43,21 @@ std::wstring WideExecutablePath() {
 
 bool HandlePresent(HANDLE handle) { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
 
-}  // namespace
 
-StandardHandles TakeStandardHandles() {
-  // A failing drive or file must never bring up a dialog of the system's.
+// Notes which standard handles the launcher left usable, then makes sure a failing drive or
+// file never brings up a dialog of the system's.
+void TakeStandardHandles(const StartSources& sources, ProcessStart& start) {
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX | SEM_NOGPFAULTERRORBOX);
-  HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+  HANDLE in = sources.standard[0];
   DWORD console_mode = 0;
   // A console is a person at a keyboard, not input handed over: it counts as none.
-  return {HandlePresent(in) && !GetConsoleMode(in, &console_mode), HandlePresent(GetStdHandle(STD_OUTPUT_HANDLE))};
+  start.stdin_usable = HandlePresent(in) && !GetConsoleMode(in, &console_mode);
+  start.stdout_usable = HandlePresent(sources.standard[1]);
 }
 
 // Windows hands over one raw line; argv is the C run-time's own reading of it, by rules that
 // are not ours, so it is not used.
-CommandLine TakeCommandLine(int, const char* const*) {
+CommandLine TakeCommandLine() {
   CommandLine line;
   const char* raw = GetCommandLineA();
   line.raw = raw != nullptr ? raw : "";
@@ -64,10 +68,38 @@ CommandLine TakeCommandLine(int, const char* const*) {
 // Parameter 0 as typed is not used: the module's own path is exact. It is reported in the
 // ANSI code page as everything else; the folder is found through the wide name, in the UTF-8
 // the layer's file functions take.
-ExecutableFile FindExecutableFile(const std::string&) {
+ExecutableFile FindExecutableFile(const StartSources& sources) {
   std::string path = ExecutablePath();
-  std::string folder = DirectoryOf(Utf8FromWide(WideExecutablePath()));
+  std::string folder = DirectoryOf(Utf8FromWide(sources.module_path));
   return {std::move(path), std::move(folder)};
+}
+
+}  // namespace
+
+StartSources ReadStartSources() {
+  StartSources sources;
+  if (const wchar_t* line = GetCommandLineW()) sources.command_line = line;
+  sources.module_path = WideExecutablePath();
+  GetStartupInfoW(&sources.startup);
+  sources.standard[0] = GetStdHandle(STD_INPUT_HANDLE);
+  sources.standard[1] = GetStdHandle(STD_OUTPUT_HANDLE);
+  sources.standard[2] = GetStdHandle(STD_ERROR_HANDLE);
+  sources.error_mode = GetErrorMode();
+  return sources;
+}
+
+ProcessLaunch CaptureLaunch(int, const char* const*) {
+  ProcessLaunch launch;
+  ProcessStart& start = launch.start;
+  // What the launcher left, before this process sets an error mode of its own.
+  const StartSources sources = ReadStartSources();
+  start.environment = ReadEnvironment();
+  launch.kept = KeepForHandOn(sources);
+  launch.context = CaptureLaunchContext(sources);
+  // Then the process made safe for everything after.
+  TakeStandardHandles(sources, start);
+  CompleteStart(start, TakeCommandLine(), FindExecutableFile(sources));
+  return launch;
 }
 
 }  // namespace platform

@@ -5,6 +5,8 @@
 #include <functional>
 #include <string_view>
 
+#include "platform/process_start.h"
+
 namespace platform {
 
 /// Receives the line text piece by piece, in order.
@@ -17,12 +19,12 @@ using BlockRead = std::function<std::ptrdiff_t(char* into, size_t n)>;
 /// (the caller drops them).
 bool ReadLines(const BlockRead& read_block, const LineTextOut& out, const LineTextOut& received = {});
 
-/// ReadLines over standard input. With no usable standard input (closed at start, or a
+/// ReadLines over standard input. With no usable standard input at start (closed, or a
 /// terminal) nothing is handed and false returned.
-bool ReadStdInLines(const LineTextOut& out, const LineTextOut& received = {});
+bool ReadStdInLines(const ProcessStart& start, const LineTextOut& out, const LineTextOut& received = {});
 
 /// Bytes standard input is expected to hold from here on (0 when unknown or unusable).
-size_t ExpectedStdInSize();
+size_t ExpectedStdInSize(const ProcessStart& start);
 
 /// One read from standard input, as BlockRead (per system, as ReadStdInLines).
 std::ptrdiff_t ReadStdInBlock(char* into, size_t n);

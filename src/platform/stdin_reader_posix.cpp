@@ -3,17 +3,18 @@
 #include <unistd.h>
 
 #include "platform/fd_posix.h"
-#include "platform/process_start.h"
 
 namespace platform {
 
-bool ReadStdInLines(const LineTextOut& out, const LineTextOut& received) {
+bool ReadStdInLines(const ProcessStart& start, const LineTextOut& out, const LineTextOut& received) {
   // A descriptor that was closed at start now holds the null device, which is not ours to read.
-  return CapturedStart().stdin_usable && ReadLines(ReadStdInBlock, out, received);
+  return start.stdin_usable && ReadLines(ReadStdInBlock, out, received);
 }
 
 std::ptrdiff_t ReadStdInBlock(char* into, size_t n) { return ReadSome(STDIN_FILENO, into, n); }
 
-size_t ExpectedStdInSize() { return CapturedStart().stdin_usable ? ExpectedInputSize(STDIN_FILENO) : 0; }
+size_t ExpectedStdInSize(const ProcessStart& start) {
+  return start.stdin_usable ? ExpectedInputSize(STDIN_FILENO) : 0;
+}
 
 }  // namespace platform

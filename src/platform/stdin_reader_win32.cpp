@@ -2,18 +2,17 @@
 
 #include <windows.h>
 
-#include "platform/process_start.h"
 
 namespace platform {
 namespace {
 
 // The handle when it was usable at start (present, and not a console).
-HANDLE UsableStdIn() { return CapturedStart().stdin_usable ? GetStdHandle(STD_INPUT_HANDLE) : nullptr; }
+HANDLE UsableStdIn(const ProcessStart& start) { return start.stdin_usable ? GetStdHandle(STD_INPUT_HANDLE) : nullptr; }
 
 }  // namespace
 
-bool ReadStdInLines(const LineTextOut& out, const LineTextOut& received) {
-  return UsableStdIn() != nullptr && ReadLines(ReadStdInBlock, out, received);
+bool ReadStdInLines(const ProcessStart& start, const LineTextOut& out, const LineTextOut& received) {
+  return UsableStdIn(start) != nullptr && ReadLines(ReadStdInBlock, out, received);
 }
 
 std::ptrdiff_t ReadStdInBlock(char* into, size_t n) {
@@ -36,8 +35,8 @@ std::ptrdiff_t ReadStdInBlock(char* into, size_t n) {
   }
 }
 
-size_t ExpectedStdInSize() {
-  HANDLE in = UsableStdIn();
+size_t ExpectedStdInSize(const ProcessStart& start) {
+  HANDLE in = UsableStdIn(start);
   if (in == nullptr || GetFileType(in) != FILE_TYPE_DISK) return 0;
   LARGE_INTEGER size {};
   LARGE_INTEGER offset {};

@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include "platform/fd_posix.h"
-#include "platform/process_start.h"
 
 namespace platform {
 namespace {
@@ -74,15 +73,14 @@ bool CopyThroughBuffer(int in, uint64_t from, uint64_t n) {
 
 }  // namespace
 
-void WriteStdOut(std::string_view bytes) {
-  if (CapturedStart().stdout_usable) WriteAll(STDOUT_FILENO, bytes);
-}
+// A descriptor closed at start holds a plug that refuses writes (process_start_posix.cpp): it
+// takes none of them, as the closed one would have.
+void WriteStdOut(std::string_view bytes) { WriteAll(STDOUT_FILENO, bytes); }
 
 // copy_file_range serves a regular file as output (sharing blocks where the file system
 // can), sendfile a pipe, a socket, a device or a file; what neither takes goes through a
 // buffer.
 bool CopyFileToStdOut(NativeFile in, uint64_t from, uint64_t n) {
-  if (!CapturedStart().stdout_usable) return false;
   for (KernelCopy way : {CopyRange, SendFile}) {
     bool applies = false;
     if (!CopyWith(way, in, from, n, applies)) return false;

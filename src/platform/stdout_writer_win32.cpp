@@ -7,13 +7,18 @@
 #include <utility>
 #include <windows.h>
 
-#include "platform/process_start.h"
 #include "platform/win32_handles.h"
 
 namespace platform {
 namespace {
 
 constexpr DWORD kBuffer = DWORD{1} << 20;
+
+// The handle the launcher gave, when it gave one (nothing here changes it after the start).
+HANDLE StdOut() {
+  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  return out != nullptr && out != INVALID_HANDLE_VALUE ? out : nullptr;
+}
 
 bool IsConsole(HANDLE handle) {
   DWORD mode = 0;
@@ -80,13 +85,13 @@ bool WriteOut(HANDLE out, std::string_view bytes) {
 }  // namespace
 
 void WriteStdOut(std::string_view bytes) {
-  if (CapturedStart().stdout_usable) WriteOut(GetStdHandle(STD_OUTPUT_HANDLE), bytes);
+  if (HANDLE out = StdOut()) WriteOut(out, bytes);
 }
 
 // Windows has no copy between two arbitrary handles in the kernel: a plain loop.
 bool CopyFileToStdOut(NativeFile in, uint64_t from, uint64_t n) {
-  if (!CapturedStart().stdout_usable) return false;
-  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  HANDLE out = StdOut();
+  if (out == nullptr) return false;
   std::unique_ptr<char[]> buffer(new (std::nothrow) char[kBuffer]);
   if (!buffer) return false;
   while (n > 0) {

@@ -17,13 +17,16 @@ constexpr size_t kMaxRecordBytes = size_t{8} << 20;
 
 class ProcessReportSources final : public ReportSources {
  public:
-  size_t ExpectedStdInSize() override { return platform::ExpectedStdInSize(); }
-  bool ReadStdIn(const TextAppend& append) override { return platform::ReadStdInLines(append); }
+  explicit ProcessReportSources(const platform::ProcessLaunch& launch) : launch_(launch) {}
+
+  size_t ExpectedStdInSize() override { return platform::ExpectedStdInSize(launch_.start); }
+  bool ReadStdIn(const TextAppend& append) override { return platform::ReadStdInLines(launch_.start, append); }
   bool ReadStdInAsReceived(const TextAppend& append, const TextAppend& received) override {
-    return platform::ReadStdInLines(append, received);
+    return platform::ReadStdInLines(launch_.start, append, received);
   }
-  std::vector<std::string> ContextLines() override { return platform::LaunchContextLines(); }
-  std::vector<std::string> EnvironmentEntries() override { return platform::LaunchEnvironmentEntries(); }
+  std::vector<std::string> ContextLines() override { return platform::LaunchContextLines(launch_); }
+  // The same entries the report's environment text was made from.
+  std::vector<std::string> EnvironmentEntries() override { return launch_.start.environment; }
   std::vector<std::string> RecordNames(const std::string& folder) override {
     return platform::FileNamesEndingWith(folder, kRecordFileSuffix);
   }
@@ -43,18 +46,29 @@ class ProcessReportSources final : public ReportSources {
   }
   std::optional<int64_t> UtcNow() override { return platform::UtcNowNanoseconds(); }
   std::optional<text::LaunchOrigin> Origin() override {
-    return text::LaunchOrigin{.parent_program = platform::LaunchParentProgram(), .terminal = platform::LaunchTerminal()};
+    return text::LaunchOrigin{.parent_program = platform::LaunchParentProgram(launch_),
+                              .terminal = platform::LaunchTerminal(launch_)};
   }
   std::optional<std::string> NewFileRefusal(const std::string& folder) override {
     return platform::NewFileRefusal(folder);
   }
+
+ private:
+  const platform::ProcessLaunch& launch_;
 };
 
 }  // namespace
 
-Launch CapturedLaunch() {
-  const platform::ProcessStart& start = platform::CapturedStart();
-  return {start.raw_command_line, start.params, start.environment_text, start.environment_value_breaks};
+Launch ReportLaunch(const platform::ProcessLaunch& launch) {
+  const platform::ProcessStart& start = launch.start;
+  Launch report;
+  report.command_line = start.raw_command_line;
+  report.params = start.params;
+  report.environment_text = platform::EnvironmentText(start.environment, report.environment_value_breaks);
+  report.command_for_shell = [&launch] { return platform::LaunchCommandForShell(launch); };
+  return report;
 }
 
-std::unique_ptr<ReportSources> ProcessSources() { return std::make_unique<ProcessReportSources>(); }
+std::unique_ptr<ReportSources> ProcessSources(const platform::ProcessLaunch& launch) {
+  return std::make_unique<ProcessReportSources>(launch);
+}

@@ -3,10 +3,13 @@
 
 #include <memory>
 
+#include "platform/process_start.h"
 #include "report/report_run.h"
 
-/// The launch as platform::CaptureProcessStart recorded it: taken once, at start.
-Launch CapturedLaunch();
+// Both read launch (platform::CaptureLaunch) while they live: it must outlive them.
 
-/// Standard input, the context captured at start, and the files beside the executable.
-std::unique_ptr<ReportSources> ProcessSources();
+/// The report's view of launch, Copy as command's line included.
+Launch ReportLaunch(const platform::ProcessLaunch& launch);
+
+/// Standard input, the context and environment of launch, and the files beside the executable.
+std::unique_ptr<ReportSources> ProcessSources(const platform::ProcessLaunch& launch);

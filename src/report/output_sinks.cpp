@@ -5,7 +5,6 @@
 #include "platform/file_io.h"
 #include "platform/name_claim.h"
 #include "platform/spill_store.h"
-#include "platform/process_start.h"
 #include "platform/stdout_writer.h"
 #include "text/time_stamp.h"
 
@@ -45,8 +44,6 @@ std::string ComputeOutputPrefix(const std::string& folder, text::LocalTime time)
 std::string ComputeOutputPrefix(const std::string& folder) {
   return ComputeOutputPrefix(folder, platform::LocalTimeNow());
 }
-
-std::string ComputeOutputPrefix() { return ComputeOutputPrefix(platform::ExecutableDirectory()); }
 
 bool SaveStringToFile(const std::string& file_name, std::string_view text) {
   return platform::WriteWholeFile(file_name, text);

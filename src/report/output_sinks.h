@@ -20,7 +20,6 @@
 std::string ComputeOutputPrefix(const std::string& folder);
 /// The same from time instead of the clock.
 std::string ComputeOutputPrefix(const std::string& folder, text::LocalTime time);
-std::string ComputeOutputPrefix();
 
 /// Puts a file holding exactly text under file_name, replacing whatever had that name. False
 /// when it can't be created or not all of text was stored; callers may ignore it.

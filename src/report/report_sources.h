@@ -20,6 +20,9 @@ struct Launch {
   std::vector<std::string> params;  // [0] the executable's full path, then the parameters
   std::string environment_text;     // every entry as received, each followed by CR LF
   std::vector<size_t> environment_value_breaks;  // offsets of the LFs inside entries, in order
+  /// Makes the line that repeats this launch from a terminal (Copy as command), when asked:
+  /// the making may look at files. None: there is no such line.
+  std::function<std::string()> command_for_shell;
 };
 
 /// What the run reads while it goes, besides the launch: standard input, and what the launch

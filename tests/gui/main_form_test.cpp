@@ -35,7 +35,6 @@
 #include "config/config.h"
 #include "config/window_pos.h"
 #include "platform/file_io.h"
-#include "platform/launch_context.h"
 #include "tarvel_version.h"
 #include "text/line_index.h"
 #include "text/stdin_lines.h"
@@ -60,8 +59,15 @@ std::string ReadSettings() {
 
 TWindowBounds StoredBounds() { return ReadWindowPos(SettingsPath(), {-1, -1, -1, -1}); }
 
+// The line Copy as command puts on the clipboard for the launch the form is handed.
+const std::string kLaunchCommand = "cd -- /home/me && env -i -- 'HOME=/home/me' /home/me/tarvel";
+
 // A start with no parameters whose standard input holds these bytes.
-Launch FakeLaunch() { return {"tarvel", {g_folder + "tarvel"}, "HOME=/home/me\r\n", {}}; }
+Launch FakeLaunch() {
+  Launch launch{"tarvel", {g_folder + "tarvel"}, "HOME=/home/me\r\n", {}};
+  launch.command_for_shell = [] { return kLaunchCommand; };
+  return launch;
+}
 
 struct FakeSources : ReportSources {
   explicit FakeSources(const QByteArray& input = {}) : bytes(input.toStdString()) {}
@@ -268,7 +274,7 @@ void MainFormTest::copyAsCommandWindowWide() {
     return data != nullptr ? data->data("text/plain") : QByteArray();
   };
   QTRY_VERIFY(copied() != "old");
-  QCOMPARE(copied(), QByteArray::fromStdString(platform::LaunchCommandForShell()));
+  QCOMPARE(copied(), QByteArray::fromStdString(kLaunchCommand));
   QVERIFY(form.isVisible());
 }
 

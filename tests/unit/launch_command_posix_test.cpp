@@ -43,8 +43,8 @@ TEST(LaunchCommand, RepeatsThePlainNameWhenEnvFindsTheSameProgram) {
     setenv("PATH", c.path_variable.c_str(), 1);
     ASSERT_EQ(chdir(c.directory.c_str()), 0);
     const char* argv[] = {c.given.c_str(), nullptr};
-    platform::CaptureProcessStart(1, argv);
-    const std::string line = platform::LaunchCommandForShell();
+    const platform::ProcessLaunch launch = platform::CaptureLaunch(1, argv);
+    const std::string line = platform::LaunchCommandForShell(launch);
     EXPECT_TRUE(line.ends_with(c.ending)) << line;
   }
   EXPECT_EQ(chdir(old_directory), 0);

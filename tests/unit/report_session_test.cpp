@@ -110,6 +110,23 @@ class ReportSessionTest : public ::testing::Test {
   testing_support::TempFolder folder_;
 };
 
+// Copy as command asks the session for the line of the launch it was handed, made only when
+// asked; a launch without one gives none.
+TEST_F(ReportSessionTest, OffersTheCommandOfTheLaunchItWasHanded) {
+  int made = 0;
+  Launch launch = FakeLaunch(dir());
+  launch.command_for_shell = [&made] {
+    ++made;
+    return std::string("cd -- /x && env -i -- /x/tarvel");
+  };
+  ReportSession session(std::move(launch), std::make_unique<FakeSources>(""), PlaceBeside(dir()));
+  EXPECT_EQ(made, 0);
+  EXPECT_EQ(session.LaunchCommand(), "cd -- /x && env -i -- /x/tarvel");
+  EXPECT_EQ(made, 1);
+  const ReportSession without(FakeLaunch(dir()), std::make_unique<FakeSources>(""), PlaceBeside(dir()));
+  EXPECT_EQ(without.LaunchCommand(), "");
+}
+
 // The run hands the window values to pick up on the window's thread and never waits for it:
 // it has ended, files written, before the window took anything.
 TEST_F(ReportSessionTest, HandsOffByValues) {

@@ -96,7 +96,8 @@ const OutputKindCase kOutputKinds[] = {
 
 class SpillStoreTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { platform::CaptureProcessStart(0, nullptr); }
+  // As the program starts: a pipe whose reader has gone fails a write, and sends no signal.
+  static void SetUpTestSuite() { platform::CaptureLaunch(0, nullptr); }
   void SetUp() override { ASSERT_FALSE(folder_.dir.empty()); }
   TempFolder folder_;
 };

@@ -95,11 +95,10 @@ TEST_F(WholeFiles, FailuresChangeNothing) {
 std::optional<std::string> ReadStdInFrom(HANDLE handle) {
   HANDLE saved = GetStdHandle(STD_INPUT_HANDLE);
   SetStdHandle(STD_INPUT_HANDLE, handle);
-  platform::CaptureProcessStart(0, nullptr);
+  const platform::ProcessLaunch launch = platform::CaptureLaunch(0, nullptr);
   std::string text;
-  const bool ok = platform::ReadStdInLines([&text](std::string_view piece) { text += piece; });
+  const bool ok = platform::ReadStdInLines(launch.start, [&text](std::string_view piece) { text += piece; });
   SetStdHandle(STD_INPUT_HANDLE, saved);
-  platform::CaptureProcessStart(0, nullptr);
   if (!ok) return std::nullopt;
   return text;
 }
@@ -142,10 +141,8 @@ TEST(StdInReader, ExpectsWhatADiskFileHoldsFromItsOffset) {
   SetFilePointer(file, 10, nullptr, FILE_BEGIN);
   HANDLE saved = GetStdHandle(STD_INPUT_HANDLE);
   SetStdHandle(STD_INPUT_HANDLE, file);
-  platform::CaptureProcessStart(0, nullptr);
-  EXPECT_EQ(platform::ExpectedStdInSize(), 3u);
+  EXPECT_EQ(platform::ExpectedStdInSize(platform::CaptureLaunch(0, nullptr).start), 3u);
   SetStdHandle(STD_INPUT_HANDLE, saved);
-  platform::CaptureProcessStart(0, nullptr);
   EXPECT_EQ(ReadStdInFrom(file), std::optional<std::string>("a\r\nb\r\n"));
   CloseHandle(file);
   testing_support::RemoveFolder(folder);

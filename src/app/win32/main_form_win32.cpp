@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "app/win32/report_view_win32.h"
-#include "platform/launch_context.h"
 #include "tarvel_version.h"
 #include "view/window_policy.h"
 
@@ -144,7 +143,7 @@ bool TMainForm::Create(HINSTANCE instance) {
                 : nullptr;
   if (Panel1 == nullptr || B_Exit == nullptr || LogMemo == nullptr) return false;
   // Copy as command: the line is made when it is asked for.
-  SetReportViewCommand(LogMemo, platform::LaunchCommandForShell);
+  SetReportViewCommand(LogMemo, [this] { return session_.LaunchCommand(); });
   focus_ = B_Exit;
   ApplyDpi(WindowDpi(handle_));
   // The default size at this DPI, for a window whose size no settings file gives.

@@ -14,7 +14,6 @@
 #include "platform/console_interrupt.h"
 #include "platform/process_end.h"
 #include "platform/file_io.h"
-#include "platform/hand_on.h"
 #include "platform/process_start.h"
 #include "report/context_sources.h"
 
@@ -49,11 +48,12 @@ int ExitCode() { return g_interrupted ? platform::kConsoleInterruptExitCode : 0;
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show_command) {
-  platform::CaptureHandOnStart(0, nullptr);
-  platform::CaptureProcessStart(0, nullptr);
+  // First of all, before the error mode is set; everything below is handed this one capture,
+  // which lives until the program ends.
+  const platform::ProcessLaunch launch = platform::CaptureLaunch(0, nullptr);
   try {
-    ReportSession session(CapturedLaunch(), ProcessSources(), FindSettingsPlace());
-    HandOnRun hand_on(session.Settings().Forward, platform::DirectoryOf(session.Place().settings_file));
+    ReportSession session(ReportLaunch(launch), ProcessSources(launch), FindSettingsPlace(launch.start));
+    HandOnRun hand_on(launch, session.Settings().Forward, platform::DirectoryOf(session.Place().settings_file));
     session.HandOn(hand_on);
     platform::OnConsoleInterrupt(Interrupt);
     try {
