@@ -95,6 +95,75 @@ std::optional<uint64_t> ParseHex16(std::string_view text) {
   return v;
 }
 
+// Line ends found eight bytes at a time: a word's bytes as the high bits of its bytes, set
+// where a byte is LF or CR, and a CR's bit moved on to the byte after it.
+constexpr uint64_t kOnes = 0x0101010101010101u;
+constexpr uint64_t kHighBits = 0x8080808080808080u;
+
+uint64_t WordAt(const char* p) {
+  uint64_t word = 0;
+  for (int k = 0; k < 8; ++k) word |= uint64_t{static_cast<unsigned char>(p[k])} << (8 * k);
+  return word;
+}
+
+uint64_t BytesEqual(uint64_t word, unsigned char c) {
+  const uint64_t x = word ^ (kOnes * c);
+  return ~(((x & ~kHighBits) + ~kHighBits) | x) & kHighBits;
+}
+
+struct EndMasks {
+  uint64_t lf;
+  uint64_t after_cr;  // bytes that follow a CR
+};
+
+EndMasks EndMasksOf(uint64_t word, bool& after_cr) {
+  const uint64_t cr = BytesEqual(word, '\r');
+  const EndMasks masks{BytesEqual(word, '\n'), cr << 8 | uint64_t{after_cr} << 7};
+  after_cr = (cr >> 63) != 0;
+  return masks;
+}
+
+// The kinds of line end in bytes, after_cr when the byte before them was a CR; a CR at the
+// end is left to the bytes after it.
+struct LineEnds {
+  bool lf = false, cr_lf = false, cr = false;
+};
+
+LineEnds LineEndsIn(std::string_view bytes, bool after_cr) {
+  uint64_t lf = 0, cr_lf = 0, cr = 0;
+  size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    const EndMasks m = EndMasksOf(WordAt(bytes.data() + i), after_cr);
+    lf |= m.lf & ~m.after_cr;
+    cr_lf |= m.lf & m.after_cr;
+    cr |= m.after_cr & ~m.lf;
+  }
+  for (; i < bytes.size(); ++i) {
+    const bool is_lf = bytes[i] == '\n';
+    lf |= is_lf && !after_cr;
+    cr_lf |= is_lf && after_cr;
+    cr |= after_cr && !is_lf;
+    after_cr = bytes[i] == '\r';
+  }
+  return {lf != 0, cr_lf != 0, cr != 0};
+}
+
+// How many CR LF pairs text holds, after_cr when the byte before it was a CR.
+uint64_t CrLfCount(std::string_view text, bool after_cr) {
+  uint64_t count = 0;
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    const EndMasks m = EndMasksOf(WordAt(text.data() + i), after_cr);
+    // One bit at most per byte: their sum gathers in the top byte.
+    count += (((m.lf & m.after_cr) >> 7) * kOnes) >> 56;
+  }
+  for (; i < text.size(); ++i) {
+    count += text[i] == '\n' && after_cr;
+    after_cr = text[i] == '\r';
+  }
+  return count;
+}
+
 }  // namespace
 
 std::string FormatUtcTime(int64_t ns) {
@@ -172,25 +241,37 @@ void StdInDigest::EndLine() {
 void StdInDigest::Received(std::string_view bytes) {
   summary_.bytes += bytes.size();
   sha_.Update(bytes);
-  for (const char c : bytes) {
-    if (last_ == '\r') ++(c == '\n' ? cr_lf_ : cr_);
-    else if (c == '\n') ++lf_;
-    last_ = c;
+  if (bytes.empty()) return;
+  // Once every kind has been seen only the last byte matters.
+  if (!(lf_ && cr_lf_ && cr_)) {
+    const LineEnds ends = LineEndsIn(bytes, last_ == '\r');
+    lf_ = lf_ || ends.lf;
+    cr_lf_ = cr_lf_ || ends.cr_lf;
+    cr_ = cr_ || ends.cr;
   }
+  last_ = bytes.back();
 }
 
 void StdInDigest::Feed(std::string_view line_text) {
+  if (summary_.line_hashes.size() == StdInSummary::kMaxLineHashes) {
+    CountLines(line_text);
+    return;
+  }
   auto add = [this](unsigned char c) {
     line_hash_ ^= c;
     line_hash_ *= 0x100000001b3u;
     in_line_ = true;
   };
-  for (const char ch : line_text) {
-    const auto c = static_cast<unsigned char>(ch);
+  for (size_t i = 0; i < line_text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(line_text[i]);
     if (pending_cr_) {
       pending_cr_ = false;
       if (c == '\n') {
         EndLine();
+        if (summary_.line_hashes.size() == StdInSummary::kMaxLineHashes) {
+          CountLines(line_text.substr(i + 1));
+          return;
+        }
         continue;
       }
       add('\r');
@@ -204,6 +285,16 @@ void StdInDigest::Feed(std::string_view line_text) {
   }
 }
 
+void StdInDigest::CountLines(std::string_view line_text) {
+  if (line_text.empty()) return;
+  const bool after_cr = pending_cr_;
+  summary_.lines += CrLfCount(line_text, after_cr);
+  const size_t n = line_text.size();
+  const bool ends_line = line_text[n - 1] == '\n' && (n >= 2 ? line_text[n - 2] == '\r' : after_cr);
+  pending_cr_ = line_text[n - 1] == '\r';
+  in_line_ = !ends_line;
+}
+
 StdInSummary StdInDigest::Finish() {
   if (pending_cr_) {
     line_hash_ ^= '\r';
@@ -211,10 +302,10 @@ StdInSummary StdInDigest::Finish() {
     pending_cr_ = false;
   }
   if (in_line_) EndLine();
-  if (last_ == '\r') ++cr_;
+  if (last_ == '\r') cr_ = true;
   if (summary_.bytes > 0) {
-    const int kinds = (lf_ > 0) + (cr_lf_ > 0) + (cr_ > 0);
-    summary_.line_ends = kinds == 0 ? "none" : kinds > 1 ? "mixed" : lf_ > 0 ? "LF" : cr_lf_ > 0 ? "CR LF" : "CR";
+    const int kinds = lf_ + cr_lf_ + cr_;
+    summary_.line_ends = kinds == 0 ? "none" : kinds > 1 ? "mixed" : lf_ ? "LF" : cr_lf_ ? "CR LF" : "CR";
     if (kinds > 0 && last_ != '\n' && last_ != '\r') summary_.line_ends += ", none at the end";
   }
   summary_.sha256 = sha_.HexDigest();
