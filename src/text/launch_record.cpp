@@ -3,6 +3,10 @@
 #include "text/json.h"
 #include "text/sha256.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace text {
 namespace {
 
@@ -95,71 +99,74 @@ std::optional<uint64_t> ParseHex16(std::string_view text) {
   return v;
 }
 
-// Line ends found eight bytes at a time: a word's bytes as the high bits of its bytes, set
-// where a byte is LF or CR, and a CR's bit moved on to the byte after it.
-constexpr uint64_t kOnes = 0x0101010101010101u;
-constexpr uint64_t kHighBits = 0x8080808080808080u;
-
-uint64_t WordAt(const char* p) {
-  uint64_t word = 0;
-  for (int k = 0; k < 8; ++k) word |= uint64_t{static_cast<unsigned char>(p[k])} << (8 * k);
-  return word;
-}
-
-uint64_t BytesEqual(uint64_t word, unsigned char c) {
-  const uint64_t x = word ^ (kOnes * c);
-  return ~(((x & ~kHighBits) + ~kHighBits) | x) & kHighBits;
-}
-
-struct EndMasks {
-  uint64_t lf;
-  uint64_t after_cr;  // bytes that follow a CR
-};
-
-EndMasks EndMasksOf(uint64_t word, bool& after_cr) {
-  const uint64_t cr = BytesEqual(word, '\r');
-  const EndMasks masks{BytesEqual(word, '\n'), cr << 8 | uint64_t{after_cr} << 7};
-  after_cr = (cr >> 63) != 0;
-  return masks;
-}
-
-// The kinds of line end in bytes, after_cr when the byte before them was a CR; a CR at the
-// end is left to the bytes after it.
+// The line ends in the bytes after a CR and in the rest, 16 bytes at a time where the
+// processor has SSE2: each block compared with the block one byte before it.
 struct LineEnds {
-  bool lf = false, cr_lf = false, cr = false;
+  bool lf = false, cr_lf = false, cr = false;  // a CR at the end is left to the bytes after it
 };
 
 LineEnds LineEndsIn(std::string_view bytes, bool after_cr) {
-  uint64_t lf = 0, cr_lf = 0, cr = 0;
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t n = bytes.size();
+  LineEnds ends;
+  auto byte = [&](size_t i) {
+    const bool is_lf = p[i] == '\n';
+    ends.lf = ends.lf || (is_lf && !after_cr);
+    ends.cr_lf = ends.cr_lf || (is_lf && after_cr);
+    ends.cr = ends.cr || (after_cr && !is_lf);
+    after_cr = p[i] == '\r';
+  };
   size_t i = 0;
-  for (; i + 8 <= bytes.size(); i += 8) {
-    const EndMasks m = EndMasksOf(WordAt(bytes.data() + i), after_cr);
-    lf |= m.lf & ~m.after_cr;
-    cr_lf |= m.lf & m.after_cr;
-    cr |= m.after_cr & ~m.lf;
+#ifdef __SSE2__
+  if (n > 16) {
+    byte(i++);
+    const __m128i lfs = _mm_set1_epi8('\n'), crs = _mm_set1_epi8('\r');
+    __m128i lf = _mm_setzero_si128(), cr_lf = lf, cr = lf;
+    for (; i + 16 <= n; i += 16) {
+      const __m128i at_lf = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), lfs);
+      const __m128i at_cr = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i - 1)), crs);
+      lf = _mm_or_si128(lf, _mm_andnot_si128(at_cr, at_lf));
+      cr_lf = _mm_or_si128(cr_lf, _mm_and_si128(at_cr, at_lf));
+      cr = _mm_or_si128(cr, _mm_andnot_si128(at_lf, at_cr));
+    }
+    ends = {ends.lf || _mm_movemask_epi8(lf) != 0, ends.cr_lf || _mm_movemask_epi8(cr_lf) != 0,
+            ends.cr || _mm_movemask_epi8(cr) != 0};
+    after_cr = p[i - 1] == '\r';
   }
-  for (; i < bytes.size(); ++i) {
-    const bool is_lf = bytes[i] == '\n';
-    lf |= is_lf && !after_cr;
-    cr_lf |= is_lf && after_cr;
-    cr |= after_cr && !is_lf;
-    after_cr = bytes[i] == '\r';
-  }
-  return {lf != 0, cr_lf != 0, cr != 0};
+#endif
+  for (; i < n; ++i) byte(i);
+  return ends;
 }
 
 // How many CR LF pairs text holds, after_cr when the byte before it was a CR.
 uint64_t CrLfCount(std::string_view text, bool after_cr) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
   uint64_t count = 0;
   size_t i = 0;
-  for (; i + 8 <= text.size(); i += 8) {
-    const EndMasks m = EndMasksOf(WordAt(text.data() + i), after_cr);
-    // One bit at most per byte: their sum gathers in the top byte.
-    count += (((m.lf & m.after_cr) >> 7) * kOnes) >> 56;
+#ifdef __SSE2__
+  if (n > 16) {
+    count += p[0] == '\n' && after_cr;
+    i = 1;
+    const __m128i lfs = _mm_set1_epi8('\n'), crs = _mm_set1_epi8('\r');
+    while (i + 16 <= n) {
+      // Each byte of sums counts up to 255 pairs before they are added up.
+      __m128i sums = _mm_setzero_si128();
+      for (int k = 0; k < 255 && i + 16 <= n; ++k, i += 16) {
+        const __m128i at_lf = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), lfs);
+        const __m128i at_cr = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i - 1)), crs);
+        sums = _mm_sub_epi8(sums, _mm_and_si128(at_lf, at_cr));
+      }
+      const __m128i total = _mm_sad_epu8(sums, _mm_setzero_si128());
+      count += static_cast<uint64_t>(_mm_cvtsi128_si32(total)) +
+               static_cast<uint64_t>(_mm_cvtsi128_si32(_mm_srli_si128(total, 8)));
+    }
+    after_cr = p[i - 1] == '\r';
   }
-  for (; i < text.size(); ++i) {
-    count += text[i] == '\n' && after_cr;
-    after_cr = text[i] == '\r';
+#endif
+  for (; i < n; ++i) {
+    count += p[i] == '\n' && after_cr;
+    after_cr = p[i] == '\r';
   }
   return count;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -144,12 +145,17 @@ TEST(LaunchRecord, KeepsHashesOfTheFirstLinesOnly) {
   EXPECT_EQ(summary.line_hashes.size(), text::StdInSummary::kMaxLineHashes);
 }
 
+std::string Repeated(std::string_view unit, size_t times) {
+  std::string out;
+  for (size_t i = 0; i < times; ++i) out += unit;
+  return out;
+}
+
 // Past the lines whose hashes are kept, lines are still counted, however the input is cut
 // around the last kept line and wherever a line end falls in the bytes after it.
 TEST(LaunchRecord, CountsEveryLinePastTheKeptHashesHoweverCut) {
   constexpr size_t kKept = text::StdInSummary::kMaxLineHashes;
-  std::string kept;
-  for (size_t i = 0; i < kKept; ++i) kept += "l\r\n";
+  const std::string kept = Repeated("l\r\n", kKept);
   const uint64_t l_hash = (0xcbf29ce484222325u ^ 'l') * 0x100000001b3u;
   const struct {
     const char* name;
@@ -163,6 +169,7 @@ TEST(LaunchRecord, CountsEveryLinePastTheKeptHashesHoweverCut) {
       {"long lines and one unended", "abcdefg\r\nhijklmnopq\r\nr", 3, "CR LF, none at the end"},
       {"CR before CR LF, a CR at the end", "a\r\r\nb\r", 2, "mixed"},
       {"LF alone is inside a line", "x\ny\r\n\n\n", 2, "mixed"},
+      {"more lines than a byte can count", Repeated("ab\r\n", 5000), 5000, "CR LF"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -185,7 +192,7 @@ TEST(LaunchRecord, CountsEveryLinePastTheKeptHashesHoweverCut) {
       }
       return digest.Finish();
     };
-    for (size_t cut = kept.size() - 12; cut <= text.size(); ++cut) {
+    for (size_t cut = kept.size() - 12; cut <= std::min(text.size(), kept.size() + 40); ++cut) {
       EXPECT_EQ(fed({cut, text.size()}), expected) << "cut at " << cut;
       EXPECT_EQ(fed({cut - 1, cut, text.size()}), expected) << "one byte at " << cut - 1;
     }
