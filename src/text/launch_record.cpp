@@ -99,10 +99,11 @@ std::optional<uint64_t> ParseHex16(std::string_view text) {
   return v;
 }
 
-// The line ends in the bytes after a CR and in the rest, 16 bytes at a time where the
-// processor has SSE2: each block compared with the block one byte before it.
+// The kinds of line end in bytes (after_cr: the byte before them was a CR); a CR at their end
+// is left to the bytes after it. Where the processor has SSE2, 16 bytes at a time, each block
+// compared with the block one byte before it.
 struct LineEnds {
-  bool lf = false, cr_lf = false, cr = false;  // a CR at the end is left to the bytes after it
+  bool lf = false, cr_lf = false, cr = false;
 };
 
 LineEnds LineEndsIn(std::string_view bytes, bool after_cr) {
