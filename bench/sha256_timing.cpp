@@ -1,6 +1,6 @@
 // Times the record's hashing alone, in process: SHA-256 by the portable kernel and by the
-// fastest this processor has, against sha256sum (coreutils) reading the same bytes from a
-// file in the page cache, in the same rounds; then the standard-input summary the record
+// fastest this processor has, against sha256sum (coreutils) and, where it is installed,
+// openssl dgst reading the same bytes from a file in the page cache, in the same rounds; then the standard-input summary the record
 // keeps (the digest, the line count, the first lines' hashes and the kinds of line end), fed
 // the line text and the bytes in the reader's 256 KiB pieces, on 80-byte lines and on the
 // densest mix of short lines. Prints GB/s medians with the slowest and fastest round, and
@@ -83,9 +83,10 @@ std::string Hash(text::Sha256::Kernel kernel, std::string_view bytes) {
   return hash.HexDigest();
 }
 
-// sha256sum's digest of path, or empty when it could not run.
-std::string Sha256sum(const std::string& path) {
-  const std::string command = "sha256sum '" + path + "'";
+// The digest a peer prints first for path ("sha256sum" or "openssl dgst -sha256 -r"), or
+// empty when it could not run.
+std::string PeerDigest(const std::string& peer, const std::string& path) {
+  const std::string command = peer + " '" + path + "' 2>/dev/null";
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return "";
   char digest[65] = {};
@@ -130,15 +131,18 @@ int main(int argc, char** argv) {
   if (!written) return 1;
 
   const std::string portable_digest = Hash(Kernel::kPortable, any);
-  const std::string peer_digest = Sha256sum(path);  // also brings the file into the page cache
-  const bool agree = Hash(Kernel::kFastest, any) == portable_digest && peer_digest == portable_digest;
+  // sha256sum's first run also brings the file into the page cache.
+  const std::string coreutils = "sha256sum", openssl = "openssl dgst -sha256 -r";
+  const bool agree = Hash(Kernel::kFastest, any) == portable_digest && PeerDigest(coreutils, path) == portable_digest;
+  const bool with_openssl = PeerDigest(openssl, path) == portable_digest;
 
-  Figures portable, fastest, peer;
+  Figures portable, fastest, peer, peer_openssl;
   std::vector<double> to_peer_portable, to_peer_fastest;
   for (int run = 0; run < runs; ++run) {
     const double p = Seconds([&] { (void)Hash(Kernel::kPortable, any); });
     const double f = Seconds([&] { (void)Hash(Kernel::kFastest, any); });
-    const double s = Seconds([&] { (void)Sha256sum(path); });
+    const double s = Seconds([&] { (void)PeerDigest(coreutils, path); });
+    if (with_openssl) peer_openssl.Add(bytes, Seconds([&] { (void)PeerDigest(openssl, path); }));
     portable.Add(bytes, p);
     fastest.Add(bytes, f);
     peer.Add(bytes, s);
@@ -153,12 +157,13 @@ int main(int argc, char** argv) {
   std::printf("SHA-256 of %zu MiB of any bytes, medians of %d rounds (slowest-fastest round)%s\n", bytes >> 20, runs,
               agree ? "" : "; THE DIGESTS DIFFER");
   char note[64];
-  std::snprintf(note, sizeof note, "  %.2fx sha256sum", median(to_peer_portable));
+  std::snprintf(note, sizeof note, "  %.2fx sha256sum's pace", median(to_peer_portable));
   Print("portable kernel", portable, note);
-  std::snprintf(note, sizeof note, "  %.2fx sha256sum", median(to_peer_fastest));
+  std::snprintf(note, sizeof note, "  %.2fx sha256sum's pace", median(to_peer_fastest));
   Print(text::Sha256::Accelerated() ? "fastest kernel (SHA instructions)" : "fastest kernel (portable here)", fastest,
         note);
   Print("sha256sum FILE (page cache)", peer);
+  if (with_openssl) Print("openssl dgst -sha256 FILE", peer_openssl);
 
   const struct {
     const char* name;
