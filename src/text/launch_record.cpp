@@ -3,6 +3,10 @@
 #include "text/json.h"
 #include "text/sha256.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace text {
 namespace {
 
@@ -95,6 +99,79 @@ std::optional<uint64_t> ParseHex16(std::string_view text) {
   return v;
 }
 
+// The kinds of line end in bytes (after_cr: the byte before them was a CR); a CR at their end
+// is left to the bytes after it. Where the processor has SSE2, 16 bytes at a time, each block
+// compared with the block one byte before it.
+struct LineEnds {
+  bool lf = false, cr_lf = false, cr = false;
+};
+
+LineEnds LineEndsIn(std::string_view bytes, bool after_cr) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t n = bytes.size();
+  LineEnds ends;
+  auto byte = [&](size_t i) {
+    const bool is_lf = p[i] == '\n';
+    ends.lf = ends.lf || (is_lf && !after_cr);
+    ends.cr_lf = ends.cr_lf || (is_lf && after_cr);
+    ends.cr = ends.cr || (after_cr && !is_lf);
+    after_cr = p[i] == '\r';
+  };
+  size_t i = 0;
+#ifdef __SSE2__
+  if (n > 16) {
+    byte(i++);
+    const __m128i lfs = _mm_set1_epi8('\n'), crs = _mm_set1_epi8('\r');
+    __m128i lf = _mm_setzero_si128(), cr_lf = lf, cr = lf;
+    for (; i + 16 <= n; i += 16) {
+      const __m128i at_lf = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), lfs);
+      const __m128i at_cr = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i - 1)), crs);
+      lf = _mm_or_si128(lf, _mm_andnot_si128(at_cr, at_lf));
+      cr_lf = _mm_or_si128(cr_lf, _mm_and_si128(at_cr, at_lf));
+      cr = _mm_or_si128(cr, _mm_andnot_si128(at_lf, at_cr));
+    }
+    ends = {ends.lf || _mm_movemask_epi8(lf) != 0, ends.cr_lf || _mm_movemask_epi8(cr_lf) != 0,
+            ends.cr || _mm_movemask_epi8(cr) != 0};
+    after_cr = p[i - 1] == '\r';
+  }
+#endif
+  for (; i < n; ++i) byte(i);
+  return ends;
+}
+
+// How many CR LF pairs text holds, after_cr when the byte before it was a CR.
+uint64_t CrLfCount(std::string_view text, bool after_cr) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  uint64_t count = 0;
+  size_t i = 0;
+#ifdef __SSE2__
+  if (n > 16) {
+    count += p[0] == '\n' && after_cr;
+    i = 1;
+    const __m128i lfs = _mm_set1_epi8('\n'), crs = _mm_set1_epi8('\r');
+    while (i + 16 <= n) {
+      // Each byte of sums counts up to 255 pairs before they are added up.
+      __m128i sums = _mm_setzero_si128();
+      for (int k = 0; k < 255 && i + 16 <= n; ++k, i += 16) {
+        const __m128i at_lf = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), lfs);
+        const __m128i at_cr = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i - 1)), crs);
+        sums = _mm_sub_epi8(sums, _mm_and_si128(at_lf, at_cr));
+      }
+      const __m128i total = _mm_sad_epu8(sums, _mm_setzero_si128());
+      count += static_cast<uint64_t>(_mm_cvtsi128_si32(total)) +
+               static_cast<uint64_t>(_mm_cvtsi128_si32(_mm_srli_si128(total, 8)));
+    }
+    after_cr = p[i - 1] == '\r';
+  }
+#endif
+  for (; i < n; ++i) {
+    count += p[i] == '\n' && after_cr;
+    after_cr = p[i] == '\r';
+  }
+  return count;
+}
+
 }  // namespace
 
 std::string FormatUtcTime(int64_t ns) {
@@ -172,25 +249,37 @@ void StdInDigest::EndLine() {
 void StdInDigest::Received(std::string_view bytes) {
   summary_.bytes += bytes.size();
   sha_.Update(bytes);
-  for (const char c : bytes) {
-    if (last_ == '\r') ++(c == '\n' ? cr_lf_ : cr_);
-    else if (c == '\n') ++lf_;
-    last_ = c;
+  if (bytes.empty()) return;
+  // Once every kind has been seen only the last byte matters.
+  if (!(lf_ && cr_lf_ && cr_)) {
+    const LineEnds ends = LineEndsIn(bytes, last_ == '\r');
+    lf_ = lf_ || ends.lf;
+    cr_lf_ = cr_lf_ || ends.cr_lf;
+    cr_ = cr_ || ends.cr;
   }
+  last_ = bytes.back();
 }
 
 void StdInDigest::Feed(std::string_view line_text) {
+  if (summary_.line_hashes.size() == StdInSummary::kMaxLineHashes) {
+    CountLines(line_text);
+    return;
+  }
   auto add = [this](unsigned char c) {
     line_hash_ ^= c;
     line_hash_ *= 0x100000001b3u;
     in_line_ = true;
   };
-  for (const char ch : line_text) {
-    const auto c = static_cast<unsigned char>(ch);
+  for (size_t i = 0; i < line_text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(line_text[i]);
     if (pending_cr_) {
       pending_cr_ = false;
       if (c == '\n') {
         EndLine();
+        if (summary_.line_hashes.size() == StdInSummary::kMaxLineHashes) {
+          CountLines(line_text.substr(i + 1));
+          return;
+        }
         continue;
       }
       add('\r');
@@ -204,6 +293,16 @@ void StdInDigest::Feed(std::string_view line_text) {
   }
 }
 
+void StdInDigest::CountLines(std::string_view line_text) {
+  if (line_text.empty()) return;
+  const bool after_cr = pending_cr_;
+  summary_.lines += CrLfCount(line_text, after_cr);
+  const size_t n = line_text.size();
+  const bool ends_line = line_text[n - 1] == '\n' && (n >= 2 ? line_text[n - 2] == '\r' : after_cr);
+  pending_cr_ = line_text[n - 1] == '\r';
+  in_line_ = !ends_line;
+}
+
 StdInSummary StdInDigest::Finish() {
   if (pending_cr_) {
     line_hash_ ^= '\r';
@@ -211,10 +310,10 @@ StdInSummary StdInDigest::Finish() {
     pending_cr_ = false;
   }
   if (in_line_) EndLine();
-  if (last_ == '\r') ++cr_;
+  if (last_ == '\r') cr_ = true;
   if (summary_.bytes > 0) {
-    const int kinds = (lf_ > 0) + (cr_lf_ > 0) + (cr_ > 0);
-    summary_.line_ends = kinds == 0 ? "none" : kinds > 1 ? "mixed" : lf_ > 0 ? "LF" : cr_lf_ > 0 ? "CR LF" : "CR";
+    const int kinds = lf_ + cr_lf_ + cr_;
+    summary_.line_ends = kinds == 0 ? "none" : kinds > 1 ? "mixed" : lf_ ? "LF" : cr_lf_ ? "CR LF" : "CR";
     if (kinds > 0 && last_ != '\n' && last_ != '\r') summary_.line_ends += ", none at the end";
   }
   summary_.sha256 = sha_.HexDigest();

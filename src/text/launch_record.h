@@ -41,13 +41,15 @@ class StdInDigest {
 
  private:
   void EndLine();
+  // Past the lines whose hashes are kept, lines are only counted.
+  void CountLines(std::string_view line_text);
   StdInSummary summary_;
   Sha256 sha_;
   uint64_t line_hash_ = kFnvStart;
   bool in_line_ = false;     // bytes of an unended line were fed
   bool pending_cr_ = false;  // the last piece ended with a CR not yet known to end the line
-  // Line ends received so far, and the last byte received.
-  uint64_t lf_ = 0, cr_lf_ = 0, cr_ = 0;
+  // The kinds of line end received so far, and the last byte received.
+  bool lf_ = false, cr_lf_ = false, cr_ = false;
   char last_ = 0;
 
   static constexpr uint64_t kFnvStart = 0xcbf29ce484222325u;

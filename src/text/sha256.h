@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -11,13 +12,20 @@ namespace text {
 /// A running SHA-256: Update with pieces of any size, then HexDigest once.
 class Sha256 {
  public:
-  Sha256();
+  /// How blocks are hashed: with the processor's SHA instructions where it has them, or the
+  /// portable way every processor has; both give the same digest.
+  enum class Kernel : unsigned char { kFastest, kPortable };
+  explicit Sha256(Kernel kernel = Kernel::kFastest);
   void Update(std::string_view bytes);
   /// The digest of everything fed, as 64 lowercase hexadecimal digits; ends the use.
   std::string HexDigest();
 
+  /// Whether kFastest uses the processor's SHA instructions on this machine.
+  static bool Accelerated();
+
  private:
-  void Block(const unsigned char* p);
+  using Blocks = void (*)(uint32_t* state, const unsigned char* p, size_t blocks);
+  Blocks blocks_;
   std::array<uint32_t, 8> state_;
   unsigned char buffer_[64];
   size_t buffered_ = 0;

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "text/json.h"
 
@@ -140,6 +143,90 @@ TEST(LaunchRecord, KeepsHashesOfTheFirstLinesOnly) {
   const text::StdInSummary summary = text::SummarizeStdIn(many);
   EXPECT_EQ(summary.lines, text::StdInSummary::kMaxLineHashes + 5);
   EXPECT_EQ(summary.line_hashes.size(), text::StdInSummary::kMaxLineHashes);
+}
+
+std::string Repeated(std::string_view unit, size_t times) {
+  std::string out;
+  for (size_t i = 0; i < times; ++i) out += unit;
+  return out;
+}
+
+// Past the lines whose hashes are kept, lines are still counted, however the input is cut
+// around the last kept line and wherever a line end falls in the bytes after it.
+TEST(LaunchRecord, CountsEveryLinePastTheKeptHashesHoweverCut) {
+  constexpr size_t kKept = text::StdInSummary::kMaxLineHashes;
+  const std::string kept = Repeated("l\r\n", kKept);
+  const uint64_t l_hash = (0xcbf29ce484222325u ^ 'l') * 0x100000001b3u;
+  const struct {
+    const char* name;
+    std::string after;
+    uint64_t lines_after;
+    const char* line_ends;
+  } cases[] = {
+      {"nothing more", "", 0, "CR LF"},
+      {"one more line", "x\r\n", 1, "CR LF"},
+      {"empty lines across words", "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n", 9, "CR LF"},
+      {"long lines and one unended", "abcdefg\r\nhijklmnopq\r\nr", 3, "CR LF, none at the end"},
+      {"CR before CR LF, a CR at the end", "a\r\r\nb\r", 2, "mixed"},
+      {"LF alone is inside a line", "x\ny\r\n\n\n", 2, "mixed"},
+      {"more lines than a byte can count", Repeated("ab\r\n", 5000), 5000, "CR LF"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = kept + c.after;
+    text::StdInSummary expected;
+    expected.lines = kKept + c.lines_after;
+    expected.bytes = text.size();
+    expected.sha256 = text::Sha256Hex(text);
+    expected.line_hashes.assign(kKept, l_hash);
+    expected.line_ends = c.line_ends;
+    EXPECT_EQ(text::SummarizeStdIn(text), expected);
+    auto fed = [&text](std::initializer_list<size_t> cuts) {
+      text::StdInDigest digest;
+      size_t from = 0;
+      for (const size_t cut : cuts) {
+        const std::string_view piece = std::string_view(text).substr(from, cut - from);
+        digest.Feed(piece);
+        digest.Received(piece);
+        from = cut;
+      }
+      return digest.Finish();
+    };
+    for (size_t cut = kept.size() - 12; cut <= std::min(text.size(), kept.size() + 40); ++cut) {
+      EXPECT_EQ(fed({cut, text.size()}), expected) << "cut at " << cut;
+      EXPECT_EQ(fed({cut - 1, cut, text.size()}), expected) << "one byte at " << cut - 1;
+    }
+  }
+}
+
+// The kinds of line end are found wherever they fall in a longer input, also where a CR and
+// its LF arrive in different pieces.
+TEST(LaunchRecord, FindsLineEndsAnywhereInLongerInput) {
+  const struct {
+    const char* name;
+    std::string end;
+    const char* line_ends;
+  } cases[] = {
+      {"an LF", "\n", "LF, none at the end"},
+      {"a CR LF", "\r\n", "CR LF, none at the end"},
+      {"a CR", "\r", "CR, none at the end"},
+      {"an LF after CR LF", "\r\n\n", "mixed, none at the end"},
+      {"a CR before CR LF", "\r\r\n", "mixed, none at the end"},
+      {"none", "", "none"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (size_t at = 0; at < 24; ++at) {
+      const std::string text = std::string(at, 'x') + c.end + std::string(24, 'y');
+      EXPECT_EQ(text::SummarizeStdIn(text).line_ends, c.line_ends) << "at " << at;
+      for (size_t cut = 0; cut <= text.size(); ++cut) {
+        text::StdInDigest digest;
+        digest.Received(std::string_view(text).substr(0, cut));
+        digest.Received(std::string_view(text).substr(cut));
+        EXPECT_EQ(digest.Finish().line_ends, c.line_ends) << "at " << at << ", cut at " << cut;
+      }
+    }
+  }
 }
 
 struct ForeignCase {
