@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <sys/resource.h>
+#include <sys/auxv.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -214,10 +215,21 @@ ExecutableFile FindExecutableFile(const std::string& name_given, const ProcessSt
   // the file its code was mapped from.
   if (code.found && !(exe_known && code.Is(exe))) path = code.path;
   if (path.empty()) {
+    // Without /proc the kernel still tells the path it was asked to run (relative to the
+    // working folder the start had); argv[0] is only what the launcher chose to say. Started
+    // through the dynamic loader (no interpreter base then), that path is the loader's.
+    const char* executed = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+    if (executed != nullptr && executed[0] != '\0' && getauxval(AT_BASE) != 0) {
+      const std::string given = executed;
+      path = ExecutablePathFromArgv0(given.find('/') == std::string::npos ? "./" + given : given, nullptr, working);
+    }
+  }
+  if (path.empty()) {
     const std::optional<std::string> search = EnvironmentValue(start.environment, "PATH");
     path = ExecutablePathFromArgv0(name_given, search ? search->c_str() : nullptr, working);
     return {path, DirectoryOf(path)};
   }
+  if (!exe_known && !code.found) return {path, DirectoryOf(path)};
   // The folder counts only while the path still leads to the running file: a program started
   // from memory (/memfd:... (deleted)) or whose file was removed or replaced has none.
   struct stat named {};

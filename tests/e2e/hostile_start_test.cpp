@@ -194,11 +194,17 @@ TEST(HostileStart, FindsItselfWithoutProc) {
     std::function<std::vector<std::string>(const ProgramFolder&)> argv;
     std::function<std::vector<std::string>(const ProgramFolder&)> env;
   };
+  // Another copy with settings of its own, which a start of this one must not read.
+  ProgramFolder other;
+  other.WriteSettings("[SaveToFile]\nParams=1\nEnvironment=1\n");
   const Case cases[] = {
       {"absolute argv[0]", [](const ProgramFolder& f) { return std::vector<std::string>{f.program}; },
        [](const ProgramFolder&) { return std::vector<std::string>{}; }},
       {"bare name found in PATH", [](const ProgramFolder&) { return std::vector<std::string>{"tarvel"}; },
        [](const ProgramFolder& f) { return std::vector<std::string>{"PATH=/nonexistent:" + f.dir.substr(0, f.dir.size() - 1)}; }},
+      // exec -a: argv[0] names another copy, whose settings and folder are not this one's.
+      {"argv[0] naming another copy", [&other](const ProgramFolder&) { return std::vector<std::string>{other.program}; },
+       [](const ProgramFolder&) { return std::vector<std::string>{}; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -216,6 +222,7 @@ TEST(HostileStart, FindsItselfWithoutProc) {
     std::vector<std::string> files = folder.OutputFiles();
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(folder.Read(files[0]), Lines({folder.program}));
+    EXPECT_EQ(other.OutputFiles().size(), 0u);
   }
 }
 
