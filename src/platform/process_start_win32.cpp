@@ -74,6 +74,22 @@ ExecutableFile FindExecutableFile(const StartSources& sources) {
   return {std::move(path), std::move(folder)};
 }
 
+// The variables naming the user's folders name files, which every name here is as UTF-8: read
+// wide, so a folder outside the ANSI code page (C:\Users\Иван under 1252) is not "????". The
+// environment is still as received: nothing has set a variable yet.
+void ReadFolderVariablesWide(ProcessStart& start) {
+  for (auto& [name, value] : start.folder_variables) {
+    const std::wstring wide_name(name.begin(), name.end());
+    DWORD n = GetEnvironmentVariableW(wide_name.c_str(), nullptr, 0);
+    if (n == 0) continue;
+    std::wstring wide(n, L'\0');
+    n = GetEnvironmentVariableW(wide_name.c_str(), wide.data(), n);
+    if (n == 0 || n >= wide.size()) continue;
+    wide.resize(n);
+    if (std::string utf8 = Utf8FromWide(wide); !utf8.empty()) value = std::move(utf8);
+  }
+}
+
 }  // namespace
 
 StartSources ReadStartSources() {
@@ -99,6 +115,7 @@ ProcessLaunch CaptureLaunch(int, const char* const*) {
   // Then the process made safe for everything after.
   TakeStandardHandles(sources, start);
   CompleteStart(start, TakeCommandLine(), FindExecutableFile(sources));
+  ReadFolderVariablesWide(start);
   return launch;
 }
 

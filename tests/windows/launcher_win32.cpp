@@ -70,11 +70,18 @@ LaunchResult RunProgram(const Launch& launch, unsigned long timeout_ms) {
   for (const std::string& entry : launch.environment) block += entry + '\0';
   block += '\0';
   if (launch.environment.empty()) block += '\0';
+  std::wstring wide_block;
+  for (const std::wstring& entry : launch.wide_environment) wide_block += entry + L'\0';
+  wide_block += L'\0';
+  if (launch.wide_environment.empty()) wide_block += L'\0';
+  const bool wide_environment = !launch.wide_environment.empty();
+  void* environment = wide_environment ? static_cast<void*>(wide_block.data()) : static_cast<void*>(block.data());
+  const DWORD flags = wide_environment ? CREATE_UNICODE_ENVIRONMENT : 0;
   std::string line = launch.command_line;
   PROCESS_INFORMATION process {};
   BOOL started = FALSE;
   if (launch.wide_program.empty()) {
-    started = CreateProcessA(launch.program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, block.data(),
+    started = CreateProcessA(launch.program.c_str(), line.data(), nullptr, nullptr, TRUE, flags, environment,
                              launch.current_directory.empty() ? nullptr : launch.current_directory.c_str(), &startup,
                              &process);
   } else {
@@ -87,7 +94,7 @@ LaunchResult RunProgram(const Launch& launch, unsigned long timeout_ms) {
     wide_startup.hStdOutput = startup.hStdOutput;
     std::wstring wide_line = Ansi(launch.command_line);
     const std::wstring directory = Ansi(launch.current_directory);
-    started = CreateProcessW(launch.wide_program.c_str(), wide_line.data(), nullptr, nullptr, TRUE, 0, block.data(),
+    started = CreateProcessW(launch.wide_program.c_str(), wide_line.data(), nullptr, nullptr, TRUE, flags, environment,
                              directory.empty() ? nullptr : directory.c_str(), &wide_startup, &process);
   }
   CloseIfOpen(in.read);

@@ -22,6 +22,7 @@ struct Launch {
                                           // open files (lpReserved2), as its spawn functions hand them
   std::wstring wide_program;              // when given, started by this name (CreateProcessW), the
                                           // line and folder read in the ANSI code page, no title
+  std::vector<std::wstring> wide_environment;  // when given, the block in UTF-16 instead of environment
 };
 
 struct LaunchResult {

@@ -480,4 +480,41 @@ TEST(PerUserFolders, ALongLocalAppDataStillTakesTheFiles) {
   RemoveWideFolder(WideOfAnsi(base));
 }
 
+// The user's folders by names outside the ANSI code page (C:\Users\Иван under 1252): read
+// wide, the user's settings are found and the files written there.
+TEST(PerUserFolders, FoldersOutsideTheCodePageHoldTheSettingsAndTheFiles) {
+  const std::string base = testing_support::MakeTempFolder();
+  ASSERT_FALSE(base.empty());
+  const std::wstring user = WideOfAnsi(base) + L"\x0418\x0432\x0430\x043d\\";
+  const std::wstring roaming = user + L"Roaming\\";
+  const std::wstring local = user + L"Local\\";
+  for (const std::wstring& folder : {user, roaming, roaming + L"Tarvel\\", local}) {
+    ASSERT_TRUE(CreateDirectoryW(Reach(folder).c_str(), nullptr)) << GetLastError();
+  }
+  const std::string settings = std::string(kQuietSettings) + "File=1\r\n";
+  HANDLE ini = CreateFileW(Reach(roaming + L"Tarvel\\Tarvel.ini").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0,
+                           nullptr);
+  ASSERT_NE(ini, INVALID_HANDLE_VALUE);
+  DWORD written = 0;
+  WriteFile(ini, settings.data(), static_cast<DWORD>(settings.size()), &written, nullptr);
+  CloseHandle(ini);
+  const std::wstring program_folder = WideOfAnsi(base) + L"program\\";
+  ASSERT_TRUE(CreateDirectoryW(Reach(program_folder).c_str(), nullptr));
+  const std::wstring program = program_folder + L"tarvel.exe";
+  ASSERT_TRUE(CopyFileW(WideOfAnsi(BuiltProgram()).c_str(), Reach(program).c_str(), FALSE)) << GetLastError();
+
+  Launch launch;
+  launch.wide_program = program;
+  launch.command_line = "tarvel a";
+  launch.wide_environment = {L"APPDATA=" + roaming, L"LOCALAPPDATA=" + local};
+  const LaunchResult result = RunProgram(launch);
+  ASSERT_TRUE(result.started);
+  // AutoExit and standard output come from the user's file: without it, nothing is printed.
+  EXPECT_NE(result.stdout_bytes.find("\r\nParam 1: a\r\n"), std::string::npos) << result.stdout_bytes.substr(0, 300);
+  const std::vector<std::wstring> files = WideFilesIn(local + L"Tarvel\\");
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(ReadWideFile(local + L"Tarvel\\" + files[0]), result.stdout_bytes);
+  RemoveWideFolder(WideOfAnsi(base));
+}
+
 }  // namespace
