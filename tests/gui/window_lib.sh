@@ -1,7 +1,8 @@
 # Sourced by window_x11_test.sh: what its cases share. Starting the built program and waiting
 # for its window, what it stored and wrote, its window's bounds, the ways of ending it, pictures
 # of the view, message buses and X servers of a case's own. Every wait is on something a user
-# could see or a file could show, bounded; nothing sleeps for a fixed time.
+# could see or a file could show, bounded; the one hold of a fixed length (stays) is for what
+# must not happen.
 # Usage: . window_lib.sh; then x11_case_begin TARVEL CASE before anything else.
 
 window_lib_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -325,8 +326,11 @@ end_by() {
     alt-shift-x) xdotool key alt+shift+x ;;
     wm-close) wmctrl -i -c "$win" ;;
     window-menu)
-      # A slow start (the sanitizer build) can let the first Alt+Space go astray: ask again.
+      # A slow start (the sanitizer build, a loaded machine) can let the first Alt+Space go
+      # astray, past the window manager to the program, where Space would press the focused
+      # Exit: the focus in the view first, where it does nothing, then ask again.
       local tries
+      click_view
       for tries in 1 2 3; do
         xdotool key alt+space
         tarvel_wait_until 3 menu_open && break

@@ -3,7 +3,8 @@
 # frame itself, so the X window's bounds are the window's outer bounds) and a Wine server of its
 # own, on a prefix kept for the window cases alone: a Wine server's desktop belongs to the X
 # server it first met, and the headless tests share the other prefix. Every wait is on
-# something that shows (a window, its text, a file, a process gone), bounded.
+# something that shows (a window, its text, a file, a process gone), bounded; the one hold of
+# a fixed length (still_running) is for what must not happen.
 # Usage: wine_case_begin BUILD_DIR CASE before anything else.
 
 # wine_case_begin BUILD_DIR CASE: sets build, work, app (holding tarvel.exe), caption and
