@@ -14,9 +14,9 @@ export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1"
 export LSAN_OPTIONS="suppressions=$tarvel_root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 cd "$tarvel_root"
-ctest --preset asan </dev/null
+ctest --preset asan --parallel "$(tarvel_jobs)" </dev/null
 
 # Any report fails the test it comes from.
 tarvel_build tsan
 export TSAN_OPTIONS="halt_on_error=1:exitcode=66:second_deadlock_stack=1"
-ctest --preset tsan </dev/null
+ctest --preset tsan --parallel "$(tarvel_jobs)" </dev/null

@@ -17,4 +17,4 @@ if [ "$quick" -eq 0 ]; then
 fi
 tarvel_build release
 cd "$tarvel_root"
-ctest --preset release </dev/null
+ctest --preset release --parallel "$(tarvel_jobs)" </dev/null
