@@ -318,7 +318,8 @@ void ReportView::SaveAs() {
 
 bool ReportView::SaveTo(const QString& path) {
   const std::string_view bytes = Model().Lines().Original();
-  if (platform::ReplaceWholeFile(QFile::encodeName(path).toStdString(), bytes)) return true;
+  const std::string name = QFile::encodeName(path).toStdString();
+  if (write_file_ ? write_file_(name, bytes) : platform::ReplaceWholeFile(name, bytes)) return true;
   QMessageBox::warning(window(), tr("Save As"), tr("The report could not be saved as %1.").arg(path));
   return false;
 }
