@@ -1,6 +1,7 @@
 #include "app/window_start.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <utility>
@@ -69,12 +70,15 @@ extern "C" __attribute__((visibility("default"))) int TarvelWindowPart(const Tar
   if (program == nullptr || program->version != TARVEL_WINDOW_SEAM_VERSION || program->size < sizeof(TarvelProgramCalls)) {
     return 0;
   }
+  // Read whole, once: from here on the part holds the calls of its own version.
+  TarvelProgramCalls calls;
+  std::memcpy(&calls, program, sizeof calls);
   try {
     // First of all: even looking for a display may make Qt speak.
     qInstallMessageHandler(DropQtMessage);
     QtPlatformChoice qt_platform = ChooseQtPlatform();
     if (!qt_platform.name) return 0;
-    ShowWindow(*program, std::move(qt_platform));
+    ShowWindow(calls, std::move(qt_platform));
     return 1;
   } catch (...) {
     // Nothing of ours reaches the program's frames: the window was tried, and what was
