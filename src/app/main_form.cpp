@@ -75,7 +75,7 @@ TMainForm::TMainForm(const TarvelProgramCalls& program, QWidget* parent) : QWidg
           },
       .show_report = [](void* window, TarvelReport report) { Absorbed([&] { Form(window).ShowReport(report); }); },
       .set_busy = [](void* window, int on) { Absorbed([&] { Form(window).SetBusy(on != 0); }); },
-      .end = [](void* window) { Form(window).End(); },
+      .end = [](void* window) { Absorbed([&] { Form(window).End(); }); },
       .outer_bounds =
           [](void* window, int bounds[4]) {
             Absorbed([&] {
