@@ -8,7 +8,7 @@
 
 void AddCopyAsCommand(QWidget* view, std::function<std::string()> command) {
   auto* action = new QAction(QObject::tr("Copy as co&mmand"), view);
-  action->setObjectName("CopyAsCommand");
+  action->setObjectName(kCopyAsCommandAction);
   action->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
   // Window-wide: also while Exit has the focus, as it has at start.
   action->setShortcutContext(Qt::WindowShortcut);

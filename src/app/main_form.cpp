@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -22,6 +23,7 @@
 #include "app/copy_as_command.h"
 #include "app/frame_placement.h"
 #include "app/report_view.h"
+#include "platform/spill_store.h"
 #include "tarvel_version.h"
 #include "view/window_policy.h"
 
@@ -45,9 +47,51 @@ QFont ReportFont() {
   return font;
 }
 
+TMainForm& Form(void* window) { return *static_cast<TMainForm*>(window); }
+
+// The program calls these from its own frames, which no exception of this library may reach.
+template <typename Call>
+void Absorbed(const Call& call) {
+  try {
+    call();
+  } catch (...) {
+  }
+}
+
 }  // namespace
 
-TMainForm::TMainForm(ReportSession& session, QWidget* parent) : QWidget(parent), session_(session) {
+TMainForm::TMainForm(const TarvelProgramCalls& program, QWidget* parent) : QWidget(parent), program_(program) {
+  window_calls_ = TarvelWindowCalls{
+      .version = TARVEL_WINDOW_SEAM_VERSION,
+      .size = sizeof(TarvelWindowCalls),
+      .window = this,
+      .post =
+          [](void* window, void (*run)(void*), void (*drop)(void*), void* task) {
+            try {
+              Form(window).Post(run, drop, task);
+            } catch (...) {
+              drop(task);
+            }
+          },
+      .show_report = [](void* window, TarvelReport report) { Absorbed([&] { Form(window).ShowReport(report); }); },
+      .set_busy = [](void* window, int on) { Absorbed([&] { Form(window).SetBusy(on != 0); }); },
+      .end = [](void* window) { Absorbed([&] { Form(window).End(); }); },
+      .outer_bounds =
+          [](void* window, int bounds[4]) {
+            Absorbed([&] {
+              const TWindowBounds outer = Form(window).OuterBounds();
+              bounds[0] = outer.Left;
+              bounds[1] = outer.Top;
+              bounds[2] = outer.Width;
+              bounds[3] = outer.Height;
+            });
+          },
+      .show_status =
+          [](void* window, const char* line, size_t size) { Absorbed([&] { Form(window).ShowStatus({line, size}); }); }};
+  int bounds[4] = {};
+  program_.requested_bounds(program_.session, bounds);
+  requested_ = {bounds[0], bounds[1], bounds[2], bounds[3]};
+
   setObjectName("MainForm");
   setWindowIcon(QIcon(":/tarvel.png"));
   setWindowTitle(kCaption);
@@ -91,22 +135,31 @@ TMainForm::TMainForm(ReportSession& session, QWidget* parent) : QWidget(parent),
   connect(B_Exit, &QPushButton::clicked, this, &QWidget::close);
   // Alt+X comes from the button's accelerator; with Shift held it still means Exit.
   new QShortcut(QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_X), this, B_Exit, &QPushButton::click);
-  connect(StartTimer, &QTimer::timeout, this, [this] { session_.Start(*this); });
+  connect(StartTimer, &QTimer::timeout, this, [this] { program_.start(program_.session, &window_calls_); });
 
   // Never so small that Exit or the rows above it are cut.
   setMinimumSize(minimumSizeHint().expandedTo(QSize(form::kLeastClientWidth, form::kLeastClientHeight)));
   // The placement itself waits for the first showing, when the frame can be learnt.
   resize(RequestedSize());
-  AddCopyAsCommand(LogMemo, [this] { return session_.LaunchCommand(); });
+  AddCopyAsCommand(LogMemo, [this] {
+    std::string line;
+    program_.launch_command(
+        program_.session,
+        [](void* to, const char* bytes, size_t size) { static_cast<std::string*>(to)->assign(bytes, size); }, &line);
+    return line;
+  });
+  // Saved by the program, whose temporary files are listed for its end.
+  LogMemo->SetFileWriter([this](const std::string& path, std::string_view bytes) {
+    return program_.save_file(program_.session, path.data(), path.size(), bytes.data(), bytes.size()) != 0;
+  });
 }
 
 QSize TMainForm::RequestedSize() const {
-  const TWindowBounds& requested = session_.RequestedBounds();
-  return QSize(requested.Width, requested.Height).expandedTo(minimumSize());
+  return QSize(requested_.Width, requested_.Height).expandedTo(minimumSize());
 }
 
 TMainForm::~TMainForm() {
-  session_.Detach();
+  program_.detach(program_.session);
   SetBusy(false);
 }
 
@@ -146,22 +199,36 @@ void TMainForm::PlaceAtFirstShow() {
   PlaceByOuterBounds(this, QRect(outer.Left, outer.Top, outer.Width, outer.Height));
 }
 
-void TMainForm::Post(std::function<void()> task) {
+void TMainForm::Post(void (*run)(void* task), void (*drop)(void* task), void* task) {
+  // Run once, or dropped once when the queue goes unrun (the window destroyed first).
+  struct Queued {
+    Queued(void (*r)(void*), void (*d)(void*), void* t) : run(r), drop(d), task(t) {}
+    Queued(const Queued&) = delete;
+    Queued& operator=(const Queued&) = delete;
+    ~Queued() {
+      if (task != nullptr) drop(task);
+    }
+    void (*run)(void*);
+    void (*drop)(void*);
+    void* task;
+  };
+  auto queued = std::make_shared<Queued>(run, drop, task);
   // Queued to this object: a task still waiting when the window is destroyed goes with it.
   QMetaObject::invokeMethod(
       this,
-      [task = std::move(task)] {
-        try {
-          task();
-        } catch (...) {
-          // The view keeps what it had; the run goes on with its files.
-        }
+      [queued] {
+        void* held = std::exchange(queued->task, nullptr);
+        if (held != nullptr) queued->run(held);
       },
       Qt::QueuedConnection);
 }
 
-void TMainForm::ShowReport(ReportBytes report) {
-  LogMemo->SetReport(std::move(report.keeper), report.bytes, std::move(report.value_breaks));
+void TMainForm::ShowReport(const TarvelReport& report) {
+  // The program's bytes, held through its own calls; pages go back through them too.
+  std::shared_ptr<const void> owner(report.keeper,
+                                    platform::ForeignKeeper{report.keeper, report.release, report.release_pages});
+  std::vector<size_t> value_breaks(report.value_breaks, report.value_breaks + report.value_break_count);
+  LogMemo->SetReport(std::move(owner), std::string_view(report.bytes, report.size), std::move(value_breaks));
 }
 
 void TMainForm::SetBusy(bool on) {
@@ -182,7 +249,7 @@ TWindowBounds TMainForm::OuterBounds() const {
   return {outer.x(), outer.y(), outer.width(), outer.height()};
 }
 
-void TMainForm::ShowStatus(const std::string& line) {
+void TMainForm::ShowStatus(std::string_view line) {
   if (StatusLine == nullptr) {
     StatusLine = new QLabel(Panel1);
     StatusLine->setObjectName("StatusLine");
@@ -218,7 +285,7 @@ void TMainForm::ShowStatus(const std::string& line) {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
-  session_.Closing(*this);
+  program_.closing(program_.session);
   event->accept();
 }
 

@@ -1,33 +1,44 @@
 // The main window: the report view and the Exit button, laid out and connected; the report
-// itself comes from the session it shows.
+// itself comes from the session it shows, through the program's table of calls.
 #pragma once
 
+#include <memory>
+#include <string_view>
+
+#include <QString>
 #include <QWidget>
 
-#include "app/report_session.h"
+#include "app/window_part.h"
+#include "config/window_bounds.h"
 
 class QFrame;
 class QLabel;
 class QPushButton;
 class QTimer;
 class ReportView;
+class ReportSession;
+class SessionWindowCalls;
 
 /// Built at construction, sized as the session's settings ask, placed at its first showing;
 /// StartTimer's single tick after that starts the session's run. Closing it stores its
 /// placement through the session. Components carry their names as object names.
-class TMainForm : public QWidget, public ReportShell {
+class TMainForm : public QWidget {
   Q_OBJECT
 
  public:
+  /// Over the program's calls, which outlive the form.
+  explicit TMainForm(const TarvelProgramCalls& program, QWidget* parent = nullptr);
+  /// Over session in this process, through the same calls as the program's (not in the part).
   explicit TMainForm(ReportSession& session, QWidget* parent = nullptr);
   ~TMainForm() override;
 
-  void Post(std::function<void()> task) override;
-  void ShowReport(ReportBytes report) override;
-  void SetBusy(bool on) override;
-  void End() override;
-  TWindowBounds OuterBounds() const override;
-  void ShowStatus(const std::string& line) override;
+  // What the session asks of the window (TarvelWindowCalls).
+  void Post(void (*run)(void* task), void (*drop)(void* task), void* task);
+  void ShowReport(const TarvelReport& report);
+  void SetBusy(bool on);
+  void End();
+  TWindowBounds OuterBounds() const;
+  void ShowStatus(std::string_view line);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -35,10 +46,14 @@ class TMainForm : public QWidget, public ReportShell {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  TMainForm(std::shared_ptr<SessionWindowCalls> calls, QWidget* parent);
   void PlaceAtFirstShow();
   QSize RequestedSize() const;
 
-  ReportSession& session_;
+  std::shared_ptr<const void> owned_calls_;  // the calls over an in-process session
+  TarvelProgramCalls program_;
+  TarvelWindowCalls window_calls_;
+  TWindowBounds requested_;
   QFrame* Panel1 = nullptr;
   QPushButton* B_Exit = nullptr;
   QLabel* StatusLine = nullptr;  // made at the first status, beside Exit

@@ -30,6 +30,7 @@
 #include <QToolButton>
 #include <QWheelEvent>
 
+#include "app/copy_as_command.h"
 #include "app/report_view_accessible.h"
 #include "platform/file_io.h"
 
@@ -154,6 +155,18 @@ class ReportView::Host : public view::ViewHost {
     }
   }
   void TextEdited() override {}
+  // The window's action, given to the view with AddCopyAsCommand: its menu entry and its
+  // shortcut are one action.
+  bool CommandOffered() const override { return CommandAction() != nullptr; }
+  void CopyCommand() override {
+    if (QAction* action = CommandAction()) action->trigger();
+  }
+  QAction* CommandAction() const {
+    for (QAction* action : view_->actions()) {
+      if (action->objectName() == QLatin1String(kCopyAsCommandAction)) return action;
+    }
+    return nullptr;
+  }
   void ShowFind(bool open) override {
     QLineEdit* field = view_->find_field_;
     view_->escape_->setEnabled(open);
@@ -318,7 +331,8 @@ void ReportView::SaveAs() {
 
 bool ReportView::SaveTo(const QString& path) {
   const std::string_view bytes = Model().Lines().Original();
-  if (platform::ReplaceWholeFile(QFile::encodeName(path).toStdString(), bytes)) return true;
+  const std::string name = QFile::encodeName(path).toStdString();
+  if (write_file_ ? write_file_(name, bytes) : platform::ReplaceWholeFile(name, bytes)) return true;
   QMessageBox::warning(window(), tr("Save As"), tr("The report could not be saved as %1.").arg(path));
   return false;
 }
@@ -603,12 +617,10 @@ void ReportView::contextMenuEvent(QContextMenuEvent* event) {
         case view::MenuCommand::kSaveAs:
           action->setShortcut(QKeySequence::Save);
           break;
+        case view::MenuCommand::kCopyCommand:
+          action->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+          break;
       }
-    }
-    // Actions the window gives the view (QWidget::addAction) follow its own.
-    if (!actions().isEmpty()) {
-      menu.addSeparator();
-      menu.addActions(actions());
     }
     QPoint at = event->globalPos();
     if (event->reason() == QContextMenuEvent::Keyboard) {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -87,6 +88,10 @@ class ReportView : public QAbstractScrollArea {
   /// Writes the report's original bytes (not the edits, not the text as shown) to path,
   /// whole or not at all; a failure is said in a message box. True when written.
   bool SaveTo(const QString& path);
+  /// What SaveTo writes with: platform::ReplaceWholeFile unless set (the program's own, from
+  /// the window's part, which keeps no temporary files of its own).
+  using FileWriter = std::function<bool(const std::string& path, std::string_view bytes)>;
+  void SetFileWriter(FileWriter write) { write_file_ = std::move(write); }
 
  protected:
   bool event(QEvent* event) override;
@@ -109,6 +114,7 @@ class ReportView : public QAbstractScrollArea {
 
  private:
   std::function<QString(QWidget* parent)> ask_save_name_;
+  FileWriter write_file_;
   class Host;
   class PrimarySelection;
 

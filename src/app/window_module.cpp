@@ -2,7 +2,8 @@
 
 #include <string_view>
 
-#include "app/window_start.h"
+#include "app/window_calls.h"
+#include "app/window_part.h"
 #include "platform/embedded_library.h"
 #include "platform/variables.h"
 
@@ -35,6 +36,8 @@ bool ShowWindowIfDisplayed(ReportSession& session, const char* program) {
   const std::string_view image(tarvel_window_image_begin,
                                static_cast<size_t>(tarvel_window_image_end - tarvel_window_image_begin));
   void* library = platform::LoadEmbeddedLibrary(image, "tarvel-window");
-  const auto show = reinterpret_cast<ShowWindowEntry>(platform::EmbeddedLibrarySymbol(library, kShowWindowEntry));
-  return show != nullptr && show(session, program);
+  const auto show = reinterpret_cast<TarvelWindowEntry>(platform::EmbeddedLibrarySymbol(library, TARVEL_WINDOW_ENTRY));
+  if (show == nullptr) return false;
+  const SessionWindowCalls calls(session, program);
+  return show(&calls.Calls()) != 0;
 }

@@ -1,6 +1,7 @@
 #include "app/window_start.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <utility>
@@ -8,7 +9,6 @@
 #include <QApplication>
 
 #include "app/display_probe.h"
-#include "app/headless.h"
 #include "app/main_form.h"
 #include "app/qt_environment.h"
 #include "platform/display_server.h"
@@ -20,8 +20,8 @@ namespace {
 char* qt_argv[2] = {nullptr, nullptr};
 int qt_argc = 1;
 
-// The session while Qt runs; none once the window is gone.
-ReportSession* g_windowed_session = nullptr;
+// The program's calls while Qt runs; none once the window is gone.
+const TarvelProgramCalls* g_windowed_program = nullptr;
 
 void CarryOnWithoutDisplay();
 
@@ -36,27 +36,27 @@ void DropQtMessage(QtMsgType type, const QMessageLogContext&, const QString&) {
 // Nothing of the report needs the display: it is delivered without the window, and the exit
 // code stays 0.
 void CarryOnWithoutDisplay() {
-  ReportSession* session = g_windowed_session;
-  if (session == nullptr) return;
-  g_windowed_session = nullptr;
-  RunHeadless(*session);  // only when no run had started yet
-  session->FinishWithoutWindow();
+  const TarvelProgramCalls* program = g_windowed_program;
+  if (program == nullptr) return;
+  g_windowed_program = nullptr;
+  program->finish_without_window(program->session);
+  std::_Exit(0);  // not reached: the program ends the process itself
 }
 
-void ShowWindow(ReportSession& session, QtPlatformChoice platform_choice, const char* program) {
+void ShowWindow(const TarvelProgramCalls& program, QtPlatformChoice platform_choice) {
   PrepareQtEnvironment(*platform_choice.name);
-  static std::string program_name = program != nullptr ? program : "tarvel";
+  static std::string program_name = program.program != nullptr ? program.program : "tarvel";
   qt_argv[0] = program_name.data();
   struct Windowed {
-    explicit Windowed(ReportSession& s) { g_windowed_session = &s; }
-    ~Windowed() { g_windowed_session = nullptr; }
-  } windowed(session);
+    explicit Windowed(const TarvelProgramCalls& p) { g_windowed_program = &p; }
+    ~Windowed() { g_windowed_program = nullptr; }
+  } windowed(program);
   std::atexit(CarryOnWithoutDisplay);
   QApplication application(qt_argc, qt_argv);
   // Qt's own connection is made: the display check's may go now without the server resetting.
   platform_choice.hold.Release();
   platform::QuietLostXConnection();
-  TMainForm MainForm(session);
+  TMainForm MainForm(program);
   // Once more, so that it runs before what Qt itself left to be done at exit.
   std::atexit(CarryOnWithoutDisplay);
   MainForm.show();
@@ -65,11 +65,24 @@ void ShowWindow(ReportSession& session, QtPlatformChoice platform_choice, const 
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) bool TarvelShowWindow(ReportSession& session, const char* program) {
-  // First of all: even looking for a display may make Qt speak.
-  qInstallMessageHandler(DropQtMessage);
-  QtPlatformChoice qt_platform = ChooseQtPlatform();
-  if (!qt_platform.name) return false;
-  ShowWindow(session, std::move(qt_platform), program);
-  return true;
+extern "C" __attribute__((visibility("default"))) int TarvelWindowPart(const TarvelProgramCalls* program) {
+  // A table of another version or cut short is never read beyond its size.
+  if (program == nullptr || program->version != TARVEL_WINDOW_SEAM_VERSION || program->size < sizeof(TarvelProgramCalls)) {
+    return 0;
+  }
+  // Read whole, once: from here on the part holds the calls of its own version.
+  TarvelProgramCalls calls;
+  std::memcpy(&calls, program, sizeof calls);
+  try {
+    // First of all: even looking for a display may make Qt speak.
+    qInstallMessageHandler(DropQtMessage);
+    QtPlatformChoice qt_platform = ChooseQtPlatform();
+    if (!qt_platform.name) return 0;
+    ShowWindow(calls, std::move(qt_platform));
+    return 1;
+  } catch (...) {
+    // Nothing of ours reaches the program's frames: the window was tried, and what was
+    // reported so far stands, as the program's end then finds it.
+    return 1;
+  }
 }

@@ -2,12 +2,9 @@
 // once a display may be there, so that a start without one never pays for loading it.
 #pragma once
 
-#include "app/report_session.h"
+#include "app/window_part.h"
 
-/// The entry the program looks up by this name in the loaded part.
-inline constexpr char kShowWindowEntry[] = "TarvelShowWindow";
-using ShowWindowEntry = bool (*)(ReportSession& session, const char* program);
-
-/// Shows session's report in the window when a display answers, and returns once the window
-/// is gone (true); returns false at once, having changed nothing, when none answers.
-extern "C" bool TarvelShowWindow(ReportSession& session, const char* program);
+/// The part's entry (TARVEL_WINDOW_ENTRY): shows the report of program's session in the window
+/// when a display answers, and returns 1 once the window is gone; returns 0 at once, having
+/// changed nothing, when none answers or program is not a table of this version.
+extern "C" int TarvelWindowPart(const TarvelProgramCalls* program);

@@ -5,15 +5,7 @@
 #include <string>
 #include <string_view>
 
-/// A window's outer bounds in screen pixels.
-struct TWindowBounds {
-  int Left = 0;
-  int Top = 0;
-  int Width = 0;
-  int Height = 0;
-
-  bool operator==(const TWindowBounds&) const = default;
-};
+#include "config/window_bounds.h"
 
 /// The stored placement in the settings file at path: each of Top, Left, Height and Width
 /// read as an integer, falling back to its member of defaults when missing or not a number.

@@ -11,6 +11,9 @@
 namespace platform {
 
 void ReleaseMappedPages(const std::shared_ptr<const void>& keeper, std::string_view part) {
+  if (const ForeignKeeper* foreign = std::get_deleter<ForeignKeeper>(keeper)) {
+    return foreign->release_pages(foreign->handle, part.data(), part.size());
+  }
   const FileMapping* mapping = std::get_deleter<FileMapping>(keeper);
   if (mapping == nullptr) return;
   static const uintptr_t page = PageSize();

@@ -52,9 +52,19 @@ class SpillStore {
   bool file_refused_ = false;  // a file could not be made: memory from then on
 };
 
+/// A keeper's deleter for bytes that another module keeps (the program's report, held in the
+/// window's part): letting go and giving pages back are that module's own calls.
+struct ForeignKeeper {
+  void* handle;
+  void (*release)(void* handle);
+  void (*release_pages)(void* handle, const char* at, size_t size);
+  void operator()(const void*) const { release(handle); }
+};
+
 /// Takes the whole pages of part out of this process's resident memory where keeper is a
 /// mapping made by MapFile (the file still holds them, and they come back when read again);
-/// does nothing where keeper holds bytes in memory, which would be lost.
+/// does nothing where keeper holds bytes in memory, which would be lost. A ForeignKeeper's
+/// module is asked to do the same.
 void ReleaseMappedPages(const std::shared_ptr<const void>& keeper, std::string_view part);
 
 }  // namespace platform

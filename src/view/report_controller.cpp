@@ -446,12 +446,14 @@ void ReportController::PasteAt(int x, int y, std::string_view utf8) {
 
 // --- menu and assistive technology --------------------------------------------------------------
 
-std::array<MenuItem, kMenuItems> ReportController::MenuItems() const {
-  return {{{MenuCommand::kCopy, "&Copy", model_.HasSelection(), false},
-           {MenuCommand::kPaste, "&Paste", host_.ClipboardHasText(), false},
-           {MenuCommand::kSelectAll, "Select &All", true, true},
-           {MenuCommand::kFind, "&Find...", true, true},
-           {MenuCommand::kSaveAs, "&Save As...", true, false}}};
+std::vector<MenuItem> ReportController::MenuItems() const {
+  std::vector<MenuItem> items{{MenuCommand::kCopy, "&Copy", model_.HasSelection(), false},
+                              {MenuCommand::kPaste, "&Paste", host_.ClipboardHasText(), false},
+                              {MenuCommand::kSelectAll, "Select &All", true, true},
+                              {MenuCommand::kFind, "&Find...", true, true},
+                              {MenuCommand::kSaveAs, "&Save As...", true, false}};
+  if (host_.CommandOffered()) items.push_back({MenuCommand::kCopyCommand, "Copy as co&mmand", true, true});
+  return items;
 }
 
 void ReportController::Choose(MenuCommand command) {
@@ -466,6 +468,9 @@ void ReportController::Choose(MenuCommand command) {
       return OpenFind();
     case MenuCommand::kSaveAs:
       return host_.SaveAs();
+    case MenuCommand::kCopyCommand:
+      if (host_.CommandOffered()) host_.CopyCommand();
+      return;
   }
 }
 

@@ -78,6 +78,10 @@ class ViewHost {
   virtual void FindEnded(bool /*found*/) {}
   /// Asks for a file name and writes the report's original bytes there (see ReportModel).
   virtual void SaveAs() {}
+  /// Whether the window offers "Copy as command", and putting the launch's command on the
+  /// clipboard as the window's action does.
+  virtual bool CommandOffered() const { return false; }
+  virtual void CopyCommand() {}
 };
 
 /// A rectangle in the view's coordinates; empty (width 0) for a place not on screen.
@@ -101,9 +105,10 @@ enum class Key { kLeft, kRight, kUp, kDown, kPageUp, kPageDown, kHome, kEnd, kBa
 /// What the scroll bar's arrows, trough and ends ask for.
 enum class ScrollStep { kLineUp, kLineDown, kPageUp, kPageDown, kTop, kBottom };
 
-/// The view's own menu entries, in order; a separator stands before one with separated set.
-enum class MenuCommand { kCopy, kPaste, kSelectAll, kFind, kSaveAs };
-inline constexpr size_t kMenuItems = 5;
+/// The view's menu entries, in order; a separator stands before one with separated set. The
+/// last, Copy as command, is the window's, listed only where the host offers it.
+enum class MenuCommand { kCopy, kPaste, kSelectAll, kFind, kSaveAs, kCopyCommand };
+inline constexpr size_t kMenuItems = 6;
 struct MenuItem {
   MenuCommand command;
   std::string_view label;  // with '&' before the access key
@@ -205,7 +210,7 @@ class ReportController {
   /// Selects from anchor to cursor (kept within the text) and shows the cursor.
   void Select(Pos anchor, Pos cursor);
 
-  std::array<MenuItem, kMenuItems> MenuItems() const;
+  std::vector<MenuItem> MenuItems() const;
   /// Where a menu opened from the keyboard goes: under the caret, or inside the view's top left
   /// corner when the caret's row is scrolled away.
   std::pair<int, int> MenuPoint() const;

@@ -3,7 +3,7 @@
 // screen and frame, asks here, and applies the answer.
 #pragma once
 
-#include "config/window_pos.h"
+#include "config/window_bounds.h"
 
 namespace form {
 

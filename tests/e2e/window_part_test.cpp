@@ -4,8 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <poll.h>
 #include <sched.h>
 #include <string>
@@ -14,6 +20,8 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+#include "app/window_part.h"
 
 #include "support/expected_report.h"
 #include "support/program_run.h"
@@ -170,6 +178,61 @@ TEST(WindowPart, AStandInWithoutTheReportShownLoadsNoWindow) {
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(result.out, "a b\n");
   EXPECT_EQ(result.err.find("libQt6Widgets"), std::string::npos) << result.err.substr(0, 2000);
+}
+
+// The part's entry, loaded as the program loads it, takes only a table of its own version whose
+// size covers every call, and calls nothing of one it refuses; where no display answers it
+// returns at once, having called nothing either. Each table is made at exactly its stated size,
+// so that a read past it shows under the address sanitizer.
+TEST(WindowPart, EntryTakesOnlyATableItKnows) {
+  void* part = dlopen(TARVEL_WINDOW_PART, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(part, nullptr) << dlerror();
+  const auto entry = reinterpret_cast<TarvelWindowEntry>(dlsym(part, TARVEL_WINDOW_ENTRY));
+  ASSERT_NE(entry, nullptr);
+  static int calls = 0;
+  const TarvelProgramCalls full{
+      .version = TARVEL_WINDOW_SEAM_VERSION,
+      .size = sizeof(TarvelProgramCalls),
+      .session = nullptr,
+      .program = "tarvel",
+      .requested_bounds = [](void*, int*) { ++calls; },
+      .start = [](void*, const TarvelWindowCalls*) { ++calls; },
+      .closing = [](void*) { ++calls; },
+      .detach = [](void*) { ++calls; },
+      .finish_without_window = [](void*) { ++calls; },
+      .launch_command = [](void*, void (*)(void*, const char*, size_t), void*) { ++calls; },
+      .save_file = [](void*, const char*, size_t, const char*, size_t) { return ++calls, 0; }};
+  struct Case {
+    const char* name;
+    uint32_t version;
+    size_t size;
+  };
+  const Case cases[] = {
+      {"another version", TARVEL_WINDOW_SEAM_VERSION + 1, sizeof full},
+      {"an older, shorter table", TARVEL_WINDOW_SEAM_VERSION, offsetof(TarvelProgramCalls, save_file)},
+      {"its own, where no display answers", TARVEL_WINDOW_SEAM_VERSION, sizeof full},
+  };
+  const char* display = std::getenv("DISPLAY");
+  const std::optional<std::string> kept_display = display ? std::optional<std::string>(display) : std::nullopt;
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const std::optional<std::string> kept_wayland = wayland ? std::optional<std::string>(wayland) : std::nullopt;
+  setenv("DISPLAY", ":987", 1);
+  unsetenv("WAYLAND_DISPLAY");
+  EXPECT_EQ(entry(nullptr), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    calls = 0;
+    const std::unique_ptr<char[]> bytes(new char[c.size]);
+    std::memcpy(bytes.get(), &full, c.size);
+    auto* table = reinterpret_cast<TarvelProgramCalls*>(bytes.get());
+    table->version = c.version;
+    table->size = static_cast<uint32_t>(c.size);
+    EXPECT_EQ(entry(table), 0);
+    EXPECT_EQ(calls, 0);
+  }
+  if (kept_display) setenv("DISPLAY", kept_display->c_str(), 1);
+  else unsetenv("DISPLAY");
+  if (kept_wayland) setenv("WAYLAND_DISPLAY", kept_wayland->c_str(), 1);
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QMenu>
 #include <QMimeData>
+#include <QTimer>
 #include <QtTest>
 
 #include "app/copy_as_command.h"
@@ -53,6 +55,55 @@ class CopyAsCommandTest : public QObject {
     } else {
       QCOMPARE(data->data("text/plain"), command);
     }
+  }
+
+  // The view's menu as it opens: each entry's text, shortcut and state, separators as "-".
+  // Copy as command comes last, after a separator, only when the window gave it.
+  void MenuListsTheCommandLastWhenGiven_data() {
+    QTest::addColumn<bool>("given");
+    QTest::addColumn<QStringList>("entries");
+    const QStringList own = {"&Copy\tCtrl+C off", "&Paste\tCtrl+V on", "-", "Select &All\tCtrl+A on", "-",
+                             "&Find...\tCtrl+F on", "&Save As...\tCtrl+S on"};
+    QTest::newRow("without a command") << false << own;
+    QTest::newRow("with a command") << true << (own + QStringList{"-", "Copy as co&mmand\tCtrl+Shift+C on"});
+  }
+
+  void MenuListsTheCommandLastWhenGiven() {
+    QFETCH(bool, given);
+    QFETCH(QStringList, entries);
+    ReportView view;
+    view.SetReport("abc");
+    int made = 0;
+    if (given) {
+      AddCopyAsCommand(&view, [&made] {
+        ++made;
+        return std::string("cmd");
+      });
+    }
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QApplication::clipboard()->setText("on the clipboard");
+    QStringList seen;
+    bool chose = false;
+    // The menu runs a loop of its own: read it, then choose its last entry from inside.
+    QTimer::singleShot(0, &view, [&] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (menu == nullptr) return;
+      for (QAction* action : menu->actions()) {
+        seen << (action->isSeparator() ? QString("-")
+                                       : action->text() + "\t" + action->shortcut().toString() +
+                                             (action->isEnabled() ? " on" : " off"));
+      }
+      if (given) {
+        chose = true;
+        menu->actions().last()->trigger();
+      }
+      menu->close();
+    });
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5));
+    QApplication::sendEvent(view.viewport(), &event);
+    QCOMPARE(seen, entries);
+    QCOMPARE(made, chose ? 1 : 0);
   }
 };
 

@@ -77,6 +77,9 @@ struct FakeHost : view::ViewHost {
   void ShowFind(bool open) override { Log(open ? "open" : "close"); }
   void FindEnded(bool found) override { Log(found ? "found" : "none"); }
   void SaveAs() override { Log("save"); }
+  bool CommandOffered() const override { return command_offered; }
+  void CopyCommand() override { Log("command"); }
+  bool command_offered = false;
   void Log(const char* what) { log += (log.empty() ? "" : " ") + std::string(what); }
 };
 
@@ -400,6 +403,23 @@ TEST(ReportController, MenuItemsAndTheirState) {
   f.controller.Choose(view::MenuCommand::kSaveAs);
   EXPECT_EQ(f.host.log, "open save");
   EXPECT_EQ(f.controller.FindText(), "abc");  // the selection, all of one short line
+}
+
+// Copy as command, the window's entry: last, after a separator, and only where the window
+// offers it; choosing it is the window's action.
+TEST(ReportController, CopyAsCommandListedLastWhereOffered) {
+  for (const bool offered : {false, true}) {
+    SCOPED_TRACE(offered ? "offered" : "not offered");
+    Fixture f("abc");
+    f.host.command_offered = offered;
+    const auto items = f.controller.MenuItems();
+    ASSERT_EQ(items.size(), offered ? view::kMenuItems : view::kMenuItems - 1);
+    EXPECT_EQ(items.back().label, offered ? "Copy as co&mmand" : "&Save As...");
+    EXPECT_EQ(items.back().separated, offered);
+    EXPECT_TRUE(items.back().enabled);
+    f.controller.Choose(view::MenuCommand::kCopyCommand);
+    EXPECT_EQ(f.host.log, offered ? "command" : "");
+  }
 }
 
 // What a paint shows: each segment on screen with its selected units and the cursor's unit.

@@ -25,8 +25,7 @@ namespace {
 
 constexpr UINT_PTR kIndexTimer = 1;
 constexpr UINT_PTR kDragTimer = 2;
-// Menu entries: the view's own are their view::MenuCommand plus one.
-constexpr UINT kCopyCommand = 100;
+// Menu entries are their view::MenuCommand plus one.
 
 // The paragraph's direction, as the bidirectional algorithm finds it: its first strong letter.
 bool RightToLeft(const std::u16string& text) {
@@ -211,12 +210,13 @@ class ReportViewWin32 : public view::ViewHost {
     if (!found) MessageBeep(MB_OK);
   }
   void SaveAs() override;
+  bool CommandOffered() const override { return static_cast<bool>(command_); }
+  void CopyCommand() override;
 
  private:
   void Relayout();
   void ResizeBuffer(int width, int height);
   void UpdateCaret();
-  void CopyCommand();
   std::wstring OfferedText() const;
 
   void Paint();
@@ -715,7 +715,8 @@ void ReportViewWin32::ContextMenu(LPARAM at) {
   }
   HMENU menu = CreatePopupMenu();
   if (menu == nullptr) return;
-  static constexpr const wchar_t* kShortcuts[] = {L"\tCtrl+C", L"\tCtrl+V", L"\tCtrl+A", L"\tCtrl+F", L"\tCtrl+S"};
+  static constexpr const wchar_t* kShortcuts[] = {L"\tCtrl+C", L"\tCtrl+V", L"\tCtrl+A",
+                                                  L"\tCtrl+F", L"\tCtrl+S", L"\tCtrl+Shift+C"};
   static_assert(std::size(kShortcuts) == view::kMenuItems);
   for (const view::MenuItem& item : controller_.MenuItems()) {
     if (item.separated) AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
@@ -723,13 +724,8 @@ void ReportViewWin32::ContextMenu(LPARAM at) {
     const std::wstring label = std::wstring(item.label.begin(), item.label.end()) + kShortcuts[index];
     AppendMenuW(menu, MF_STRING | (item.enabled ? 0 : MF_GRAYED), index + 1, label.c_str());
   }
-  if (command_) {
-    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-    AppendMenuW(menu, MF_STRING, kCopyCommand, L"Copy as co&mmand\tCtrl+Shift+C");
-  }
   const UINT chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, point.x, point.y, 0, window_, nullptr);
   DestroyMenu(menu);
-  if (chosen == kCopyCommand) return CopyCommand();
   if (chosen >= 1 && chosen <= view::kMenuItems) controller_.Choose(static_cast<view::MenuCommand>(chosen - 1));
 }
 
