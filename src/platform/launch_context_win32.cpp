@@ -1,8 +1,15 @@
 #include "platform/launch_context.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 #include <windows.h>
+
+#include "platform/environment.h"
 
 #include "platform/launch_capture_win32.h"
 #include "platform/owned_handle_win32.h"
@@ -334,8 +341,96 @@ std::string LaunchTerminal(const ProcessLaunch& launch) {
   return launch.context && launch.context->console == "attached" ? "console" : std::string();
 }
 
+namespace {
+
+std::wstring WideOfAnsi(std::string_view text) {
+  if (text.empty() || text.size() > INT_MAX) return {};
+  const int length = static_cast<int>(text.size());
+  std::wstring wide(static_cast<size_t>(length), L'\0');
+  const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), length, wide.data(), length);
+  wide.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  return wide;
+}
+
+struct FileIdentity {
+  DWORD volume = 0, high = 0, low = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// The file a name leads to (not a folder); nullopt when none can be opened there.
+std::optional<FileIdentity> IdentityOf(const std::wstring& path) {
+  if (path.empty()) return std::nullopt;
+  HANDLE file = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION info {};
+  const bool known = GetFileInformationByHandle(file, &info) != 0;
+  CloseHandle(file);
+  if (!known || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return std::nullopt;
+  return FileIdentity{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+}
+
+std::vector<std::string> SplitList(std::string_view list) {
+  std::vector<std::string> items;
+  size_t begin = 0;
+  while (begin <= list.size()) {
+    const size_t end = std::min(list.find(';', begin), list.size());
+    std::string item(list.substr(begin, end - begin));
+    if (item.size() >= 2 && item.front() == '"' && item.back() == '"') item = item.substr(1, item.size() - 2);
+    if (!item.empty()) items.push_back(std::move(item));
+    begin = end + 1;
+  }
+  return items;
+}
+
+// Whether cmd, in directory with the launch's PATH and PATHEXT, runs this very program by word:
+// the current folder first, then PATH's folders, a name without an extension with each of
+// PATHEXT's; the first file found is the one cmd runs.
+bool CmdFindsThisProgram(std::string_view word, const std::string& directory, const ProcessStart& start) {
+  std::string name(word);
+  if (!name.empty() && name.front() == '"') name = name.substr(1, name.size() > 1 && name.back() == '"' ? name.size() - 2 : std::string::npos);
+  if (name.empty()) return false;
+  std::wstring self(32768, L'\0');
+  const DWORD length = GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size()));
+  if (length == 0 || length >= self.size()) return false;
+  self.resize(length);
+  const std::optional<FileIdentity> own = IdentityOf(self);
+  if (!own) return false;
+  const auto folder_of = [](std::string folder) {
+    if (!folder.empty() && folder.back() != '\\' && folder.back() != '/') folder += '\\';
+    return folder;
+  };
+  std::vector<std::string> candidates;
+  if (name.find_first_of("\\/:") != std::string::npos) {
+    const bool absolute = name.starts_with("\\\\") || (name.size() > 1 && name[1] == ':');
+    candidates.push_back(absolute ? name : folder_of(directory) + name);
+  } else {
+    candidates.push_back(folder_of(directory) + name);
+    const std::optional<std::string> path = EnvironmentValue(start.environment, "PATH");
+    for (const std::string& folder : SplitList(path.value_or(""))) candidates.push_back(folder_of(folder) + name);
+  }
+  const size_t last = name.find_last_of("\\/:");
+  const bool has_extension = name.find('.', last == std::string::npos ? 0 : last + 1) != std::string::npos;
+  std::vector<std::string> extensions{""};
+  if (!has_extension) {
+    const std::optional<std::string> listed = EnvironmentValue(start.environment, "PATHEXT");
+    extensions = SplitList(listed.value_or(".COM;.EXE;.BAT;.CMD;.VBS;.VBE;.JS;.JSE;.WSF;.WSH;.MSC"));
+  }
+  for (const std::string& candidate : candidates) {
+    for (const std::string& extension : extensions) {
+      if (const std::optional<FileIdentity> found = IdentityOf(WideOfAnsi(candidate + extension))) return *found == *own;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 std::string LaunchCommandForShell(const ProcessLaunch& launch) {
-  return text::CmdCommand(LaunchDirectory(launch), launch.start.raw_command_line);
+  const std::string directory = LaunchDirectory(launch);
+  const std::string& raw = launch.start.raw_command_line;
+  const std::string program = launch.start.params.empty() ? std::string() : launch.start.params[0];
+  return text::CmdCommand(directory, raw, program, CmdFindsThisProgram(text::CmdProgramWord(raw), directory, launch.start));
 }
 
 }  // namespace platform

@@ -10,6 +10,7 @@
 #include "launcher_win32.h"
 #include "program_folder_win32.h"
 #include "platform/file_io.h"
+#include "platform/launch_context.h"
 #include "platform/process_start.h"
 #include "platform/stdin_reader.h"
 #include "text/extract_file_path.h"
@@ -146,6 +147,35 @@ TEST(StdInReader, ExpectsWhatADiskFileHoldsFromItsOffset) {
   EXPECT_EQ(ReadStdInFrom(file), std::optional<std::string>("a\r\nb\r\n"));
   CloseHandle(file);
   testing_support::RemoveFolder(folder);
+}
+
+// Copy as command for cmd starts the program that was launched: by the line's own word where
+// cmd finds this program by it (its full path here), else by its full path with a rem naming
+// the word (a name nothing answers to, or another program's, as cmd.exe on PATH is).
+TEST(CopyAsCommand, CmdKeepsTheWordOnlyWhereCmdFindsThisProgramByIt) {
+  platform::ProcessLaunch launch = platform::CaptureLaunch(0, nullptr);
+  char self[MAX_PATH * 4] = {};
+  ASSERT_GT(GetModuleFileNameA(nullptr, self, sizeof self), 0u);
+  launch.start.params = {self};
+  launch.start.environment = {"PATH=C:\\windows\\system32", "PATHEXT=.COM;.EXE"};
+  struct Case {
+    const char* name;
+    std::string line;
+    bool by_path;
+  };
+  const Case cases[] = {
+      {"its own full path, quoted", "\"" + std::string(self) + "\" a", false},
+      {"a name nothing answers to", "no-such-program-here a", true},
+      {"another program's name", "cmd a", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    launch.start.raw_command_line = c.line;
+    const std::string copied = platform::LaunchCommandForShell(launch);
+    const std::string by_path = "\"" + std::string(self) + "\" a & rem started as ";
+    EXPECT_EQ(copied.find(by_path) != std::string::npos, c.by_path) << copied;
+    EXPECT_EQ(copied.rfind("cd /d \"", 0), 0u) << copied;
+  }
 }
 
 }  // namespace
