@@ -7,6 +7,8 @@
 #include <utility>
 
 #include <QApplication>
+#include <QDir>
+#include <QStringList>
 
 #include "app/display_probe.h"
 #include "app/main_form.h"
@@ -43,8 +45,33 @@ void CarryOnWithoutDisplay() {
   std::_Exit(0);  // not reached: the program ends the process itself
 }
 
+// Without XDG_RUNTIME_DIR, Qt makes a folder of its own in the temporary folder
+// (runtime-<user>) and leaves it: one that this start made goes again at its end, when empty.
+class QtRuntimeFolder {
+ public:
+  QtRuntimeFolder() {
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) return;
+    watched_ = true;
+    before_ = QDir(QDir::tempPath()).entryList({QStringLiteral("runtime-*")}, QDir::Dirs | QDir::Hidden);
+  }
+  QtRuntimeFolder(const QtRuntimeFolder&) = delete;
+  QtRuntimeFolder& operator=(const QtRuntimeFolder&) = delete;
+  ~QtRuntimeFolder() {
+    if (!watched_) return;
+    const QStringList after = QDir(QDir::tempPath()).entryList({QStringLiteral("runtime-*")}, QDir::Dirs | QDir::Hidden);
+    for (const QString& name : after) {
+      if (!before_.contains(name)) QDir(QDir::tempPath()).rmdir(name);
+    }
+  }
+
+ private:
+  bool watched_ = false;
+  QStringList before_;
+};
+
 void ShowWindow(const TarvelProgramCalls& program, QtPlatformChoice platform_choice) {
   PrepareQtEnvironment(*platform_choice.name);
+  const QtRuntimeFolder runtime_folder;
   static std::string program_name = program.program != nullptr ? program.program : "tarvel";
   qt_argv[0] = program_name.data();
   struct Windowed {
