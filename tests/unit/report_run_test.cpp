@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -15,6 +16,45 @@
 #include "text/line_index.h"
 
 namespace {
+
+// Both faces of the run as a case wants them, each part it leaves empty taking nothing.
+struct FakeSinks final : ReportOutput, ReportScreen {
+  std::function<bool(const std::string& file_name, std::string_view text)> save_to_file;
+  std::function<void(std::string_view report)> write_stdout;
+  std::function<std::unique_ptr<ReportStore>(const std::string& file_name)> open_file;
+  std::function<std::unique_ptr<ReportStore>()> open_spill;
+  std::function<void(ReportBytes report)> show_text;
+  std::function<void(ReportBytes head)> show_head;
+  std::function<void(std::string line)> show_progress;
+  std::function<void(bool busy)> set_busy;
+  std::function<void()> terminate;
+
+  bool SaveToFile(const std::string& file_name, std::string_view text) override {
+    return save_to_file && save_to_file(file_name, text);
+  }
+  void WriteStdOut(std::string_view text) override {
+    if (write_stdout) write_stdout(text);
+  }
+  std::unique_ptr<ReportStore> OpenFile(const std::string& file_name) override {
+    return open_file ? open_file(file_name) : nullptr;
+  }
+  std::unique_ptr<ReportStore> OpenSpill() override { return open_spill ? open_spill() : nullptr; }
+  void ShowHead(ReportBytes head) override {
+    if (show_head) show_head(std::move(head));
+  }
+  void ShowProgress(std::string line) override {
+    if (show_progress) show_progress(std::move(line));
+  }
+  void ShowReport(ReportBytes report) override {
+    if (show_text) show_text(std::move(report));
+  }
+  void SetBusy(bool busy) override {
+    if (set_busy) set_busy(busy);
+  }
+  void Terminate() override {
+    if (terminate) terminate();
+  }
+};
 
 // A start with two parameters, two environment entries and two input lines, recording every
 // read and every delivery in the order the run makes them.
@@ -48,8 +88,8 @@ struct World : ReportSources {
     return {};
   }
 
-  ReportSinks Sinks() {
-    ReportSinks k;
+  FakeSinks Sinks() {
+    FakeSinks k;
     k.save_to_file = [this](const std::string& name, std::string_view text) {
       const std::string suffix = name.substr(name.size() - 8);
       events.push_back("save " + suffix);
@@ -107,7 +147,8 @@ TEST(ReportRun, ReadsAndDeliversInItsFixedOrder) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     World world;
-    RunReport(c.config, "/opt/t/20261215_061503_042", world.launch, world, world.Sinks(), {.settings_file = "/opt/t/Tarvel.ini"});
+    FakeSinks sinks = world.Sinks();
+    RunReport(c.config, "/opt/t/20261215_061503_042", world.launch, world, sinks, sinks, {.settings_file = "/opt/t/Tarvel.ini"});
     EXPECT_EQ(world.events, c.events);
     EXPECT_EQ(world.shown, c.config.LogToScreen ? kReport : "");
     EXPECT_EQ(world.out, c.config.LogToStdOut ? kReport : "");
@@ -129,12 +170,12 @@ TEST(ReportRun, ReadsAndDeliversInItsFixedOrder) {
 TEST(ReportRun, NamesEveryFileAfterThePrefix) {
   World world;
   std::vector<std::string> names;
-  ReportSinks sinks = world.Sinks();
+  FakeSinks sinks = world.Sinks();
   sinks.save_to_file = [&](const std::string& name, std::string_view) {
     names.push_back(name);
     return true;
   };
-  RunReport({true, true, true, true, true, true, true, true}, "/d/P", world.launch, world, sinks);
+  RunReport({true, true, true, true, true, true, true, true}, "/d/P", world.launch, world, sinks, sinks);
   EXPECT_EQ(names, (std::vector<std::string>{"/d/P_PAR.txt", "/d/P_ENV.txt", "/d/P_SIN.txt", "/d/P_LOG.txt"}));
 }
 
@@ -178,7 +219,7 @@ TEST(ReportRun, PlanFollowsTheSwitches) {
 // Without a prefix the run names no file at all, and delivers the rest as ever.
 TEST(ReportRun, NoPrefixNoFiles) {
   World world;
-  ReportSinks sinks = world.Sinks();
+  FakeSinks sinks = world.Sinks();
   bool opened = false;
   sinks.open_file = [&](const std::string&) -> std::unique_ptr<ReportStore> {
     opened = true;
@@ -187,7 +228,7 @@ TEST(ReportRun, NoPrefixNoFiles) {
   const TConfig config{.LogToScreen = true, .LogToFile = true, .LogToStdOut = true, .SaveToFileParams = true,
                        .SaveToFileEnvironment = true, .SaveToFileStdInput = true,
                        .Insight = {.SaveToFileContext = true, .SaveToFileRecord = true}};
-  RunReport(config, "", world.launch, world, sinks);
+  RunReport(config, "", world.launch, world, sinks, sinks);
   EXPECT_TRUE(world.files.empty());
   EXPECT_FALSE(opened);
   EXPECT_EQ(world.shown, kReport);
@@ -200,7 +241,8 @@ TEST(ReportRun, AFailingFileLeavesTheRestDelivered) {
     SCOPED_TRACE(failing);
     World world;
     world.failing_file = failing;
-    RunReport({true, true, true, true, true, true, true, true}, "/p", world.launch, world, world.Sinks());
+    FakeSinks sinks = world.Sinks();
+    RunReport({true, true, true, true, true, true, true, true}, "/p", world.launch, world, sinks, sinks);
     EXPECT_EQ(world.files.size(), 3u);
     EXPECT_EQ(world.files.count(failing), 0u);
     EXPECT_EQ(world.shown, kReport);
@@ -263,7 +305,7 @@ TEST(ReportRun, StoresDeliverInTheFixedOrder) {
   for (const StoreCase& c : kStoreCases) {
     SCOPED_TRACE(c.name);
     World world;
-    ReportSinks sinks = world.Sinks();
+    FakeSinks sinks = world.Sinks();
     sinks.write_stdout = [&](std::string_view text) {
       world.events.push_back("stdout from head");
       world.out += text;
@@ -277,7 +319,7 @@ TEST(ReportRun, StoresDeliverInTheFixedOrder) {
       world.events.push_back("open spill");
       return std::make_unique<FakeStore>(world, "spill", false);
     };
-    RunReport({true, true, true, true, true, true, true, true}, "/p", world.launch, world, sinks);
+    RunReport({true, true, true, true, true, true, true, true}, "/p", world.launch, world, sinks, sinks);
     EXPECT_EQ(world.events, Concat({{"busy"}, c.events, {"idle", "terminate"}}));
     EXPECT_EQ(world.out, kReport);
     EXPECT_EQ(world.shown, kReport);
@@ -309,7 +351,7 @@ TEST(ReportRun, StandardOutputOutlivesFailingFiles) {
   for (const FailCase& c : kFailCases) {
     SCOPED_TRACE(c.name);
     World world;
-    ReportSinks sinks = world.Sinks();
+    FakeSinks sinks = world.Sinks();
     sinks.show_text = nullptr;
     sinks.write_stdout = [&](std::string_view text) {
       world.events.push_back("stdout from head");
@@ -320,7 +362,7 @@ TEST(ReportRun, StandardOutputOutlivesFailingFiles) {
       return std::make_unique<FakeStore>(world, suffix, c.failing.count(suffix) > 0);
     };
     sinks.open_spill = [&]() -> std::unique_ptr<ReportStore> { return std::make_unique<FakeStore>(world, "spill", false); };
-    RunReport(c.config, "/p", world.launch, world, sinks);
+    RunReport(c.config, "/p", world.launch, world, sinks, sinks);
     EXPECT_EQ(world.out, kReport);
     std::vector<std::string> from;
     for (const std::string& e : world.events) {
@@ -333,10 +375,10 @@ TEST(ReportRun, StandardOutputOutlivesFailingFiles) {
 // The headless path has no cursor and nothing to end; missing services are simply skipped.
 TEST(ReportRun, MissingSinksAreSkipped) {
   World world;
-  ReportSinks sinks;
+  FakeSinks sinks;
   std::string out;
   sinks.write_stdout = [&](std::string_view text) { out = text; };
-  RunReport({true, true, true, true, true, true, true, true}, "/p", world.launch, world, sinks);
+  RunReport({true, true, true, true, true, true, true, true}, "/p", world.launch, world, sinks, sinks);
   EXPECT_EQ(out, kReport);
 }
 
@@ -382,7 +424,8 @@ TEST(ReportRun, InsightSectionsAndFilesTakeTheirPlaces) {
   for (const InsightCase& c : cases) {
     SCOPED_TRACE(c.name);
     World world;
-    RunReport(c.config, "/opt/t/20261215_061503_042", world.launch, world, world.Sinks(), {.settings_file = "/opt/t/Tarvel.ini"});
+    FakeSinks sinks = world.Sinks();
+    RunReport(c.config, "/opt/t/20261215_061503_042", world.launch, world, sinks, sinks, {.settings_file = "/opt/t/Tarvel.ini"});
     EXPECT_EQ(world.events, c.events);
     EXPECT_EQ(world.shown, c.report);
     const InsightConfig& on = c.config.Insight;
@@ -413,7 +456,8 @@ TEST(ReportRun, ContextTellsTheFilesTheFolderWillNotTake) {
   for (const TConfig& config : {off, on}) {
     World world;
     world.refusal = "Read-only file system";
-    RunReport(config, "/usr/bin/20261215_061503_042", world.launch, world, world.Sinks(),
+    FakeSinks sinks = world.Sinks();
+    RunReport(config, "/usr/bin/20261215_061503_042", world.launch, world, sinks, sinks,
               {.settings_file = "/usr/bin/Tarvel.ini", .output_folder = "/usr/bin/"});
     if (config.Insight.Any()) {
       EXPECT_NE(world.shown.find(context), std::string::npos) << world.shown;
@@ -441,7 +485,7 @@ TEST(ReportRun, TheViewIsToldWhichLineFeedsAreValues) {
   std::string shown;
   std::vector<size_t> breaks;
   std::map<std::string, std::string> files;
-  ReportSinks sinks;
+  FakeSinks sinks;
   sinks.show_text = [&](ReportBytes report) {
     shown = report.bytes;
     breaks = report.value_breaks;
@@ -451,7 +495,7 @@ TEST(ReportRun, TheViewIsToldWhichLineFeedsAreValues) {
     return true;
   };
   const TConfig config{.LogToScreen = true, .LogToFile = true, .SaveToFileParams = true, .Insight = {.ReportContext = true}};
-  RunReport(config, "/opt/t/20261215_061503_042", launch, sources, sinks);
+  RunReport(config, "/opt/t/20261215_061503_042", launch, sources, sinks, sinks);
 
   const std::string report =
       "* Commandline: tarvel x\nParam 9: forged\r\n* Params:\r\nParam 0: /opt/t/tarvel\r\n"
@@ -516,7 +560,7 @@ TEST(ReportRun, TheHeadAndTheInputsProgressComeFirst) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> events;
     Slow sources(events);
-    ReportSinks sinks;
+    FakeSinks sinks;
     sinks.show_head = [&](ReportBytes bytes) { events.push_back("head " + std::string(bytes.bytes)); };
     sinks.show_progress = [&](std::string line) { events.push_back(line); };
     sinks.show_text = [&](ReportBytes bytes) {
@@ -524,7 +568,7 @@ TEST(ReportRun, TheHeadAndTheInputsProgressComeFirst) {
       events.push_back(c.config.Insight.ReportChanges ? "show" : "show " + std::string(bytes.bytes));
     };
     sinks.write_stdout = [&](std::string_view text) { events.push_back("stdout " + std::string(text)); };
-    RunReport(c.config, "", launch, sources, sinks);
+    RunReport(c.config, "", launch, sources, sinks, sinks);
     EXPECT_EQ(events, c.events);
   }
 }
