@@ -1,5 +1,7 @@
 #include "report/output_sinks.h"
 
+#include <algorithm>
+
 #include "platform/clock.h"
 #include "platform/atomic_file.h"
 #include "platform/file_io.h"
@@ -133,6 +135,8 @@ std::unique_ptr<ReportStore> ProcessOutput::OpenFile(const std::string& file_nam
   return std::make_unique<FileStore>(file_name, gate_);
 }
 
-std::unique_ptr<ReportStore> ProcessOutput::OpenSpill() {
-  return std::make_unique<SpillingStore>(spill_threshold_, gate_);
+std::unique_ptr<ReportStore> ProcessOutput::OpenSpill(SpillUse use) {
+  // Input read back once gains nothing from memory beyond a few windows of it.
+  const size_t threshold = use == SpillUse::kReadBack ? std::min(spill_threshold_, kReadBackThreshold) : spill_threshold_;
+  return std::make_unique<SpillingStore>(threshold, gate_);
 }

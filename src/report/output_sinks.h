@@ -32,6 +32,8 @@ void WriteStdOutText(std::string_view text);
 /// Reports up to this size wait in memory where no file keeps them; larger ones in an
 /// unnamed temporary file.
 inline constexpr size_t kSpillThreshold = size_t{32} << 20;
+/// Input read back once waits in memory only up to this size.
+inline constexpr size_t kReadBackThreshold = size_t{2} << 20;
 
 /// Lets the run's deliveries through one at a time until the program ends: then a delivery
 /// under way completes and none begins after it.
@@ -49,8 +51,8 @@ class DeliveryGate {
 
 /// The process's files and standard output for the report run: SaveStringToFile,
 /// WriteStdOutText, the side files written beside their names and put in place by Commit, and
-/// the spill store (memory up to spill_threshold bytes, beyond it an unnamed file in the
-/// temporary folder); each delivery (a file saved or put in place, a write to standard
+/// the spill store (memory up to spill_threshold bytes, or kReadBackThreshold for input read
+/// back, beyond it an unnamed file in the temporary folder); each delivery (a file saved or put in place, a write to standard
 /// output) passes gate when one is given.
 class ProcessOutput final : public ReportOutput {
  public:
@@ -59,7 +61,7 @@ class ProcessOutput final : public ReportOutput {
   bool SaveToFile(const std::string& file_name, std::string_view text) override;
   void WriteStdOut(std::string_view text) override;
   std::unique_ptr<ReportStore> OpenFile(const std::string& file_name) override;
-  std::unique_ptr<ReportStore> OpenSpill() override;
+  std::unique_ptr<ReportStore> OpenSpill(SpillUse use) override;
 
  private:
   size_t spill_threshold_;

@@ -35,6 +35,10 @@ class ReportStore {
   }
 };
 
+/// What a spill store holds: the report, shared whole with the view and copied to standard
+/// output; or the input read before the head was complete, read back once in windows.
+enum class SpillUse { kReport, kReadBack };
+
 /// What the run writes, on the run's own thread: the side files and standard output.
 /// ProcessOutput (output_sinks.h) is the process's; tests hand fakes.
 class ReportOutput {
@@ -50,9 +54,12 @@ class ReportOutput {
     (void)file_name;
     return nullptr;
   }
-  /// Holds the report where no file does (memory, then a temporary file); none: the run holds
-  /// it in memory.
-  virtual std::unique_ptr<ReportStore> OpenSpill() { return nullptr; }
+  /// Holds bytes for use where no file does (memory, then a temporary file); none: the run
+  /// holds them in memory.
+  virtual std::unique_ptr<ReportStore> OpenSpill(SpillUse use) {
+    (void)use;
+    return nullptr;
+  }
 };
 
 /// What the run shows: the window. Called on the run's thread; a window hands each call on to

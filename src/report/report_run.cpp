@@ -149,8 +149,8 @@ class Run {
     if (!expected_) expected_ = sources_.ExpectedStdInSize();
     return *expected_;
   }
-  std::unique_ptr<ReportStore> OpenSpill(size_t expected) {
-    std::unique_ptr<ReportStore> store = output_.OpenSpill();
+  std::unique_ptr<ReportStore> OpenSpill(SpillUse use, size_t expected) {
+    std::unique_ptr<ReportStore> store = output_.OpenSpill(use);
     if (!store) store = std::make_unique<MemoryStore>(output_, expected);
     return store;
   }
@@ -265,7 +265,7 @@ Head Run::Gather() {
 }
 
 void Run::ReadEarly(Head& head) {
-  head.early = OpenSpill(Expected());
+  head.early = OpenSpill(SpillUse::kReadBack, Expected());
   bool whole = true;
   ShowHead(head);
   head.early_read = ReadStdIn(head, [&](std::string_view text) {
@@ -300,7 +300,7 @@ Streamed Run::Stream(Head& head) {
     sin.base = stdin_start;
   }
   auto open_spill = [&](size_t base) {
-    spill.store = OpenSpill(stdin_start + Expected());
+    spill.store = OpenSpill(SpillUse::kReport, stdin_start + Expected());
     spill.base = base;
   };
   // Files without a store of their own are saved whole, from the spill store too.
