@@ -126,9 +126,9 @@ void ReportSession::Run(bool windowed) {
     // Without a window the run shows nothing: the plan sends the window's report to standard
     // output instead.
     ReportScreen nothing_shown;
-    ReportScreen& view = windowed ? static_cast<ReportScreen&>(*this) : nothing_shown;
+    ReportScreen& screen = windowed ? static_cast<ReportScreen&>(*this) : nothing_shown;
     RunReport(PlanDelivery(settings_, output_prefix_, windowed ? RunShell::kWindow : RunShell::kHeadless), launch_, *sources_,
-              output, view, told);
+              output, screen, told);
   } catch (...) {
     // Whatever was delivered so far stands; the report simply stays incomplete.
   }

@@ -47,6 +47,8 @@ class ReportShell {
 /// Outer bounds of a window whose placement was never stored.
 inline constexpr TWindowBounds kDefaultWindowBounds = form::kDefaultBounds;
 
+/// Also the run's screen while a window is there: what the run shows reaches the shell through
+/// its Post, as values.
 class ReportSession : private ReportScreen {
  public:
   /// Reads the settings file of place once, and fixes the output prefix in its output folder
@@ -110,7 +112,7 @@ class ReportSession : private ReportScreen {
   [[noreturn]] void FinishWithoutWindow();
 
  private:
-  // The window's side of the run, handed on to the shell's thread as values.
+  // The run's screen, called on the run's thread.
   void ShowHead(ReportBytes head) override;
   void ShowProgress(std::string line) override;
   void ShowReport(ReportBytes report) override;

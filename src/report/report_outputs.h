@@ -54,12 +54,9 @@ class ReportOutput {
     (void)file_name;
     return nullptr;
   }
-  /// Holds bytes for use where no file does (memory, then a temporary file); none: the run
-  /// holds them in memory.
-  virtual std::unique_ptr<ReportStore> OpenSpill(SpillUse use) {
-    (void)use;
-    return nullptr;
-  }
+  /// Holds bytes where no file does; this one in memory, the process's beyond a size in a
+  /// temporary file.
+  virtual std::unique_ptr<ReportStore> OpenSpill(SpillUse use);
 };
 
 /// What the run shows: the window. Called on the run's thread; a window hands each call on to

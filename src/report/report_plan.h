@@ -39,7 +39,7 @@ struct DeliveryPlan {
   bool stdout_copy = false;               // the report on standard output
   bool context = false;                   // the Context section
   bool changes = false;                   // the Changes section
-  // The input summed up while it is read, first of all that needs it: the record, the changes.
+  // The input summed up while it is read, ahead of the record and the changes that need it.
   bool stdin_first = false;
   bool stdin_before_head = false;         // read before the head is complete: the changes need it
   bool end = false;                       // ends the window once delivered ([General] AutoExit)

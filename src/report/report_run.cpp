@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/large_buffer.h"
+#include "report/input_progress.h"
 #include "report/launch_insight.h"
 #include "report/output_file_names.h"
 #include "report/report_plan.h"
@@ -21,70 +21,6 @@ void Save(ReportOutput& output, const DeliveryPlan& plan, SideFile file, std::st
   // Its result is not examined: a missing file leaves the rest of the run as it is.
   output.SaveToFile(plan.FileName(file), text);
 }
-
-// The report in memory, where the output keeps no store of its own: standard output gets it
-// through WriteStdOut.
-class MemoryStore final : public ReportStore {
- public:
-  MemoryStore(ReportOutput& output, size_t expected) : output_(output), bytes_(std::make_shared<platform::LargeBuffer>()) {
-    // Room for the input up front, when its size is known (line ends may add a little).
-    bytes_->TryReserve(expected + expected / 16 + 4096);
-  }
-  bool Append(std::string_view bytes) override {
-    if (failed_) return false;
-    try {
-      bytes_->Append(bytes);
-    } catch (const std::bad_alloc&) {
-      failed_ = true;
-    }
-    return !failed_;
-  }
-  void Truncate(size_t size) override { bytes_->Truncate(size); }
-  size_t Size() const override { return bytes_->size(); }
-  void CopyToStdOut(size_t from, size_t n) override { output_.WriteStdOut(bytes_->View().substr(from, n)); }
-  bool Commit() override { return false; }
-  ReportBytes Share() override { return {bytes_, bytes_->View()}; }
-
- private:
-  ReportOutput& output_;
-  std::shared_ptr<platform::LargeBuffer> bytes_;
-  bool failed_ = false;
-};
-
-// Tells the window how far standard input has come, piece by piece (the window keeps its own
-// pace); nothing of it goes into the report.
-class InputProgress {
- public:
-  InputProgress(ReportScreen& view, bool on) : view_(on ? &view : nullptr) {}
-
-  bool On() const { return view_ != nullptr; }
-  void Start() {
-    if (view_) Show();
-  }
-  // Lines are counted by the LFs received, as the line rules end them.
-  void Received(std::string_view bytes) {
-    if (!view_) return;
-    lines_ += static_cast<uint64_t>(std::count(bytes.begin(), bytes.end(), '\n'));
-    bytes_ += bytes.size();
-    Show();
-  }
-  void End() {
-    if (view_) view_->ShowProgress(std::string());
-  }
-
- private:
-  void Show() {
-    auto count = [](uint64_t n, const char* one, const char* many) {
-      return std::to_string(n) + " " + (n == 1 ? one : many);
-    };
-    view_->ShowProgress("Reading standard input: " + count(lines_, "line", "lines") + ", " +
-                        count(bytes_, "byte", "bytes") + " so far");
-  }
-
-  ReportScreen* view_;
-  uint64_t lines_ = 0;
-  uint64_t bytes_ = 0;
-};
 
 // A store with the report offset of its first byte and whether it took every byte so far.
 struct Held {
@@ -120,9 +56,9 @@ struct Streamed {
 // The run's steps, each taking what the one before left.
 class Run {
  public:
-  Run(const DeliveryPlan& plan, const Launch& launch, ReportSources& sources, ReportOutput& output, ReportScreen& view,
+  Run(const DeliveryPlan& plan, const Launch& launch, ReportSources& sources, ReportOutput& output, ReportScreen& screen,
       const SettingsPlace& place)
-      : plan_(plan), launch_(launch), sources_(sources), output_(output), view_(view), place_(place) {}
+      : plan_(plan), launch_(launch), sources_(sources), output_(output), screen_(screen), place_(place) {}
 
   Head Gather();
   Streamed Stream(Head& head);
@@ -133,7 +69,7 @@ class Run {
   void ShowHead(const Head& head) {
     if (!plan_.view) return;
     auto shown = std::make_shared<std::string>(head.text);
-    view_.ShowHead({shown, *shown, head.value_breaks});
+    screen_.ShowHead({shown, *shown, head.value_breaks});
   }
   // Adds section to the head, and writes its file right away when the plan has it.
   void Add(Head& head, const ReportSection& section) {
@@ -149,11 +85,6 @@ class Run {
     if (!expected_) expected_ = sources_.ExpectedStdInSize();
     return *expected_;
   }
-  std::unique_ptr<ReportStore> OpenSpill(SpillUse use, size_t expected) {
-    std::unique_ptr<ReportStore> store = output_.OpenSpill(use);
-    if (!store) store = std::make_unique<MemoryStore>(output_, expected);
-    return store;
-  }
   void ReadEarly(Head& head);
   bool ReadStdIn(Head& head, const TextAppend& append);
   bool ReadInput(Head& head, const TextAppend& append);
@@ -162,10 +93,10 @@ class Run {
   const Launch& launch_;
   ReportSources& sources_;
   ReportOutput& output_;
-  ReportScreen& view_;
+  ReportScreen& screen_;
   const SettingsPlace& place_;
   std::optional<size_t> expected_;
-  InputProgress progress_{view_, plan_.view};
+  InputProgress progress_{screen_, plan_.view};
 };
 
 // Standard input, read once: the progress and the input's summary are taken as it streams.
@@ -265,7 +196,8 @@ Head Run::Gather() {
 }
 
 void Run::ReadEarly(Head& head) {
-  head.early = OpenSpill(SpillUse::kReadBack, Expected());
+  (void)Expected();
+  head.early = output_.OpenSpill(SpillUse::kReadBack);
   bool whole = true;
   ShowHead(head);
   head.early_read = ReadStdIn(head, [&](std::string_view text) {
@@ -300,7 +232,7 @@ Streamed Run::Stream(Head& head) {
     sin.base = stdin_start;
   }
   auto open_spill = [&](size_t base) {
-    spill.store = OpenSpill(SpillUse::kReport, stdin_start + Expected());
+    spill.store = output_.OpenSpill(SpillUse::kReport);
     spill.base = base;
   };
   // Files without a store of their own are saved whole, from the spill store too.
@@ -370,10 +302,10 @@ void Run::Deliver(Head& head, Streamed& streamed) {
     // The input's part has no LF of a value: its lines are split at every one.
     if (whole_report) {
       whole_report.value_breaks = std::move(head.value_breaks);
-      view_.ShowReport(whole_report);
+      screen_.ShowReport(whole_report);
     } else {
       auto shown = std::make_shared<std::string>(head.text);
-      view_.ShowReport({shown, *shown, std::move(head.value_breaks)});
+      screen_.ShowReport({shown, *shown, std::move(head.value_breaks)});
     }
   }
   if (plan_.Writes(SideFile::kLog)) {
@@ -410,12 +342,12 @@ void Run::Deliver(Head& head, Streamed& streamed) {
 }  // namespace
 
 void RunReport(const DeliveryPlan& plan, const Launch& launch, ReportSources& sources, ReportOutput& output,
-               ReportScreen& view, const SettingsPlace& place) {
-  view.SetBusy(true);
-  Run run(plan, launch, sources, output, view, place);
+               ReportScreen& screen, const SettingsPlace& place) {
+  screen.SetBusy(true);
+  Run run(plan, launch, sources, output, screen, place);
   Head head = run.Gather();
   Streamed streamed = run.Stream(head);
   run.Deliver(head, streamed);
-  view.SetBusy(false);
-  if (plan.end) view.Terminate();
+  screen.SetBusy(false);
+  if (plan.end) screen.Terminate();
 }
