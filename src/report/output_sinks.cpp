@@ -135,8 +135,10 @@ std::unique_ptr<ReportStore> ProcessOutput::OpenFile(const std::string& file_nam
   return std::make_unique<FileStore>(file_name, gate_);
 }
 
-std::unique_ptr<ReportStore> ProcessOutput::OpenSpill(SpillUse use) {
-  // Input read back once gains nothing from memory beyond a few windows of it.
-  const size_t threshold = use == SpillUse::kReadBack ? std::min(spill_threshold_, kReadBackThreshold) : spill_threshold_;
+std::unique_ptr<ReportStore> ProcessOutput::OpenSpill(SpillUse use, size_t expected) {
+  // Input read back once gains nothing from memory beyond a few windows of it; bytes known to
+  // pass the threshold would only be copied from memory into the file later.
+  size_t threshold = use == SpillUse::kReadBack ? std::min(spill_threshold_, kReadBackThreshold) : spill_threshold_;
+  if (expected > threshold) threshold = 0;
   return std::make_unique<SpillingStore>(threshold, gate_);
 }

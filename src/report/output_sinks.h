@@ -52,7 +52,8 @@ class DeliveryGate {
 /// The process's files and standard output for the report run: SaveStringToFile,
 /// WriteStdOutText, the side files written beside their names and put in place by Commit, and
 /// the spill store (memory up to spill_threshold bytes, or kReadBackThreshold for input read
-/// back, beyond it an unnamed file in the temporary folder); each delivery (a file saved or put in place, a write to standard
+/// back, beyond it an unnamed file in the temporary folder; that file from the start when
+/// more is expected); each delivery (a file saved or put in place, a write to standard
 /// output) passes gate when one is given.
 class ProcessOutput final : public ReportOutput {
  public:
@@ -61,7 +62,7 @@ class ProcessOutput final : public ReportOutput {
   bool SaveToFile(const std::string& file_name, std::string_view text) override;
   void WriteStdOut(std::string_view text) override;
   std::unique_ptr<ReportStore> OpenFile(const std::string& file_name) override;
-  std::unique_ptr<ReportStore> OpenSpill(SpillUse use) override;
+  std::unique_ptr<ReportStore> OpenSpill(SpillUse use, size_t expected) override;
 
  private:
   size_t spill_threshold_;

@@ -9,7 +9,10 @@ namespace {
 // Bytes in memory; standard output gets them through the output's WriteStdOut.
 class MemoryStore final : public ReportStore {
  public:
-  explicit MemoryStore(ReportOutput& output) : output_(output), bytes_(std::make_shared<platform::LargeBuffer>()) {}
+  MemoryStore(ReportOutput& output, size_t expected) : output_(output), bytes_(std::make_shared<platform::LargeBuffer>()) {
+    // Room up front, when the size is known (line ends may add a little).
+    bytes_->TryReserve(expected + expected / 16 + 4096);
+  }
   bool Append(std::string_view bytes) override {
     if (failed_) return false;
     try {
@@ -33,7 +36,7 @@ class MemoryStore final : public ReportStore {
 
 }  // namespace
 
-std::unique_ptr<ReportStore> ReportOutput::OpenSpill(SpillUse use) {
+std::unique_ptr<ReportStore> ReportOutput::OpenSpill(SpillUse use, size_t expected) {
   (void)use;
-  return std::make_unique<MemoryStore>(*this);
+  return std::make_unique<MemoryStore>(*this, expected);
 }

@@ -54,9 +54,9 @@ class ReportOutput {
     (void)file_name;
     return nullptr;
   }
-  /// Holds bytes where no file does; this one in memory, the process's beyond a size in a
-  /// temporary file.
-  virtual std::unique_ptr<ReportStore> OpenSpill(SpillUse use);
+  /// Holds bytes where no file does, about expected of them (0: unknown); this one in memory,
+  /// the process's beyond a size in a temporary file.
+  virtual std::unique_ptr<ReportStore> OpenSpill(SpillUse use, size_t expected);
 };
 
 /// What the run shows: the window. Called on the run's thread; a window hands each call on to

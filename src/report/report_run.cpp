@@ -196,8 +196,7 @@ Head Run::Gather() {
 }
 
 void Run::ReadEarly(Head& head) {
-  (void)Expected();
-  head.early = output_.OpenSpill(SpillUse::kReadBack);
+  head.early = output_.OpenSpill(SpillUse::kReadBack, Expected());
   bool whole = true;
   ShowHead(head);
   head.early_read = ReadStdIn(head, [&](std::string_view text) {
@@ -232,7 +231,7 @@ Streamed Run::Stream(Head& head) {
     sin.base = stdin_start;
   }
   auto open_spill = [&](size_t base) {
-    spill.store = output_.OpenSpill(SpillUse::kReport);
+    spill.store = output_.OpenSpill(SpillUse::kReport, stdin_start + Expected());
     spill.base = base;
   };
   // Files without a store of their own are saved whole, from the spill store too.

@@ -38,8 +38,8 @@ struct FakeSinks final : ReportOutput, ReportScreen {
   std::unique_ptr<ReportStore> OpenFile(const std::string& file_name) override {
     return open_file ? open_file(file_name) : nullptr;
   }
-  std::unique_ptr<ReportStore> OpenSpill(SpillUse use) override {
-    return open_spill ? open_spill() : ReportOutput::OpenSpill(use);
+  std::unique_ptr<ReportStore> OpenSpill(SpillUse use, size_t expected) override {
+    return open_spill ? open_spill() : ReportOutput::OpenSpill(use, expected);
   }
   void ShowHead(ReportBytes head) override {
     if (show_head) show_head(std::move(head));
