@@ -374,6 +374,69 @@ TEST(ReportRun, StandardOutputOutlivesFailingFiles) {
   }
 }
 
+// Without a window the run shows nothing: the report the window would show goes to standard
+// output instead, once also when the settings send it there too.
+TEST(ReportRun, WithoutAWindowTheScreensReportGoesToStandardOutput) {
+  struct ShellCase {
+    const char* name;
+    TConfig config;
+    RunShell shell;
+    bool view, stdout_copy;
+  };
+  const ShellCase cases[] = {
+      {"window, screen", {.LogToScreen = true}, RunShell::kWindow, true, false},
+      {"window, both", {.LogToScreen = true, .LogToStdOut = true}, RunShell::kWindow, true, true},
+      {"headless, screen", {.LogToScreen = true}, RunShell::kHeadless, false, true},
+      {"headless, both", {.LogToScreen = true, .LogToStdOut = true}, RunShell::kHeadless, false, true},
+      {"headless, neither", {}, RunShell::kHeadless, false, false},
+  };
+  for (const ShellCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DeliveryPlan plan = PlanDelivery(c.config, "/p", c.shell);
+    EXPECT_EQ(plan.view, c.view);
+    EXPECT_EQ(plan.stdout_copy, c.stdout_copy);
+    World world;
+    FakeSinks sinks = world.Sinks();
+    RunReport(plan, world.launch, world, sinks, sinks);
+    EXPECT_EQ(world.shown, c.view ? kReport : "");
+    EXPECT_EQ(world.out, c.stdout_copy ? kReport : "");
+  }
+}
+
+// The record sums the input up as it streams, held nowhere; only the changes, which the head
+// holds, read it first into a store of its own and hand it on from there.
+TEST(ReportRun, OnlyTheChangesHoldTheInputBeforeTheHead) {
+  struct EarlyCase {
+    const char* name;
+    TConfig config;
+    Events events;
+  };
+  const EarlyCase cases[] = {
+      {"the record alone", {.Insight = {.SaveToFileRecord = true}},
+       {"stdin size", "stdin", "context", "save RUN.json"}},
+      {"the record, the log file and the view", {.LogToScreen = true, .LogToFile = true, .Insight = {.SaveToFileRecord = true}},
+       {"head", "stdin size", "open spill", "stdin", "context", "save RUN.json", "show", "save _LOG.txt"}},
+      {"the changes", {.Insight = {.ReportChanges = true}},
+       {"stdin size", "open spill", "stdin", "context", "records", "save RUN.json"}},
+  };
+  for (const EarlyCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    World world;
+    FakeSinks sinks = world.Sinks();
+    sinks.set_busy = nullptr;
+    sinks.show_head = [&](ReportBytes) { world.events.push_back("head"); };
+    sinks.open_spill = [&]() -> std::unique_ptr<ReportStore> {
+      world.events.push_back("open spill");
+      return std::make_unique<FakeStore>(world, "spill", false);
+    };
+    RunReport(c.config, "/opt/t/20261215_061503_042", world.launch, world, sinks, sinks);
+    EXPECT_EQ(world.events, c.events);
+    const auto record = text::ReadLaunchRecord(world.files["RUN.json"]);
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(record->stdin_summary, text::SummarizeStdIn("x\r\ny\r\n"));
+  }
+}
+
 // The headless path has no cursor and nothing to end; missing services are simply skipped.
 TEST(ReportRun, MissingSinksAreSkipped) {
   World world;
