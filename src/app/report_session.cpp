@@ -8,7 +8,6 @@
 #include "app/hand_on_run.h"
 #include "platform/file_io.h"
 #include "platform/named_temporaries.h"
-#include "report/output_sinks.h"
 #include "report/report_plan.h"
 
 namespace {
@@ -40,13 +39,6 @@ ReportSession::~ReportSession() {
   if (run_.joinable()) run_.join();
 }
 
-template <typename Delivery>
-bool ReportSession::Guarded(const Delivery& delivery) {
-  std::lock_guard lock(delivery_mutex_);
-  if (ending_) return false;
-  return delivery();
-}
-
 void ReportSession::ToShell(std::function<void(ReportShell&)> work) {
   std::lock_guard lock(shell_mutex_);
   if (shell_ == nullptr) return;
@@ -56,53 +48,39 @@ void ReportSession::ToShell(std::function<void(ReportShell&)> work) {
   shell->Post([shell, work = std::move(work)] { work(*shell); });
 }
 
-ReportSinks ReportSession::Sinks(const ShowInstead& show_instead) {
-  const ReportSinks process = ProcessSinks();
-  ReportSinks sinks;
-  sinks.save_to_file = [this, save = process.save_to_file](const std::string& name, std::string_view text) {
-    return Guarded([&] { return save(name, text); });
-  };
-  sinks.write_stdout = [this, write = process.write_stdout](std::string_view text) {
-    Guarded([&] {
-      write(text);
-      return true;
-    });
-  };
-  // Side files and the spill store deliver through the same guard.
-  auto guard = [this](const std::function<bool()>& delivery) { return Guarded(delivery); };
-  sinks.open_file = [guard, open = process.open_file](const std::string& name) { return GuardedStore(open(name), guard); };
-  sinks.open_spill = [guard, open = process.open_spill] { return GuardedStore(open(), guard); };
-  if (show_instead) {
-    sinks.show_text = [show_instead](ReportBytes report) { show_instead(report); };
-    return sinks;
+// Values only: the report's bytes travel with their keeper, nothing is waited for.
+void ReportSession::ShowReport(ReportBytes report) {
+  ToShell([report = std::move(report)](ReportShell& shell) { shell.ShowReport(report); });
+}
+
+void ReportSession::ShowHead(ReportBytes head) { ShowReport(std::move(head)); }
+
+// A post at a time, taking the latest line when the window gets to it: the input's pace never
+// floods the window.
+void ReportSession::ShowProgress(std::string line) {
+  {
+    std::lock_guard lock(progress_mutex_);
+    progress_ = std::move(line);
+    if (progress_posted_) return;
+    progress_posted_ = true;
   }
-  // Values only: the report's bytes travel with their keeper, nothing is waited for.
-  sinks.show_text = [this](ReportBytes report) {
-    ToShell([report = std::move(report)](ReportShell& shell) { shell.ShowReport(report); });
-  };
-  sinks.show_head = sinks.show_text;
-  // A post at a time, taking the latest line when the window gets to it: the input's pace never
-  // floods the window.
-  sinks.show_progress = [this](std::string line) {
+  ToShell([this](ReportShell& shell) {
+    std::string latest;
     {
       std::lock_guard lock(progress_mutex_);
-      progress_ = std::move(line);
-      if (progress_posted_) return;
-      progress_posted_ = true;
+      latest = progress_;
+      progress_posted_ = false;
     }
-    ToShell([this](ReportShell& shell) {
-      std::string latest;
-      {
-        std::lock_guard lock(progress_mutex_);
-        latest = progress_;
-        progress_posted_ = false;
-      }
-      shell.ShowStatus(latest);
-    });
-  };
-  sinks.set_busy = [this](bool on) { ToShell([on](ReportShell& shell) { shell.SetBusy(on); }); };
-  sinks.terminate = [this] { ToShell([](ReportShell& shell) { shell.End(); }); };
-  return sinks;
+    shell.ShowStatus(latest);
+  });
+}
+
+void ReportSession::SetBusy(bool busy) {
+  ToShell([busy](ReportShell& shell) { shell.SetBusy(busy); });
+}
+
+void ReportSession::Terminate() {
+  ToShell([](ReportShell& shell) { shell.End(); });
 }
 
 void ReportSession::Start(ReportShell& shell) {
@@ -113,18 +91,18 @@ void ReportSession::Start(ReportShell& shell) {
     shell_ = &shell;
   }
   try {
-    run_ = std::thread([this, sinks = Sinks({})] { Run(sinks, true); });
+    run_ = std::thread([this] { Run(true); });
   } catch (...) {
     // No thread to be had: no report, the window stays.
     finished_ = true;
   }
 }
 
-void ReportSession::RunWithoutWindow(const ShowInstead& show_instead) {
+void ReportSession::RunWithoutWindow() {
   if (started_) return;
   started_ = true;
   try {
-    Run(Sinks(show_instead), false);
+    Run(false);
   } catch (...) {
     finished_ = true;
   }
@@ -140,11 +118,17 @@ void ReportSession::HandOn(HandOnRun& hand_on) {
   sources_ = hand_on.AdjustSources(std::move(sources_));
 }
 
-void ReportSession::Run(const ReportSinks& sinks, bool windowed) {
+void ReportSession::Run(bool windowed) {
   try {
     SettingsPlace told = place_;
     if (!settings_read_) told.settings_file.clear();
-    RunReport(settings_, output_prefix_, launch_, *sources_, sinks, told);
+    ProcessOutput output(kSpillThreshold, &gate_);
+    // Without a window the run shows nothing: the plan sends the window's report to standard
+    // output instead.
+    ReportScreen nothing_shown;
+    ReportScreen& screen = windowed ? static_cast<ReportScreen&>(*this) : nothing_shown;
+    RunReport(PlanDelivery(settings_, output_prefix_, windowed ? RunShell::kWindow : RunShell::kHeadless), launch_, *sources_,
+              output, screen, told);
   } catch (...) {
     // Whatever was delivered so far stands; the report simply stays incomplete.
   }
@@ -192,11 +176,8 @@ bool ReportSession::WindowWanted() const { return hand_on_ == nullptr || setting
 
 int ReportSession::Finish(int exit_code) {
   Detach();
-  {
-    // Waits for a delivery under way; none begins after this.
-    std::lock_guard lock(delivery_mutex_);
-    ending_ = true;
-  }
+  // Waits for a delivery under way; none begins after this.
+  gate_.Close();
   if (hand_on_ != nullptr && hand_on_->Active()) return End();
   // A refused hand-on ends as a shell would; otherwise with the shell's own code.
   if (Running()) {

@@ -15,6 +15,7 @@
 #include "config/config.h"
 #include "config/settings_place.h"
 #include "config/window_pos.h"
+#include "report/output_sinks.h"
 #include "report/report_run.h"
 #include "view/window_policy.h"
 
@@ -46,7 +47,9 @@ class ReportShell {
 /// Outer bounds of a window whose placement was never stored.
 inline constexpr TWindowBounds kDefaultWindowBounds = form::kDefaultBounds;
 
-class ReportSession {
+/// Also the run's screen while a window is there: what the run shows reaches the shell through
+/// its Post, as values.
+class ReportSession : private ReportScreen {
  public:
   /// Reads the settings file of place once, and fixes the output prefix in its output folder
   /// from the time of now (making a per-user folder first when a file is asked for). The
@@ -79,9 +82,9 @@ class ReportSession {
   void Start(ReportShell& shell);
 
   /// Runs the report on this thread without a window: the report that a window would show goes
-  /// to show_instead. Only when no run was started.
-  using ShowInstead = std::function<void(const ReportBytes& report)>;
-  void RunWithoutWindow(const ShowInstead& show_instead);
+  /// to standard output instead (once, also when the settings send it there too). Only when no
+  /// run was started.
+  void RunWithoutWindow();
 
   /// The window's user is closing it: its outer bounds are stored when the settings ask.
   void Closing(const ReportShell& shell);
@@ -109,12 +112,16 @@ class ReportSession {
   [[noreturn]] void FinishWithoutWindow();
 
  private:
-  ReportSinks Sinks(const ShowInstead& show_instead);
-  void Run(const ReportSinks& sinks, bool windowed);
+  // The run's screen, called on the run's thread.
+  void ShowHead(ReportBytes head) override;
+  void ShowProgress(std::string line) override;
+  void ShowReport(ReportBytes report) override;
+  void SetBusy(bool busy) override;
+  void Terminate() override;
+
+  void Run(bool windowed);
   int End();
   void ToShell(std::function<void(ReportShell&)> work);
-  template <typename Delivery>
-  bool Guarded(const Delivery& delivery);
 
   Launch launch_;
   std::unique_ptr<ReportSources> sources_;
@@ -130,8 +137,7 @@ class ReportSession {
   std::mutex progress_mutex_;  // guards the input's latest progress line and whether it is posted
   std::string progress_;
   bool progress_posted_ = false;
-  std::mutex delivery_mutex_;  // held for the whole of a file or standard-output delivery
-  bool ending_ = false;        // under delivery_mutex_: no delivery begins any more
+  DeliveryGate gate_;  // every file and standard-output delivery; closed at the end
   bool started_ = false;
   std::atomic<bool> finished_ = false;
   std::thread run_;

@@ -1,5 +1,7 @@
 #include "report/output_sinks.h"
 
+#include <algorithm>
+
 #include "platform/clock.h"
 #include "platform/atomic_file.h"
 #include "platform/file_io.h"
@@ -51,30 +53,59 @@ bool SaveStringToFile(const std::string& file_name, std::string_view text) {
 
 void WriteStdOutText(std::string_view text) { platform::WriteStdOut(text); }
 
+bool DeliveryGate::Pass(const std::function<bool()>& delivery) {
+  std::lock_guard lock(mutex_);
+  if (closed_) return false;
+  return delivery();
+}
+
+void DeliveryGate::Close() {
+  std::lock_guard lock(mutex_);
+  closed_ = true;
+}
+
 namespace {
+
+template <typename Delivery>
+bool Through(DeliveryGate* gate, const Delivery& delivery) {
+  return gate != nullptr ? gate->Pass(delivery) : delivery();
+}
 
 class FileStore final : public ReportStore {
  public:
-  explicit FileStore(const std::string& file_name) : file_(file_name) {}
+  FileStore(const std::string& file_name, DeliveryGate* gate) : file_(file_name), gate_(gate) {}
   bool Append(std::string_view bytes) override { return file_.Write(bytes); }
   void Truncate(size_t size) override { file_.Truncate(size); }
   size_t Size() const override { return static_cast<size_t>(file_.size()); }
-  void CopyToStdOut(size_t from, size_t n) override { file_.CopyToStdOut(from, n); }
-  bool Commit() override { return file_.Commit(); }
+  void CopyToStdOut(size_t from, size_t n) override {
+    Through(gate_, [&] {
+      file_.CopyToStdOut(from, n);
+      return true;
+    });
+  }
+  bool Commit() override {
+    return Through(gate_, [&] { return file_.Commit(); });
+  }
   // Never shared: others may rewrite the file once it has its name.
   ReportBytes Share() override { return {}; }
 
  private:
   platform::AtomicFile file_;
+  DeliveryGate* gate_;
 };
 
 class SpillingStore final : public ReportStore {
  public:
-  SpillingStore(size_t threshold, const std::string& folder) : spill_(threshold, folder) {}
+  SpillingStore(size_t threshold, DeliveryGate* gate) : spill_(threshold, std::string()), gate_(gate) {}
   bool Append(std::string_view bytes) override { return spill_.Append(bytes); }
   void Truncate(size_t size) override { spill_.Truncate(size); }
   size_t Size() const override { return spill_.size(); }
-  void CopyToStdOut(size_t from, size_t n) override { spill_.CopyToStdOut(from, n); }
+  void CopyToStdOut(size_t from, size_t n) override {
+    Through(gate_, [&] {
+      spill_.CopyToStdOut(from, n);
+      return true;
+    });
+  }
   bool Commit() override { return false; }
   ReportBytes Share() override {
     auto [keeper, bytes] = spill_.Share();
@@ -84,53 +115,30 @@ class SpillingStore final : public ReportStore {
 
  private:
   platform::SpillStore spill_;
-};
-
-class GuardingStore final : public ReportStore {
- public:
-  using Guard = std::function<bool(const std::function<bool()>&)>;
-  GuardingStore(std::unique_ptr<ReportStore> store, Guard guard) : store_(std::move(store)), guard_(std::move(guard)) {}
-  bool Append(std::string_view bytes) override { return store_->Append(bytes); }
-  void Truncate(size_t size) override { store_->Truncate(size); }
-  size_t Size() const override { return store_->Size(); }
-  void CopyToStdOut(size_t from, size_t n) override {
-    guard_([&] {
-      store_->CopyToStdOut(from, n);
-      return true;
-    });
-  }
-  bool Commit() override {
-    return guard_([&] { return store_->Commit(); });
-  }
-  ReportBytes Share() override { return store_->Share(); }
-  bool ReadAt(size_t from, size_t n, char* into) override { return store_->ReadAt(from, n, into); }
-
- private:
-  std::unique_ptr<ReportStore> store_;
-  Guard guard_;
+  DeliveryGate* gate_;
 };
 
 }  // namespace
 
-std::unique_ptr<ReportStore> GuardedStore(std::unique_ptr<ReportStore> store,
-                                          std::function<bool(const std::function<bool()>& delivery)> guard) {
-  if (!store) return store;
-  return std::make_unique<GuardingStore>(std::move(store), std::move(guard));
+bool ProcessOutput::SaveToFile(const std::string& file_name, std::string_view text) {
+  return Through(gate_, [&] { return SaveStringToFile(file_name, text); });
 }
 
-std::unique_ptr<ReportStore> OpenReportFile(const std::string& file_name) {
-  return std::make_unique<FileStore>(file_name);
+void ProcessOutput::WriteStdOut(std::string_view text) {
+  Through(gate_, [&] {
+    WriteStdOutText(text);
+    return true;
+  });
 }
 
-std::unique_ptr<ReportStore> OpenSpillStore(size_t threshold, const std::string& folder) {
-  return std::make_unique<SpillingStore>(threshold, folder);
+std::unique_ptr<ReportStore> ProcessOutput::OpenFile(const std::string& file_name) {
+  return std::make_unique<FileStore>(file_name, gate_);
 }
 
-ReportSinks ProcessSinks(size_t spill_threshold) {
-  ReportSinks sinks;
-  sinks.save_to_file = SaveStringToFile;
-  sinks.write_stdout = WriteStdOutText;
-  sinks.open_file = OpenReportFile;
-  sinks.open_spill = [spill_threshold] { return OpenSpillStore(spill_threshold); };
-  return sinks;
+std::unique_ptr<ReportStore> ProcessOutput::OpenSpill(SpillUse use, size_t expected) {
+  // Input read back once gains nothing from memory beyond a few windows of it; bytes known to
+  // pass the threshold would only be copied from memory into the file later.
+  size_t threshold = use == SpillUse::kReadBack ? std::min(spill_threshold_, kReadBackThreshold) : spill_threshold_;
+  if (expected > threshold) threshold = 0;
+  return std::make_unique<SpillingStore>(threshold, gate_);
 }

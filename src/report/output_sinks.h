@@ -3,11 +3,12 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
 #include "report/output_file_names.h"
-#include "report/report_run.h"
+#include "report/report_outputs.h"
 #include "text/time_stamp.h"
 
 /// folder (the executable directory unless given) followed by this run's time stamp; every
@@ -31,19 +32,39 @@ void WriteStdOutText(std::string_view text);
 /// Reports up to this size wait in memory where no file keeps them; larger ones in an
 /// unnamed temporary file.
 inline constexpr size_t kSpillThreshold = size_t{32} << 20;
+/// Input read back once waits in memory only up to this size.
+inline constexpr size_t kReadBackThreshold = size_t{2} << 20;
 
-/// A side file for the run, written beside file_name and put in place by Commit.
-std::unique_ptr<ReportStore> OpenReportFile(const std::string& file_name);
+/// Lets the run's deliveries through one at a time until the program ends: then a delivery
+/// under way completes and none begins after it.
+class DeliveryGate {
+ public:
+  /// Runs delivery and returns what it does; false, without running it, once closed.
+  bool Pass(const std::function<bool()>& delivery);
+  /// Waits for a delivery under way; none passes after it.
+  void Close();
 
-/// A store for the report where no file keeps it: memory up to threshold bytes, beyond it an
-/// unnamed file in the temporary folder (or in folder, when given).
-std::unique_ptr<ReportStore> OpenSpillStore(size_t threshold, const std::string& folder = {});
+ private:
+  std::mutex mutex_;
+  bool closed_ = false;
+};
 
-/// store, with its deliveries (Commit, CopyToStdOut) made through guard, which runs the one
-/// it is given or refuses it (returning false).
-std::unique_ptr<ReportStore> GuardedStore(std::unique_ptr<ReportStore> store,
-                                          std::function<bool(const std::function<bool()>& delivery)> guard);
+/// The process's files and standard output for the report run: SaveStringToFile,
+/// WriteStdOutText, the side files written beside their names and put in place by Commit, and
+/// the spill store (memory up to spill_threshold bytes, or kReadBackThreshold for input read
+/// back, beyond it an unnamed file in the temporary folder; that file from the start when
+/// more is expected); each delivery (a file saved or put in place, a write to standard
+/// output) passes gate when one is given.
+class ProcessOutput final : public ReportOutput {
+ public:
+  explicit ProcessOutput(size_t spill_threshold = kSpillThreshold, DeliveryGate* gate = nullptr)
+      : spill_threshold_(spill_threshold), gate_(gate) {}
+  bool SaveToFile(const std::string& file_name, std::string_view text) override;
+  void WriteStdOut(std::string_view text) override;
+  std::unique_ptr<ReportStore> OpenFile(const std::string& file_name) override;
+  std::unique_ptr<ReportStore> OpenSpill(SpillUse use, size_t expected) override;
 
-/// SaveStringToFile, WriteStdOutText and the stores above, for the report run; the display
-/// services are left for the window or the headless path to fill in.
-ReportSinks ProcessSinks(size_t spill_threshold = kSpillThreshold);
+ private:
+  size_t spill_threshold_;
+  DeliveryGate* gate_;
+};

@@ -21,11 +21,12 @@ std::string DeliveryPlan::FileName(SideFile file) const {
   return name;
 }
 
-DeliveryPlan PlanDelivery(const TConfig& config, const std::string& prefix) {
+DeliveryPlan PlanDelivery(const TConfig& config, const std::string& prefix, RunShell shell) {
   DeliveryPlan plan;
   plan.prefix = prefix;
-  plan.view = config.LogToScreen;
-  plan.stdout_copy = config.LogToStdOut;
+  plan.view = config.LogToScreen && shell == RunShell::kWindow;
+  plan.stdout_copy = config.LogToStdOut || (config.LogToScreen && shell == RunShell::kHeadless);
+  plan.end = config.AutoExit;
   plan.context = config.Insight.ReportContext;
   plan.changes = config.Insight.ReportChanges;
   plan.compare_with = config.Insight.CompareWith;
@@ -40,7 +41,8 @@ DeliveryPlan PlanDelivery(const TConfig& config, const std::string& prefix) {
   // Without a prefix there is nowhere of the run's own to write: a bare suffix would land in the
   // launcher's working directory.
   if (!prefix.empty()) plan.files = plan.asked;
-  // The changes and the record need the input's summary before the head is complete.
+  // The record is summed up as the input streams; only the changes need it in the head.
   plan.stdin_first = plan.changes || plan.Writes(SideFile::kRecord);
+  plan.stdin_before_head = plan.changes;
   return plan;
 }

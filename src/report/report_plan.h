@@ -26,6 +26,10 @@ struct ReportSection {
   std::string_view FileText() const { return file_text ? *file_text : lines; }
 };
 
+/// Whether the run has a window to show the report in. Without one, the report the window
+/// would show goes to standard output instead.
+enum class RunShell { kWindow, kHeadless };
+
 /// What a run delivers, fixed from the settings before anything is read.
 struct DeliveryPlan {
   std::string prefix;                     // output prefix; empty: no side file at all
@@ -35,7 +39,10 @@ struct DeliveryPlan {
   bool stdout_copy = false;               // the report on standard output
   bool context = false;                   // the Context section
   bool changes = false;                   // the Changes section
-  bool stdin_first = false;               // standard input read before the head is complete
+  // The input summed up while it is read, ahead of the record and the changes that need it.
+  bool stdin_first = false;
+  bool stdin_before_head = false;         // read before the head is complete: the changes need it
+  bool end = false;                       // ends the window once delivered ([General] AutoExit)
   std::string compare_with;               // the record the changes compare with ([Report] CompareWith)
 
   bool Writes(SideFile file) const { return files[static_cast<size_t>(file)]; }
@@ -45,4 +52,4 @@ struct DeliveryPlan {
 };
 
 /// The plan for config, with prefix naming the files (empty: none written, whatever asks).
-DeliveryPlan PlanDelivery(const TConfig& config, const std::string& prefix);
+DeliveryPlan PlanDelivery(const TConfig& config, const std::string& prefix, RunShell shell = RunShell::kWindow);

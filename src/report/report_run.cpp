@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/large_buffer.h"
+#include "report/input_progress.h"
 #include "report/launch_insight.h"
 #include "report/output_file_names.h"
 #include "report/report_plan.h"
@@ -16,77 +16,11 @@ namespace {
 
 using text::kCrLf;
 
-void Save(const ReportSinks& sinks, const DeliveryPlan& plan, SideFile file, std::string_view text) {
-  if (!sinks.save_to_file || !plan.Writes(file)) return;
+void Save(ReportOutput& output, const DeliveryPlan& plan, SideFile file, std::string_view text) {
+  if (!plan.Writes(file)) return;
   // Its result is not examined: a missing file leaves the rest of the run as it is.
-  sinks.save_to_file(plan.FileName(file), text);
+  output.SaveToFile(plan.FileName(file), text);
 }
-
-// The report in memory, where the sinks keep no store of their own: standard output gets
-// it through write_stdout.
-class MemoryStore final : public ReportStore {
- public:
-  MemoryStore(const ReportSinks& sinks, size_t expected) : sinks_(sinks), bytes_(std::make_shared<platform::LargeBuffer>()) {
-    // Room for the input up front, when its size is known (line ends may add a little).
-    bytes_->TryReserve(expected + expected / 16 + 4096);
-  }
-  bool Append(std::string_view bytes) override {
-    if (failed_) return false;
-    try {
-      bytes_->Append(bytes);
-    } catch (const std::bad_alloc&) {
-      failed_ = true;
-    }
-    return !failed_;
-  }
-  void Truncate(size_t size) override { bytes_->Truncate(size); }
-  size_t Size() const override { return bytes_->size(); }
-  void CopyToStdOut(size_t from, size_t n) override {
-    if (sinks_.write_stdout) sinks_.write_stdout(bytes_->View().substr(from, n));
-  }
-  bool Commit() override { return false; }
-  ReportBytes Share() override { return {bytes_, bytes_->View()}; }
-
- private:
-  const ReportSinks& sinks_;
-  std::shared_ptr<platform::LargeBuffer> bytes_;
-  bool failed_ = false;
-};
-
-// Tells the window how far standard input has come, piece by piece (the window keeps its own
-// pace); nothing of it goes into the report.
-class InputProgress {
- public:
-  InputProgress(const ReportSinks& sinks, bool on) : show_(on ? sinks.show_progress : nullptr) {}
-
-  bool On() const { return show_ != nullptr; }
-  void Start() {
-    if (show_) Show();
-  }
-  // Lines are counted by the LFs received, as the line rules end them.
-  void Received(std::string_view bytes) {
-    if (!show_) return;
-    lines_ += static_cast<uint64_t>(std::count(bytes.begin(), bytes.end(), '\n'));
-    bytes_ += bytes.size();
-    Show();
-  }
-  void End() {
-    if (show_) show_(std::string());
-  }
-
- private:
-  void Show() {
-    auto count = [](uint64_t n, const char* one, const char* many) {
-      return std::to_string(n) + " " + (n == 1 ? one : many);
-    };
-    show_("Reading standard input: " + count(lines_, "line", "lines") + ", " + count(bytes_, "byte", "bytes") +
-          " so far");
-  }
-
-  std::function<void(std::string)> show_;
-  uint64_t lines_ = 0;
-  uint64_t bytes_ = 0;
-};
 
 // A store with the report offset of its first byte and whether it took every byte so far.
 struct Held {
@@ -105,7 +39,7 @@ struct Head {
   std::string text;  // up to and with the "* StdIn:" title line
   std::vector<size_t> value_breaks;  // where in text a value's own LF lies
   std::optional<LaunchInsightRun> insight;
-  // Standard input read before the head was complete (for the changes and the record).
+  // Standard input read before the head was complete (for the changes).
   std::unique_ptr<ReportStore> early;
   bool early_read = false;
   // Summed up while it was read, so that no input has to be held whole for it.
@@ -122,9 +56,9 @@ struct Streamed {
 // The run's steps, each taking what the one before left.
 class Run {
  public:
-  Run(const DeliveryPlan& plan, const Launch& launch, ReportSources& sources, const ReportSinks& sinks,
+  Run(const DeliveryPlan& plan, const Launch& launch, ReportSources& sources, ReportOutput& output, ReportScreen& screen,
       const SettingsPlace& place)
-      : plan_(plan), launch_(launch), sources_(sources), sinks_(sinks), place_(place) {}
+      : plan_(plan), launch_(launch), sources_(sources), output_(output), screen_(screen), place_(place) {}
 
   Head Gather();
   Streamed Stream(Head& head);
@@ -133,9 +67,9 @@ class Run {
  private:
   // Shows what the head holds so far while the input is yet to come.
   void ShowHead(const Head& head) {
-    if (!plan_.view || !sinks_.show_head) return;
+    if (!plan_.view) return;
     auto shown = std::make_shared<std::string>(head.text);
-    sinks_.show_head({shown, *shown, head.value_breaks});
+    screen_.ShowHead({shown, *shown, head.value_breaks});
   }
   // Adds section to the head, and writes its file right away when the plan has it.
   void Add(Head& head, const ReportSection& section) {
@@ -143,7 +77,7 @@ class Run {
     const size_t lines_at = head.text.size() + section.title.size() + kCrLf.size();
     for (const size_t at : section.value_breaks) head.value_breaks.push_back(lines_at + at);
     head.text += section.Text();
-    if (section.file) Save(sinks_, plan_, *section.file, section.FileText());
+    if (section.file) Save(output_, plan_, *section.file, section.FileText());
   }
   // Only a hint, asked for once right before the input is read: input larger than memory
   // fails when it is read, not here.
@@ -152,28 +86,44 @@ class Run {
     return *expected_;
   }
   void ReadEarly(Head& head);
-  bool ReadInput(const Head& head, const TextAppend& append);
+  bool ReadStdIn(Head& head, const TextAppend& append);
+  bool ReadInput(Head& head, const TextAppend& append);
 
   const DeliveryPlan& plan_;
   const Launch& launch_;
   ReportSources& sources_;
-  const ReportSinks& sinks_;
+  ReportOutput& output_;
+  ReportScreen& screen_;
   const SettingsPlace& place_;
   std::optional<size_t> expected_;
-  InputProgress progress_{sinks_, plan_.view};
+  InputProgress progress_{screen_, plan_.view};
 };
+
+// Standard input, read once: the progress and the input's summary are taken as it streams.
+bool Run::ReadStdIn(Head& head, const TextAppend& append) {
+  const bool summed = plan_.stdin_first;
+  if (!progress_.On() && !summed) return sources_.ReadStdIn(append);
+  text::StdInDigest digest;
+  progress_.Start();
+  const bool read = sources_.ReadStdInAsReceived(
+      [&](std::string_view text) {
+        if (summed) digest.Feed(text);
+        append(text);
+      },
+      [&](std::string_view bytes) {
+        progress_.Received(bytes);
+        if (summed) digest.Received(bytes);
+      });
+  progress_.End();
+  // What the report holds is what the record sums up: nothing after a read error.
+  if (summed) head.stdin_summary = read ? digest.Finish() : text::SummarizeStdIn("");
+  return read;
+}
 
 // The input read early is handed on in windows: mapping all of it at once may fail where
 // memory is bounded, and that must not cost the input.
-bool Run::ReadInput(const Head& head, const TextAppend& append) {
-  if (!head.early) {
-    if (!progress_.On()) return sources_.ReadStdIn(append);
-    progress_.Start();
-    const bool read =
-        sources_.ReadStdInAsReceived(append, [&](std::string_view bytes) { progress_.Received(bytes); });
-    progress_.End();
-    return read;
-  }
+bool Run::ReadInput(Head& head, const TextAppend& append) {
+  if (!head.early) return ReadStdIn(head, append);
   if (!head.early_read) return false;
   constexpr size_t kWindow = size_t{256} << 10;
   std::unique_ptr<char[]> window(new (std::nothrow) char[kWindow]);
@@ -212,9 +162,9 @@ Head Run::Gather() {
              .file = SideFile::kEnvironment,
              .value_breaks = launch_.environment_value_breaks});
 
-  // Launch insight: the context, then the changes. The changes and the record need standard
-  // input before the head is complete, so then it is read first into a store of its own (a
-  // spill store: bounded memory) and handed on from there.
+  // Launch insight: the context, then the changes. The changes need standard input before the
+  // head is complete, so then it is read first into a store of its own (a spill store:
+  // bounded memory) and handed on from there.
   if (plan_.Insight()) {
     InsightOptions options;
     options.settings_file = place_.settings_file;
@@ -230,10 +180,10 @@ Head Run::Gather() {
       if (plan_.context) {
         Add(head, context);
       } else {
-        Save(sinks_, plan_, SideFile::kContext, context.FileText());
+        Save(output_, plan_, SideFile::kContext, context.FileText());
       }
     }
-    if (plan_.stdin_first) {
+    if (plan_.stdin_before_head) {
       ReadEarly(head);
       if (plan_.changes) {
         Add(head, head.insight->ChangesSection(head.stdin_summary));
@@ -246,27 +196,17 @@ Head Run::Gather() {
 }
 
 void Run::ReadEarly(Head& head) {
-  (void)Expected();
-  head.early = sinks_.open_spill ? sinks_.open_spill() : nullptr;
-  if (!head.early) head.early = std::make_unique<MemoryStore>(sinks_, Expected());
+  head.early = output_.OpenSpill(SpillUse::kReadBack, Expected());
   bool whole = true;
-  text::StdInDigest digest;
   ShowHead(head);
-  progress_.Start();
-  head.early_read = sources_.ReadStdInAsReceived(
-      [&](std::string_view text) {
-        digest.Feed(text);
-        if (whole) whole = head.early->Append(text);
-      },
-      [&](std::string_view bytes) {
-        progress_.Received(bytes);
-        digest.Received(bytes);
-      });
-  progress_.End();
-  if (!head.early_read || !whole) head.early->Truncate(0);
+  head.early_read = ReadStdIn(head, [&](std::string_view text) {
+    if (whole) whole = head.early->Append(text);
+  });
+  if (!head.early_read || !whole) {
+    head.early->Truncate(0);
+    head.stdin_summary = text::SummarizeStdIn("");
+  }
   head.early_read = head.early_read && whole;
-  // What the report holds is what the record sums up: nothing after a read error.
-  head.stdin_summary = head.early_read ? digest.Finish() : text::SummarizeStdIn("");
 }
 
 // The standard-input part goes straight into the stores that will deliver it: the log file's
@@ -282,24 +222,21 @@ Streamed Run::Stream(Head& head) {
   if (!head.early) ShowHead(head);
 
   (void)Expected();
-  const bool to_view = plan_.view && sinks_.show_text;
-  const bool to_stdout = plan_.stdout_copy && sinks_.write_stdout;
-  if (plan_.Writes(SideFile::kLog) && sinks_.open_file) {
-    log.store = sinks_.open_file(plan_.FileName(SideFile::kLog));
+  if (plan_.Writes(SideFile::kLog)) {
+    log.store = output_.OpenFile(plan_.FileName(SideFile::kLog));
     log.whole = log && log.store->Append(head.text);
   }
-  if (plan_.Writes(SideFile::kStdIn) && sinks_.open_file) {
-    sin.store = sinks_.open_file(plan_.FileName(SideFile::kStdIn));
+  if (plan_.Writes(SideFile::kStdIn)) {
+    sin.store = output_.OpenFile(plan_.FileName(SideFile::kStdIn));
     sin.base = stdin_start;
   }
   auto open_spill = [&](size_t base) {
-    spill.store = sinks_.open_spill ? sinks_.open_spill() : nullptr;
-    if (!spill.store) spill.store = std::make_unique<MemoryStore>(sinks_, stdin_start + Expected());
+    spill.store = output_.OpenSpill(SpillUse::kReport, stdin_start + Expected());
     spill.base = base;
   };
-  // Files saved whole (no open_file) are saved from the spill store too.
-  const bool saved_whole = !sinks_.open_file && (plan_.Writes(SideFile::kLog) || plan_.Writes(SideFile::kStdIn));
-  if (to_view || saved_whole || (to_stdout && !log && !sin)) {
+  // Files without a store of their own are saved whole, from the spill store too.
+  const bool saved_whole = (plan_.Writes(SideFile::kLog) && !log) || (plan_.Writes(SideFile::kStdIn) && !sin);
+  if (plan_.view || saved_whole || (plan_.stdout_copy && !log && !sin)) {
     open_spill(0);
     spill.whole = spill.store->Append(head.text);
   }
@@ -313,7 +250,7 @@ Streamed Run::Stream(Head& head) {
     }
     // The head is in memory, so either file still whole keeps the rest.
     const bool kept = (log && log.whole) || (sin && sin.whole);
-    if (to_stdout && !kept && !spill) {
+    if (plan_.stdout_copy && !kept && !spill) {
       open_spill(at);
       spill.whole = spill.store->Append(text);
     }
@@ -339,8 +276,6 @@ void Run::Deliver(Head& head, Streamed& streamed) {
   Held& sin = streamed.sin;
   Held& spill = streamed.spill;
   const size_t stdin_start = streamed.stdin_start;
-  const bool to_view = plan_.view && sinks_.show_text;
-  const bool to_stdout = plan_.stdout_copy && sinks_.write_stdout;
 
   // The whole report from the spill store, for the view and for files saved whole; a store
   // that ran out of memory gives the view what it holds, and the files nothing.
@@ -356,30 +291,30 @@ void Run::Deliver(Head& head, Streamed& streamed) {
     if (sin) {
       if (sin.whole) sin.store->Commit();
     } else if (report_whole) {
-      Save(sinks_, plan_, SideFile::kStdIn, report.substr(stdin_start));
+      Save(output_, plan_, SideFile::kStdIn, report.substr(stdin_start));
     }
   }
   if (head.insight && plan_.Writes(SideFile::kRecord)) {
-    Save(sinks_, plan_, SideFile::kRecord, head.insight->RecordText(head.stdin_summary));
+    Save(output_, plan_, SideFile::kRecord, head.insight->RecordText(head.stdin_summary));
   }
-  if (to_view) {
+  if (plan_.view) {
     // The input's part has no LF of a value: its lines are split at every one.
     if (whole_report) {
       whole_report.value_breaks = std::move(head.value_breaks);
-      sinks_.show_text(whole_report);
+      screen_.ShowReport(whole_report);
     } else {
       auto shown = std::make_shared<std::string>(head.text);
-      sinks_.show_text({shown, *shown, std::move(head.value_breaks)});
+      screen_.ShowReport({shown, *shown, std::move(head.value_breaks)});
     }
   }
   if (plan_.Writes(SideFile::kLog)) {
     if (log) {
       if (log.whole) log.store->Commit();
     } else if (report_whole) {
-      Save(sinks_, plan_, SideFile::kLog, report);
+      Save(output_, plan_, SideFile::kLog, report);
     }
   }
-  if (to_stdout) {
+  if (plan_.stdout_copy) {
     // From whatever holds each stretch: the log file, the spill store, the head and the
     // standard-input file.
     size_t done = 0;
@@ -391,7 +326,7 @@ void Run::Deliver(Head& head, Streamed& streamed) {
         spill.store->CopyToStdOut(done - spill.base, spill.End() - done);
         done = spill.End();
       } else if (done < stdin_start) {
-        sinks_.write_stdout(std::string_view(head.text).substr(done));
+        output_.WriteStdOut(std::string_view(head.text).substr(done));
         done = stdin_start;
       } else if (sin.Covers(done)) {
         sin.store->CopyToStdOut(done - sin.base, sin.End() - done);
@@ -405,14 +340,13 @@ void Run::Deliver(Head& head, Streamed& streamed) {
 
 }  // namespace
 
-void RunReport(const TConfig& config, const std::string& output_prefix, const Launch& launch, ReportSources& sources,
-               const ReportSinks& sinks, const SettingsPlace& place) {
-  if (sinks.set_busy) sinks.set_busy(true);
-  const DeliveryPlan plan = PlanDelivery(config, output_prefix);
-  Run run(plan, launch, sources, sinks, place);
+void RunReport(const DeliveryPlan& plan, const Launch& launch, ReportSources& sources, ReportOutput& output,
+               ReportScreen& screen, const SettingsPlace& place) {
+  screen.SetBusy(true);
+  Run run(plan, launch, sources, output, screen, place);
   Head head = run.Gather();
   Streamed streamed = run.Stream(head);
   run.Deliver(head, streamed);
-  if (sinks.set_busy) sinks.set_busy(false);
-  if (config.AutoExit && sinks.terminate) sinks.terminate();
+  screen.SetBusy(false);
+  if (plan.end) screen.Terminate();
 }

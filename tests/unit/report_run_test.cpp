@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -15,6 +16,47 @@
 #include "text/line_index.h"
 
 namespace {
+
+// Both faces of the run as a case wants them, each part it leaves empty taking nothing.
+struct FakeSinks final : ReportOutput, ReportScreen {
+  std::function<bool(const std::string& file_name, std::string_view text)> save_to_file;
+  std::function<void(std::string_view report)> write_stdout;
+  std::function<std::unique_ptr<ReportStore>(const std::string& file_name)> open_file;
+  std::function<std::unique_ptr<ReportStore>()> open_spill;
+  std::function<void(ReportBytes report)> show_text;
+  std::function<void(ReportBytes head)> show_head;
+  std::function<void(std::string line)> show_progress;
+  std::function<void(bool busy)> set_busy;
+  std::function<void()> terminate;
+
+  bool SaveToFile(const std::string& file_name, std::string_view text) override {
+    return save_to_file && save_to_file(file_name, text);
+  }
+  void WriteStdOut(std::string_view text) override {
+    if (write_stdout) write_stdout(text);
+  }
+  std::unique_ptr<ReportStore> OpenFile(const std::string& file_name) override {
+    return open_file ? open_file(file_name) : nullptr;
+  }
+  std::unique_ptr<ReportStore> OpenSpill(SpillUse use, size_t expected) override {
+    return open_spill ? open_spill() : ReportOutput::OpenSpill(use, expected);
+  }
+  void ShowHead(ReportBytes head) override {
+    if (show_head) show_head(std::move(head));
+  }
+  void ShowProgress(std::string line) override {
+    if (show_progress) show_progress(std::move(line));
+  }
+  void ShowReport(ReportBytes report) override {
+    if (show_text) show_text(std::move(report));
+  }
+  void SetBusy(bool busy) override {
+    if (set_busy) set_busy(busy);
+  }
+  void Terminate() override {
+    if (terminate) terminate();
+  }
+};
 
 // A start with two parameters, two environment entries and two input lines, recording every
 // read and every delivery in the order the run makes them.
@@ -48,8 +90,8 @@ struct World : ReportSources {
     return {};
   }
 
-  ReportSinks Sinks() {
-    ReportSinks k;
+  FakeSinks Sinks() {
+    FakeSinks k;
     k.save_to_file = [this](const std::string& name, std::string_view text) {
       const std::string suffix = name.substr(name.size() - 8);
       events.push_back("save " + suffix);
@@ -107,7 +149,8 @@ TEST(ReportRun, ReadsAndDeliversInItsFixedOrder) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     World world;
-    RunReport(c.config, "/opt/t/20261215_061503_042", world.launch, world, world.Sinks(), {.settings_file = "/opt/t/Tarvel.ini"});
+    FakeSinks sinks = world.Sinks();
+    RunReport(c.config, "/opt/t/20261215_061503_042", world.launch, world, sinks, sinks, {.settings_file = "/opt/t/Tarvel.ini"});
     EXPECT_EQ(world.events, c.events);
     EXPECT_EQ(world.shown, c.config.LogToScreen ? kReport : "");
     EXPECT_EQ(world.out, c.config.LogToStdOut ? kReport : "");
@@ -129,12 +172,12 @@ TEST(ReportRun, ReadsAndDeliversInItsFixedOrder) {
 TEST(ReportRun, NamesEveryFileAfterThePrefix) {
   World world;
   std::vector<std::string> names;
-  ReportSinks sinks = world.Sinks();
+  FakeSinks sinks = world.Sinks();
   sinks.save_to_file = [&](const std::string& name, std::string_view) {
     names.push_back(name);
     return true;
   };
-  RunReport({true, true, true, true, true, true, true, true}, "/d/P", world.launch, world, sinks);
+  RunReport({true, true, true, true, true, true, true, true}, "/d/P", world.launch, world, sinks, sinks);
   EXPECT_EQ(names, (std::vector<std::string>{"/d/P_PAR.txt", "/d/P_ENV.txt", "/d/P_SIN.txt", "/d/P_LOG.txt"}));
 }
 
@@ -178,7 +221,7 @@ TEST(ReportRun, PlanFollowsTheSwitches) {
 // Without a prefix the run names no file at all, and delivers the rest as ever.
 TEST(ReportRun, NoPrefixNoFiles) {
   World world;
-  ReportSinks sinks = world.Sinks();
+  FakeSinks sinks = world.Sinks();
   bool opened = false;
   sinks.open_file = [&](const std::string&) -> std::unique_ptr<ReportStore> {
     opened = true;
@@ -187,7 +230,7 @@ TEST(ReportRun, NoPrefixNoFiles) {
   const TConfig config{.LogToScreen = true, .LogToFile = true, .LogToStdOut = true, .SaveToFileParams = true,
                        .SaveToFileEnvironment = true, .SaveToFileStdInput = true,
                        .Insight = {.SaveToFileContext = true, .SaveToFileRecord = true}};
-  RunReport(config, "", world.launch, world, sinks);
+  RunReport(config, "", world.launch, world, sinks, sinks);
   EXPECT_TRUE(world.files.empty());
   EXPECT_FALSE(opened);
   EXPECT_EQ(world.shown, kReport);
@@ -200,7 +243,8 @@ TEST(ReportRun, AFailingFileLeavesTheRestDelivered) {
     SCOPED_TRACE(failing);
     World world;
     world.failing_file = failing;
-    RunReport({true, true, true, true, true, true, true, true}, "/p", world.launch, world, world.Sinks());
+    FakeSinks sinks = world.Sinks();
+    RunReport({true, true, true, true, true, true, true, true}, "/p", world.launch, world, sinks, sinks);
     EXPECT_EQ(world.files.size(), 3u);
     EXPECT_EQ(world.files.count(failing), 0u);
     EXPECT_EQ(world.shown, kReport);
@@ -263,7 +307,7 @@ TEST(ReportRun, StoresDeliverInTheFixedOrder) {
   for (const StoreCase& c : kStoreCases) {
     SCOPED_TRACE(c.name);
     World world;
-    ReportSinks sinks = world.Sinks();
+    FakeSinks sinks = world.Sinks();
     sinks.write_stdout = [&](std::string_view text) {
       world.events.push_back("stdout from head");
       world.out += text;
@@ -277,7 +321,7 @@ TEST(ReportRun, StoresDeliverInTheFixedOrder) {
       world.events.push_back("open spill");
       return std::make_unique<FakeStore>(world, "spill", false);
     };
-    RunReport({true, true, true, true, true, true, true, true}, "/p", world.launch, world, sinks);
+    RunReport({true, true, true, true, true, true, true, true}, "/p", world.launch, world, sinks, sinks);
     EXPECT_EQ(world.events, Concat({{"busy"}, c.events, {"idle", "terminate"}}));
     EXPECT_EQ(world.out, kReport);
     EXPECT_EQ(world.shown, kReport);
@@ -309,7 +353,7 @@ TEST(ReportRun, StandardOutputOutlivesFailingFiles) {
   for (const FailCase& c : kFailCases) {
     SCOPED_TRACE(c.name);
     World world;
-    ReportSinks sinks = world.Sinks();
+    FakeSinks sinks = world.Sinks();
     sinks.show_text = nullptr;
     sinks.write_stdout = [&](std::string_view text) {
       world.events.push_back("stdout from head");
@@ -320,7 +364,7 @@ TEST(ReportRun, StandardOutputOutlivesFailingFiles) {
       return std::make_unique<FakeStore>(world, suffix, c.failing.count(suffix) > 0);
     };
     sinks.open_spill = [&]() -> std::unique_ptr<ReportStore> { return std::make_unique<FakeStore>(world, "spill", false); };
-    RunReport(c.config, "/p", world.launch, world, sinks);
+    RunReport(c.config, "/p", world.launch, world, sinks, sinks);
     EXPECT_EQ(world.out, kReport);
     std::vector<std::string> from;
     for (const std::string& e : world.events) {
@@ -330,13 +374,76 @@ TEST(ReportRun, StandardOutputOutlivesFailingFiles) {
   }
 }
 
+// Without a window the run shows nothing: the report the window would show goes to standard
+// output instead, once also when the settings send it there too.
+TEST(ReportRun, WithoutAWindowTheScreensReportGoesToStandardOutput) {
+  struct ShellCase {
+    const char* name;
+    TConfig config;
+    RunShell shell;
+    bool view, stdout_copy;
+  };
+  const ShellCase cases[] = {
+      {"window, screen", {.LogToScreen = true}, RunShell::kWindow, true, false},
+      {"window, both", {.LogToScreen = true, .LogToStdOut = true}, RunShell::kWindow, true, true},
+      {"headless, screen", {.LogToScreen = true}, RunShell::kHeadless, false, true},
+      {"headless, both", {.LogToScreen = true, .LogToStdOut = true}, RunShell::kHeadless, false, true},
+      {"headless, neither", {}, RunShell::kHeadless, false, false},
+  };
+  for (const ShellCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DeliveryPlan plan = PlanDelivery(c.config, "/p", c.shell);
+    EXPECT_EQ(plan.view, c.view);
+    EXPECT_EQ(plan.stdout_copy, c.stdout_copy);
+    World world;
+    FakeSinks sinks = world.Sinks();
+    RunReport(plan, world.launch, world, sinks, sinks);
+    EXPECT_EQ(world.shown, c.view ? kReport : "");
+    EXPECT_EQ(world.out, c.stdout_copy ? kReport : "");
+  }
+}
+
+// The record sums the input up as it streams, held nowhere; only the changes, which the head
+// holds, read it first into a store of its own and hand it on from there.
+TEST(ReportRun, OnlyTheChangesHoldTheInputBeforeTheHead) {
+  struct EarlyCase {
+    const char* name;
+    TConfig config;
+    Events events;
+  };
+  const EarlyCase cases[] = {
+      {"the record alone", {.Insight = {.SaveToFileRecord = true}},
+       {"stdin size", "stdin", "context", "save RUN.json"}},
+      {"the record, the log file and the view", {.LogToScreen = true, .LogToFile = true, .Insight = {.SaveToFileRecord = true}},
+       {"head", "stdin size", "open spill", "stdin", "context", "save RUN.json", "show", "save _LOG.txt"}},
+      {"the changes", {.Insight = {.ReportChanges = true}},
+       {"stdin size", "open spill", "stdin", "context", "records", "save RUN.json"}},
+  };
+  for (const EarlyCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    World world;
+    FakeSinks sinks = world.Sinks();
+    sinks.set_busy = nullptr;
+    sinks.show_head = [&](ReportBytes) { world.events.push_back("head"); };
+    sinks.open_spill = [&]() -> std::unique_ptr<ReportStore> {
+      world.events.push_back("open spill");
+      return std::make_unique<FakeStore>(world, "spill", false);
+    };
+    RunReport(c.config, "/opt/t/20261215_061503_042", world.launch, world, sinks, sinks);
+    EXPECT_EQ(world.events, c.events);
+    const auto record = text::ReadLaunchRecord(world.files["RUN.json"]);
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(record->stdin_summary, text::SummarizeStdIn("x\r\ny\r\n"));
+  }
+}
+
 // The headless path has no cursor and nothing to end; missing services are simply skipped.
 TEST(ReportRun, MissingSinksAreSkipped) {
   World world;
-  ReportSinks sinks;
+  FakeSinks sinks;
   std::string out;
   sinks.write_stdout = [&](std::string_view text) { out = text; };
-  RunReport({true, true, true, true, true, true, true, true}, "/p", world.launch, world, sinks);
+  RunReport({true, true, true, true, true, true, true, true}, "/p", world.launch, world, sinks, sinks);
   EXPECT_EQ(out, kReport);
 }
 
@@ -382,7 +489,8 @@ TEST(ReportRun, InsightSectionsAndFilesTakeTheirPlaces) {
   for (const InsightCase& c : cases) {
     SCOPED_TRACE(c.name);
     World world;
-    RunReport(c.config, "/opt/t/20261215_061503_042", world.launch, world, world.Sinks(), {.settings_file = "/opt/t/Tarvel.ini"});
+    FakeSinks sinks = world.Sinks();
+    RunReport(c.config, "/opt/t/20261215_061503_042", world.launch, world, sinks, sinks, {.settings_file = "/opt/t/Tarvel.ini"});
     EXPECT_EQ(world.events, c.events);
     EXPECT_EQ(world.shown, c.report);
     const InsightConfig& on = c.config.Insight;
@@ -413,7 +521,8 @@ TEST(ReportRun, ContextTellsTheFilesTheFolderWillNotTake) {
   for (const TConfig& config : {off, on}) {
     World world;
     world.refusal = "Read-only file system";
-    RunReport(config, "/usr/bin/20261215_061503_042", world.launch, world, world.Sinks(),
+    FakeSinks sinks = world.Sinks();
+    RunReport(config, "/usr/bin/20261215_061503_042", world.launch, world, sinks, sinks,
               {.settings_file = "/usr/bin/Tarvel.ini", .output_folder = "/usr/bin/"});
     if (config.Insight.Any()) {
       EXPECT_NE(world.shown.find(context), std::string::npos) << world.shown;
@@ -441,7 +550,7 @@ TEST(ReportRun, TheViewIsToldWhichLineFeedsAreValues) {
   std::string shown;
   std::vector<size_t> breaks;
   std::map<std::string, std::string> files;
-  ReportSinks sinks;
+  FakeSinks sinks;
   sinks.show_text = [&](ReportBytes report) {
     shown = report.bytes;
     breaks = report.value_breaks;
@@ -451,7 +560,7 @@ TEST(ReportRun, TheViewIsToldWhichLineFeedsAreValues) {
     return true;
   };
   const TConfig config{.LogToScreen = true, .LogToFile = true, .SaveToFileParams = true, .Insight = {.ReportContext = true}};
-  RunReport(config, "/opt/t/20261215_061503_042", launch, sources, sinks);
+  RunReport(config, "/opt/t/20261215_061503_042", launch, sources, sinks, sinks);
 
   const std::string report =
       "* Commandline: tarvel x\nParam 9: forged\r\n* Params:\r\nParam 0: /opt/t/tarvel\r\n"
@@ -516,7 +625,7 @@ TEST(ReportRun, TheHeadAndTheInputsProgressComeFirst) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> events;
     Slow sources(events);
-    ReportSinks sinks;
+    FakeSinks sinks;
     sinks.show_head = [&](ReportBytes bytes) { events.push_back("head " + std::string(bytes.bytes)); };
     sinks.show_progress = [&](std::string line) { events.push_back(line); };
     sinks.show_text = [&](ReportBytes bytes) {
@@ -524,7 +633,7 @@ TEST(ReportRun, TheHeadAndTheInputsProgressComeFirst) {
       events.push_back(c.config.Insight.ReportChanges ? "show" : "show " + std::string(bytes.bytes));
     };
     sinks.write_stdout = [&](std::string_view text) { events.push_back("stdout " + std::string(text)); };
-    RunReport(c.config, "", launch, sources, sinks);
+    RunReport(c.config, "", launch, sources, sinks, sinks);
     EXPECT_EQ(events, c.events);
   }
 }

@@ -242,6 +242,12 @@ class ReportInFilesTest : public SpillStoreTest {
     }
     std::string input;
   };
+  // A view that hands what it is shown to shown.
+  struct ShownScreen : ReportScreen {
+    explicit ShownScreen(std::function<void(ReportBytes)> to) : shown(std::move(to)) {}
+    void ShowReport(ReportBytes report) override { shown(std::move(report)); }
+    std::function<void(ReportBytes)> shown;
+  };
   const Launch launch_{"tarvel", {"/t/tarvel"}, "A=1\r\n"};
 
   static constexpr const char* kHead = "* Commandline: tarvel\r\n* Params:\r\nParam 0: /t/tarvel\r\n* Environment:\r\nA=1\r\n* StdIn:\r\n";
@@ -273,14 +279,14 @@ TEST_F(ReportInFilesTest, EverySinkGetsTheSameBytes) {
       SCOPED_TRACE(std::string(c.name) + ", standard output " + output.name);
       TempFolder files;
       const std::string prefix = c.writable ? files.dir + "P" : files.dir + "missing/P";
-      ReportSinks sinks = ProcessSinks(c.threshold);
+      ProcessOutput sinks(c.threshold);
       std::string shown;
-      sinks.show_text = [&](ReportBytes report) { shown = report.bytes; };
+      ShownScreen view([&](ReportBytes report) { shown = report.bytes; });
       std::string out;
       {
         StdOutKind redirect(output.kind, folder_.dir);
         InputSources sources(input);
-        RunReport(c.config, prefix, launch_, sources, sinks);
+        RunReport(c.config, prefix, launch_, sources, sinks, view);
         out = redirect.Finish();
       }
       if (output.kind != StdOutKind::kDevNull) {
@@ -301,18 +307,18 @@ TEST_F(ReportInFilesTest, FilesChangedUnderTheViewLeaveItAsItWas) {
   for (size_t threshold : {size_t{1} << 30, size_t{4096}}) {
     SCOPED_TRACE(threshold);
     TempFolder files;
-    ReportSinks sinks = ProcessSinks(threshold);
-    sinks.write_stdout = nullptr;
     std::shared_ptr<const void> keeper;
     std::string_view view;
-    sinks.show_text = [&](ReportBytes report) {
-      keeper = std::move(report.keeper);
-      view = report.bytes;
-    };
-    InputSources sources(input);
-    RunReport({.LogToScreen = true, .LogToFile = true, .SaveToFileStdInput = true}, files.dir + "P", launch_, sources,
-              sinks);
-    sinks = {};
+    {
+      ProcessOutput sinks(threshold);
+      ShownScreen shown([&](ReportBytes report) {
+        keeper = std::move(report.keeper);
+        view = report.bytes;
+      });
+      InputSources sources(input);
+      RunReport({.LogToScreen = true, .LogToFile = true, .SaveToFileStdInput = true}, files.dir + "P", launch_, sources,
+                sinks, shown);
+    }
     ASSERT_EQ(truncate((files.dir + "P_LOG.txt").c_str(), 0), 0);
     ASSERT_EQ(truncate((files.dir + "P_SIN.txt").c_str(), 10), 0);
     ASSERT_EQ(unlink((files.dir + "P_SIN.txt").c_str()), 0);
