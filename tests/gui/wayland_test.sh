@@ -28,7 +28,11 @@ mkdir "$work/app"
 cp "$program" "$work/app/tarvel"
 printf '[General]\nAutoExit=1\n' >"$work/app/Tarvel.ini"
 status=0
+# Under AddressSanitizer: Qt's Wayland plugin leaves the Wayland library's objects (and those of
+# a module it unloads, which no suppression can name) to the process's end; leaks of our own
+# are looked for in every other row.
 env -i PATH=/usr/bin:/bin HOME="$work" XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY=wayland-tarvel LD_DEBUG=libs \
+  ASAN_OPTIONS=detect_leaks=0 \
   timeout 30 "$work/app/tarvel" a "b c" >"$work/out" 2>"$work/err" </dev/null || status=$?
 fail=0
 [ "$status" -eq 0 ] || { echo "wayland_test: exit $status"; fail=1; }

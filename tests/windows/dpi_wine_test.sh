@@ -70,7 +70,13 @@ shows() {
   pid=$!
   win="$(find_window)"
   size=""
-  [ -n "$win" ] && size="$(xwininfo -id "$win" | awk '/^  Width:/ {w=$2} /^  Height:/ {h=$2} END {print w, h}')"
+  # Mapped first and placed right after: the size it settles at, within 10 s.
+  for _ in $(seq 100); do
+    [ -n "$win" ] || break
+    size="$(xwininfo -id "$win" 2>/dev/null | awk '/^  Width:/ {w=$2} /^  Height:/ {h=$2} END {print w, h}')"
+    [ "$size" = "$expected" ] && break
+    sleep 0.1
+  done
   [ "$size" = "$expected" ] || fail "at $dpi dpi: the window is ${size:-not shown}, not $expected"
   if [ -n "${4:-}" ] && [ -n "$size" ]; then
     sleep 1
