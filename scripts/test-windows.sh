@@ -20,4 +20,5 @@ build="$tarvel_root/build-windows"
 "$tarvel_root/tests/windows/wine_argv_test.sh" "$build" </dev/null
 "$tarvel_root/tests/windows/console_wine_test.sh" "$build" </dev/null
 "$tarvel_root/tests/windows/dpi_wine_test.sh" "$build" </dev/null
+"$tarvel_root/tests/windows/large_report_wine_test.sh" "$build" </dev/null
 "$tarvel_root/tests/windows/report_view_wine_test.sh" "$build" </dev/null

@@ -62,12 +62,14 @@ bool SpillStore::MoveToFile() {
 }
 
 bool SpillStore::MoveToMemory() {
+  if (size_ >= SIZE_MAX) return false;  // more than this process's memory can hold
+  const size_t size = static_cast<size_t>(size_);
   try {
     auto memory = std::make_shared<LargeBuffer>();
-    memory->Reserve(size_ + 1);
-    char* into = memory->TailSpace(size_);
-    if (!ReadFileAt(file_.get(), 0, into, size_)) return false;
-    memory->Extend(size_);
+    memory->Reserve(size + 1);
+    char* into = memory->TailSpace(size);
+    if (!ReadFileAt(file_.get(), 0, into, size)) return false;
+    memory->Extend(size);
     memory_ = std::move(memory);
   } catch (const std::bad_alloc&) {
     return false;
@@ -76,29 +78,29 @@ bool SpillStore::MoveToMemory() {
   return true;
 }
 
-void SpillStore::Truncate(size_t size) {
+void SpillStore::Truncate(uint64_t size) {
   if (size >= size_) return;
   if (file_) {
     if (!TruncateFile(file_.get(), size)) return;
   } else if (memory_) {
-    memory_->Truncate(size);
+    memory_->Truncate(static_cast<size_t>(size));  // in memory: below size_, which memory holds
   }
   size_ = size;
 }
 
-bool SpillStore::CopyToStdOut(size_t from, size_t n) const {
+bool SpillStore::CopyToStdOut(uint64_t from, uint64_t n) const {
   if (from > size_ || n > size_ - from) return false;
   if (file_) return CopyFileToStdOut(file_.get(), from, n);
   if (n == 0) return true;
-  WriteStdOut(memory_->View().substr(from, n));
+  WriteStdOut(memory_->View().substr(static_cast<size_t>(from), static_cast<size_t>(n)));
   return true;
 }
 
-bool SpillStore::ReadAt(size_t from, size_t n, char* into) const {
+bool SpillStore::ReadAt(uint64_t from, size_t n, char* into) const {
   if (from > size_ || n > size_ - from) return false;
   if (n == 0) return true;
   if (file_) return ReadFileAt(file_.get(), from, into, n);
-  memory_->View().copy(into, n, from);
+  memory_->View().copy(into, n, static_cast<size_t>(from));
   return true;
 }
 
@@ -111,10 +113,12 @@ std::pair<std::shared_ptr<const void>, std::string_view> SpillStore::Share() {
     }
     return {memory_, memory_->View()};
   }
+  // Past what this process can map (a 32-bit one, 4 GiB), the bytes can't be had whole.
+  if (size_ >= SIZE_MAX) return {};
   const char* data = nullptr;
-  std::shared_ptr<const void> keeper = MapFile(file_.get(), size_, &data);
+  std::shared_ptr<const void> keeper = MapFile(file_.get(), static_cast<size_t>(size_), &data);
   if (!keeper) return {};
-  return {std::move(keeper), std::string_view(data, size_)};
+  return {std::move(keeper), std::string_view(data, static_cast<size_t>(size_))};
 }
 
 }  // namespace platform

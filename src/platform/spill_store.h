@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,15 +27,16 @@ class SpillStore {
 
   /// Appends bytes; false only when neither the file nor memory could take them.
   bool Append(std::string_view bytes);
-  /// Drops the bytes after the first size.
-  void Truncate(size_t size);
-  size_t size() const { return size_; }
+  /// Drops the bytes after the first size. Sizes and offsets are 64-bit: a 32-bit program's
+  /// file holds more than its memory can.
+  void Truncate(uint64_t size);
+  uint64_t size() const { return size_; }
   /// True once the bytes live in the temporary file.
   bool in_file() const { return static_cast<bool>(file_); }
   /// Copies bytes [from, from + n) to standard output; false when not all got there.
-  bool CopyToStdOut(size_t from, size_t n) const;
+  bool CopyToStdOut(uint64_t from, uint64_t n) const;
   /// Copies bytes [from, from + n) into into; false when they can't be read.
-  bool ReadAt(size_t from, size_t n, char* into) const;
+  bool ReadAt(uint64_t from, size_t n, char* into) const;
   /// Every byte held, unchanged while keeper is held (also after this store is gone): the
   /// memory itself, or a read-only mapping of the file. Nothing may be appended meanwhile.
   /// An empty keeper when the bytes can't be mapped.
@@ -48,7 +50,7 @@ class SpillStore {
   std::string folder_;
   std::shared_ptr<LargeBuffer> memory_;
   OwnedFile file_;
-  size_t size_ = 0;
+  uint64_t size_ = 0;
   bool file_refused_ = false;  // a file could not be made: memory from then on
 };
 

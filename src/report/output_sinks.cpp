@@ -75,9 +75,9 @@ class FileStore final : public ReportStore {
  public:
   FileStore(const std::string& file_name, DeliveryGate* gate) : file_(file_name), gate_(gate) {}
   bool Append(std::string_view bytes) override { return file_.Write(bytes); }
-  void Truncate(size_t size) override { file_.Truncate(size); }
-  size_t Size() const override { return static_cast<size_t>(file_.size()); }
-  void CopyToStdOut(size_t from, size_t n) override {
+  void Truncate(uint64_t size) override { file_.Truncate(size); }
+  uint64_t Size() const override { return file_.size(); }
+  void CopyToStdOut(uint64_t from, uint64_t n) override {
     Through(gate_, [&] {
       file_.CopyToStdOut(from, n);
       return true;
@@ -98,9 +98,9 @@ class SpillingStore final : public ReportStore {
  public:
   SpillingStore(size_t threshold, DeliveryGate* gate) : spill_(threshold, std::string()), gate_(gate) {}
   bool Append(std::string_view bytes) override { return spill_.Append(bytes); }
-  void Truncate(size_t size) override { spill_.Truncate(size); }
-  size_t Size() const override { return spill_.size(); }
-  void CopyToStdOut(size_t from, size_t n) override {
+  void Truncate(uint64_t size) override { spill_.Truncate(size); }
+  uint64_t Size() const override { return spill_.size(); }
+  void CopyToStdOut(uint64_t from, uint64_t n) override {
     Through(gate_, [&] {
       spill_.CopyToStdOut(from, n);
       return true;
@@ -111,7 +111,7 @@ class SpillingStore final : public ReportStore {
     auto [keeper, bytes] = spill_.Share();
     return {std::move(keeper), bytes, {}};
   }
-  bool ReadAt(size_t from, size_t n, char* into) override { return spill_.ReadAt(from, n, into); }
+  bool ReadAt(uint64_t from, size_t n, char* into) override { return spill_.ReadAt(from, n, into); }
 
  private:
   platform::SpillStore spill_;
@@ -135,7 +135,7 @@ std::unique_ptr<ReportStore> ProcessOutput::OpenFile(const std::string& file_nam
   return std::make_unique<FileStore>(file_name, gate_);
 }
 
-std::unique_ptr<ReportStore> ProcessOutput::OpenSpill(SpillUse use, size_t expected) {
+std::unique_ptr<ReportStore> ProcessOutput::OpenSpill(SpillUse use, uint64_t expected) {
   // Input read back once gains nothing from memory beyond a few windows of it; bytes known to
   // pass the threshold would only be copied from memory into the file later.
   size_t threshold = use == SpillUse::kReadBack ? std::min(spill_threshold_, kReadBackThreshold) : spill_threshold_;

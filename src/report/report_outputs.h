@@ -2,6 +2,8 @@
 // (the window), one interface each.
 #pragma once
 
+#include <cstdint>
+
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -16,21 +18,22 @@ class ReportStore {
   virtual ~ReportStore() = default;
   /// Appends bytes; false once anything failed (what was stored before stays readable).
   virtual bool Append(std::string_view bytes) = 0;
-  /// Drops the bytes after the first size.
-  virtual void Truncate(size_t size) = 0;
-  virtual size_t Size() const = 0;
+  /// Drops the bytes after the first size. Sizes and offsets are 64-bit whatever the program's
+  /// own: a 32-bit program's files hold more than 4 GiB.
+  virtual void Truncate(uint64_t size) = 0;
+  virtual uint64_t Size() const = 0;
   /// Writes bytes [from, from + n) to standard output.
-  virtual void CopyToStdOut(size_t from, size_t n) = 0;
+  virtual void CopyToStdOut(uint64_t from, uint64_t n) = 0;
   /// A side file: puts it in place under its name; false when that can't be done.
   virtual bool Commit() = 0;
   /// Every byte held, unchanged while their keeper is held; none when they can't be had.
   virtual ReportBytes Share() = 0;
   /// Copies bytes [from, from + n) into into; false when they can't be had. Reads a store
   /// back in windows of the reader's size, where Share might need all of it mapped at once.
-  virtual bool ReadAt(size_t from, size_t n, char* into) {
+  virtual bool ReadAt(uint64_t from, size_t n, char* into) {
     const ReportBytes all = Share();
     if (!all || from > all.bytes.size() || n > all.bytes.size() - from) return false;
-    all.bytes.copy(into, n, from);
+    all.bytes.copy(into, n, static_cast<size_t>(from));
     return true;
   }
 };
@@ -56,7 +59,7 @@ class ReportOutput {
   }
   /// Holds bytes where no file does, about expected of them (0: unknown); this one in memory,
   /// the process's beyond a size in a temporary file.
-  virtual std::unique_ptr<ReportStore> OpenSpill(SpillUse use, size_t expected);
+  virtual std::unique_ptr<ReportStore> OpenSpill(SpillUse use, uint64_t expected);
 };
 
 /// What the run shows: the window. Called on the run's thread; a window hands each call on to

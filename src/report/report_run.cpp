@@ -25,12 +25,12 @@ void Save(ReportOutput& output, const DeliveryPlan& plan, SideFile file, std::st
 // A store with the report offset of its first byte and whether it took every byte so far.
 struct Held {
   std::unique_ptr<ReportStore> store;
-  size_t base = 0;
+  uint64_t base = 0;
   bool whole = true;
 
   explicit operator bool() const { return store != nullptr; }
-  bool Covers(size_t at) const { return store && at >= base && at < base + store->Size(); }
-  size_t End() const { return base + store->Size(); }
+  bool Covers(uint64_t at) const { return store && at >= base && at < base + store->Size(); }
+  uint64_t End() const { return base + store->Size(); }
 };
 
 // The report's head: every section before the standard-input part, with what the insight
@@ -46,11 +46,12 @@ struct Head {
   text::StdInSummary stdin_summary;
 };
 
-// Where the standard-input part went while it streamed.
+// Where the standard-input part went while it streamed. Offsets are 64-bit: a 32-bit
+// program's report may outgrow its memory's 4 GiB in files.
 struct Streamed {
   Held log, sin, spill;
-  size_t stdin_start = 0;  // the report offset of the input's first byte
-  size_t total = 0;        // the report's size
+  uint64_t stdin_start = 0;  // the report offset of the input's first byte
+  uint64_t total = 0;        // the report's size
 };
 
 // The run's steps, each taking what the one before left.
@@ -127,10 +128,10 @@ bool Run::ReadInput(Head& head, const TextAppend& append) {
   if (!head.early_read) return false;
   constexpr size_t kWindow = size_t{256} << 10;
   std::unique_ptr<char[]> window(new (std::nothrow) char[kWindow]);
-  const size_t size = head.early->Size();
+  const uint64_t size = head.early->Size();
   if (!window) return size == 0;
-  for (size_t at = 0; at < size;) {
-    const size_t n = std::min(kWindow, size - at);
+  for (uint64_t at = 0; at < size;) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(kWindow, size - at));
     if (!head.early->ReadAt(at, n, window.get())) return false;
     append({window.get(), n});
     at += n;
@@ -217,7 +218,7 @@ Streamed Run::Stream(Head& head) {
   Held& log = streamed.log;
   Held& sin = streamed.sin;
   Held& spill = streamed.spill;
-  const size_t stdin_start = head.text.size();
+  const uint64_t stdin_start = head.text.size();
   streamed.stdin_start = stdin_start;
   if (!head.early) ShowHead(head);
 
@@ -230,7 +231,7 @@ Streamed Run::Stream(Head& head) {
     sin.store = output_.OpenFile(plan_.FileName(SideFile::kStdIn));
     sin.base = stdin_start;
   }
-  auto open_spill = [&](size_t base) {
+  auto open_spill = [&](uint64_t base) {
     spill.store = output_.OpenSpill(SpillUse::kReport, stdin_start + Expected());
     spill.base = base;
   };
@@ -243,7 +244,7 @@ Streamed Run::Stream(Head& head) {
 
   // A failing file leaves standard output its part: when no file keeps the input any more, a
   // spill store keeps it from there on.
-  size_t at = stdin_start;
+  uint64_t at = stdin_start;
   auto append = [&](std::string_view text) {
     for (Held* held : {&log, &sin, &spill}) {
       if (held->store && held->whole) held->whole = held->store->Append(text);
@@ -275,7 +276,7 @@ void Run::Deliver(Head& head, Streamed& streamed) {
   Held& log = streamed.log;
   Held& sin = streamed.sin;
   Held& spill = streamed.spill;
-  const size_t stdin_start = streamed.stdin_start;
+  const uint64_t stdin_start = streamed.stdin_start;  // the head's size: in memory
 
   // The whole report from the spill store, for the view and for files saved whole; a store
   // that ran out of memory gives the view what it holds, and the files nothing.
@@ -291,7 +292,7 @@ void Run::Deliver(Head& head, Streamed& streamed) {
     if (sin) {
       if (sin.whole) sin.store->Commit();
     } else if (report_whole) {
-      Save(output_, plan_, SideFile::kStdIn, report.substr(stdin_start));
+      Save(output_, plan_, SideFile::kStdIn, report.substr(static_cast<size_t>(stdin_start)));
     }
   }
   if (head.insight && plan_.Writes(SideFile::kRecord)) {
@@ -317,7 +318,7 @@ void Run::Deliver(Head& head, Streamed& streamed) {
   if (plan_.stdout_copy) {
     // From whatever holds each stretch: the log file, the spill store, the head and the
     // standard-input file.
-    size_t done = 0;
+    uint64_t done = 0;
     while (done < streamed.total) {
       if (log.Covers(done)) {
         log.store->CopyToStdOut(done, log.End() - done);
@@ -326,7 +327,7 @@ void Run::Deliver(Head& head, Streamed& streamed) {
         spill.store->CopyToStdOut(done - spill.base, spill.End() - done);
         done = spill.End();
       } else if (done < stdin_start) {
-        output_.WriteStdOut(std::string_view(head.text).substr(done));
+        output_.WriteStdOut(std::string_view(head.text).substr(static_cast<size_t>(done)));
         done = stdin_start;
       } else if (sin.Covers(done)) {
         sin.store->CopyToStdOut(done - sin.base, sin.End() - done);

@@ -38,7 +38,7 @@ struct FakeSinks final : ReportOutput, ReportScreen {
   std::unique_ptr<ReportStore> OpenFile(const std::string& file_name) override {
     return open_file ? open_file(file_name) : nullptr;
   }
-  std::unique_ptr<ReportStore> OpenSpill(SpillUse use, size_t expected) override {
+  std::unique_ptr<ReportStore> OpenSpill(SpillUse use, uint64_t expected) override {
     return open_spill ? open_spill() : ReportOutput::OpenSpill(use, expected);
   }
   void ShowHead(ReportBytes head) override {
@@ -262,9 +262,9 @@ class FakeStore final : public ReportStore {
     bytes_ += bytes;
     return true;
   }
-  void Truncate(size_t size) override { bytes_.resize(std::min(size, bytes_.size())); }
-  size_t Size() const override { return bytes_.size(); }
-  void CopyToStdOut(size_t from, size_t n) override {
+  void Truncate(uint64_t size) override { bytes_.resize(std::min<size_t>(static_cast<size_t>(size), bytes_.size())); }
+  uint64_t Size() const override { return bytes_.size(); }
+  void CopyToStdOut(uint64_t from, uint64_t n) override {
     world_.events.push_back("stdout from " + name_);
     world_.out += bytes_.substr(from, n);
   }
