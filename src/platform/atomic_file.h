@@ -1,6 +1,7 @@
 // A file written beside its name and put in place only by an explicit Commit.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -41,6 +42,8 @@ class AtomicFile {
   /// Copies bytes [from, from + n) of the file to standard output, by the kernel where it
   /// can; false when not all of them got there.
   bool CopyToStdOut(uint64_t from, uint64_t n) const;
+  /// Copies bytes [from, from + n) of the file into into; false when they can't be read.
+  bool ReadAt(uint64_t from, size_t n, char* into) const;
 
  private:
   bool Open();

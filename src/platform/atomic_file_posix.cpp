@@ -11,6 +11,7 @@
 #include "platform/named_temporaries_posix.h"
 #include "platform/owned_fd_posix.h"
 #include "platform/stdout_writer.h"
+#include "platform/spill_store_system.h"
 
 namespace platform {
 namespace {
@@ -104,6 +105,10 @@ bool AtomicFile::Commit(bool durable) {
 
 bool AtomicFile::CopyToStdOut(uint64_t from, uint64_t n) const {
   return file_ && CopyFileToStdOut(file_.get(), from, n);
+}
+
+bool AtomicFile::ReadAt(uint64_t from, size_t n, char* into) const {
+  return file_ && from <= size_ && n <= size_ - from && ReadFileAt(file_.get(), from, into, n);
 }
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include "platform/file_io.h"
 #include "platform/stdout_writer.h"
 #include "platform/win32_handles.h"
+#include "platform/spill_store_system.h"
 
 namespace platform {
 namespace {
@@ -82,6 +83,10 @@ bool AtomicFile::Commit(bool durable) {
 
 bool AtomicFile::CopyToStdOut(uint64_t from, uint64_t n) const {
   return file_ && CopyFileToStdOut(file_.get(), from, n);
+}
+
+bool AtomicFile::ReadAt(uint64_t from, size_t n, char* into) const {
+  return file_ && from <= size_ && n <= size_ - from && ReadFileAt(file_.get(), from, into, n);
 }
 
 }  // namespace platform

@@ -86,8 +86,10 @@ class FileStore final : public ReportStore {
   bool Commit() override {
     return Through(gate_, [&] { return file_.Commit(); });
   }
-  // Never shared: others may rewrite the file once it has its name.
+  // Never shared: others may rewrite the file once it has its name. Read back from its own
+  // descriptor, which nobody else holds.
   ReportBytes Share() override { return {}; }
+  bool ReadAt(uint64_t from, size_t n, char* into) override { return file_.ReadAt(from, n, into); }
 
  private:
   platform::AtomicFile file_;

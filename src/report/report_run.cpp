@@ -39,9 +39,11 @@ struct Head {
   std::string text;  // up to and with the "* StdIn:" title line
   std::vector<size_t> value_breaks;  // where in text a value's own LF lies
   std::optional<LaunchInsightRun> insight;
-  // Standard input read before the head was complete (for the changes).
+  // Standard input read before the head was complete (for the changes): into the
+  // standard-input file where one is written, which then needs no second copy.
   std::unique_ptr<ReportStore> early;
   bool early_read = false;
+  bool early_is_stdin_file = false;
   // Summed up while it was read, so that no input has to be held whole for it.
   text::StdInSummary stdin_summary;
 };
@@ -87,8 +89,9 @@ class Run {
     return *expected_;
   }
   void ReadEarly(Head& head);
+  bool SpillEarly(Head& head, std::string_view rest);
   bool ReadStdIn(Head& head, const TextAppend& append);
-  bool ReadInput(Head& head, const TextAppend& append);
+  bool ReadInput(Head& head, ReportStore* early, const TextAppend& append);
 
   const DeliveryPlan& plan_;
   const Launch& launch_;
@@ -123,16 +126,16 @@ bool Run::ReadStdIn(Head& head, const TextAppend& append) {
 
 // The input read early is handed on in windows: mapping all of it at once may fail where
 // memory is bounded, and that must not cost the input.
-bool Run::ReadInput(Head& head, const TextAppend& append) {
-  if (!head.early) return ReadStdIn(head, append);
+bool Run::ReadInput(Head& head, ReportStore* early, const TextAppend& append) {
+  if (!early) return ReadStdIn(head, append);
   if (!head.early_read) return false;
   constexpr size_t kWindow = size_t{256} << 10;
   std::unique_ptr<char[]> window(new (std::nothrow) char[kWindow]);
-  const uint64_t size = head.early->Size();
+  const uint64_t size = early->Size();
   if (!window) return size == 0;
   for (uint64_t at = 0; at < size;) {
     const size_t n = static_cast<size_t>(std::min<uint64_t>(kWindow, size - at));
-    if (!head.early->ReadAt(at, n, window.get())) return false;
+    if (!early->ReadAt(at, n, window.get())) return false;
     append({window.get(), n});
     at += n;
   }
@@ -196,12 +199,35 @@ Head Run::Gather() {
   return head;
 }
 
+bool Run::SpillEarly(Head& head, std::string_view rest) {
+  std::unique_ptr<ReportStore> spill = output_.OpenSpill(SpillUse::kReadBack, Expected());
+  constexpr size_t kWindow = size_t{256} << 10;
+  std::unique_ptr<char[]> window(new (std::nothrow) char[kWindow]);
+  const uint64_t size = head.early->Size();
+  if (!window && size > 0) return false;
+  for (uint64_t at = 0; at < size;) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(kWindow, size - at));
+    if (!head.early->ReadAt(at, n, window.get()) || !spill->Append({window.get(), n})) return false;
+    at += n;
+  }
+  head.early = std::move(spill);
+  head.early_is_stdin_file = false;
+  return head.early->Append(rest);
+}
+
 void Run::ReadEarly(Head& head) {
-  head.early = output_.OpenSpill(SpillUse::kReadBack, Expected());
+  if (plan_.Writes(SideFile::kStdIn)) head.early = output_.OpenFile(plan_.FileName(SideFile::kStdIn));
+  head.early_is_stdin_file = head.early != nullptr;
+  if (!head.early) head.early = output_.OpenSpill(SpillUse::kReadBack, Expected());
   bool whole = true;
   ShowHead(head);
   head.early_read = ReadStdIn(head, [&](std::string_view text) {
-    if (whole) whole = head.early->Append(text);
+    if (!whole) return;
+    const uint64_t before = head.early->Size();
+    whole = head.early->Append(text);
+    // The file failed (a full disk): the input goes on in a spill store, which takes over what
+    // the file holds, so standard output keeps its part; the file is tried anew from there.
+    if (!whole && head.early_is_stdin_file) whole = SpillEarly(head, text.substr(head.early->Size() - before));
   });
   if (!head.early_read || !whole) {
     head.early->Truncate(0);
@@ -227,7 +253,13 @@ Streamed Run::Stream(Head& head) {
     log.store = output_.OpenFile(plan_.FileName(SideFile::kLog));
     log.whole = log && log.store->Append(head.text);
   }
-  if (plan_.Writes(SideFile::kStdIn)) {
+  // Read early into its own file, the input is in place there: read back for the others.
+  ReportStore* read_back = head.early.get();
+  if (head.early_is_stdin_file) {
+    sin.store = std::move(head.early);
+    sin.whole = head.early_read;
+    sin.base = stdin_start;
+  } else if (plan_.Writes(SideFile::kStdIn)) {
     sin.store = output_.OpenFile(plan_.FileName(SideFile::kStdIn));
     sin.base = stdin_start;
   }
@@ -247,6 +279,7 @@ Streamed Run::Stream(Head& head) {
   uint64_t at = stdin_start;
   auto append = [&](std::string_view text) {
     for (Held* held : {&log, &sin, &spill}) {
+      if (held->store.get() == read_back) continue;
       if (held->store && held->whole) held->whole = held->store->Append(text);
     }
     // The head is in memory, so either file still whole keeps the rest.
@@ -257,7 +290,7 @@ Streamed Run::Stream(Head& head) {
     }
     at += text.size();
   };
-  if (!ReadInput(head, append)) {
+  if (!ReadInput(head, read_back, append)) {
     // A read error: the standard-input part is empty, as when there was none.
     for (Held* held : {&log, &sin, &spill}) {
       if (held->store && held->store->Size() + held->base > stdin_start) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -253,14 +255,17 @@ TEST(ReportRun, AFailingFileLeavesTheRestDelivered) {
   }
 }
 
-// A store that records what is done with it; a name ending in failing_file takes no byte.
+// A store that records what is done with it; a name ending in failing_file takes no byte, and
+// one given room for fewer bytes takes those and fails (a disk that fills).
 class FakeStore final : public ReportStore {
  public:
-  FakeStore(World& world, std::string name, bool fails) : world_(world), name_(std::move(name)), fails_(fails) {}
+  FakeStore(World& world, std::string name, bool fails, size_t room = SIZE_MAX)
+      : world_(world), name_(std::move(name)), fails_(fails), room_(room) {}
   bool Append(std::string_view bytes) override {
     if (fails_) return false;
-    bytes_ += bytes;
-    return true;
+    const size_t taken = std::min(bytes.size(), room_ - std::min(room_, bytes_.size()));
+    bytes_ += bytes.substr(0, taken);
+    return taken == bytes.size();
   }
   void Truncate(uint64_t size) override { bytes_.resize(std::min<size_t>(static_cast<size_t>(size), bytes_.size())); }
   uint64_t Size() const override { return bytes_.size(); }
@@ -282,6 +287,7 @@ class FakeStore final : public ReportStore {
   World& world_;
   std::string name_;
   bool fails_;
+  size_t room_;
   std::string bytes_;
 };
 
@@ -431,6 +437,50 @@ TEST(ReportRun, OnlyTheChangesHoldTheInputBeforeTheHead) {
     };
     RunReport(c.config, "/opt/t/20261215_061503_042", world.launch, world, sinks, sinks);
     EXPECT_EQ(world.events, c.events);
+    const auto record = text::ReadLaunchRecord(world.files["RUN.json"]);
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(record->stdin_summary, text::SummarizeStdIn("x\r\ny\r\n"));
+  }
+}
+
+// With the changes and the standard-input file, the input read before the head goes straight
+// into that file, which hands it on to the log file and standard output: no other store holds
+// it. A file that fills meanwhile hands what it holds to a spill store, so the log file and
+// standard output keep every byte (the file, tried anew, fills again and is not put in place).
+TEST(ReportRun, TheChangesReadTheInputIntoItsOwnFile) {
+  struct FileCase {
+    const char* name;
+    size_t room;  // of the standard-input file
+    bool kept;
+  };
+  const FileCase cases[] = {
+      {"the file takes it all", SIZE_MAX, true},
+      {"the file fills inside the first line", 1, false},
+      {"the file takes nothing", 0, false},
+  };
+  const TConfig config{.LogToFile = true, .LogToStdOut = true, .SaveToFileStdInput = true, .Insight = {.ReportChanges = true}};
+  for (const FileCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    World world;
+    FakeSinks sinks = world.Sinks();
+    sinks.write_stdout = [&](std::string_view text) { world.out += text; };
+    sinks.open_file = [&](const std::string& name) -> std::unique_ptr<ReportStore> {
+      const std::string suffix = name.substr(name.size() - 8);
+      return std::make_unique<FakeStore>(world, suffix, false, suffix == "_SIN.txt" ? c.room : SIZE_MAX);
+    };
+    bool spilled = false;
+    sinks.open_spill = [&]() -> std::unique_ptr<ReportStore> {
+      spilled = true;
+      return std::make_unique<FakeStore>(world, "spill", false);
+    };
+    RunReport(config, "/opt/t/20261215_061503_042", world.launch, world, sinks, sinks);
+    EXPECT_EQ(spilled, !c.kept);
+    EXPECT_EQ(world.files.count("_SIN.txt"), c.kept ? 1u : 0u);
+    if (c.kept) EXPECT_EQ(world.files["_SIN.txt"], "x\r\ny\r\n");
+    ASSERT_EQ(world.files.count("_LOG.txt"), 1u);
+    EXPECT_EQ(world.out, world.files["_LOG.txt"]);
+    const std::string tail = "\r\n* StdIn:\r\nx\r\ny\r\n";
+    EXPECT_TRUE(world.out.size() > tail.size() && world.out.ends_with(tail)) << world.out;
     const auto record = text::ReadLaunchRecord(world.files["RUN.json"]);
     ASSERT_TRUE(record.has_value());
     EXPECT_EQ(record->stdin_summary, text::SummarizeStdIn("x\r\ny\r\n"));
