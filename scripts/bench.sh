@@ -12,6 +12,7 @@ build="$tarvel_root/build"
 echo "machine: $(nproc) cores, $(free -g | awk '/Mem:/ {print $2}') GiB, $(uname -r)"
 "$tarvel_root/bench/report_run.sh" "$build" "$runs" 256
 "$tarvel_root/bench/stdin_mixes.sh" "$build" "$runs" 256
+"$tarvel_root/bench/default_keys.sh" "$build" "$runs" 256
 "$build/bench/stdin_lines_timing" 256 "$runs"
 tarvel_build release sha256_timing
 "$build/bench/sha256_timing" 256 "$runs"
