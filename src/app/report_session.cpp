@@ -91,7 +91,7 @@ void ReportSession::Start(ReportShell& shell) {
     shell_ = &shell;
   }
   try {
-    run_ = std::thread([this] { Run(true); });
+    run_ = std::thread([this] { DeliverReport(true); });
   } catch (...) {
     // No thread to be had: no report, the window stays.
     finished_ = true;
@@ -102,7 +102,7 @@ void ReportSession::RunWithoutWindow() {
   if (started_) return;
   started_ = true;
   try {
-    Run(false);
+    DeliverReport(false);
   } catch (...) {
     finished_ = true;
   }
@@ -118,7 +118,7 @@ void ReportSession::HandOn(HandOnRun& hand_on) {
   sources_ = hand_on.AdjustSources(std::move(sources_));
 }
 
-void ReportSession::Run(bool windowed) {
+void ReportSession::DeliverReport(bool windowed) {
   try {
     SettingsPlace told = place_;
     if (!settings_read_) told.settings_file.clear();

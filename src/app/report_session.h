@@ -119,7 +119,7 @@ class ReportSession : private ReportScreen {
   void SetBusy(bool busy) override;
   void Terminate() override;
 
-  void Run(bool windowed);
+  void DeliverReport(bool windowed);
   int End();
   void ToShell(std::function<void(ReportShell&)> work);
 

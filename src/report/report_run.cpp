@@ -57,9 +57,9 @@ struct Streamed {
 };
 
 // The run's steps, each taking what the one before left.
-class Run {
+class RunSteps {
  public:
-  Run(const DeliveryPlan& plan, const Launch& launch, ReportSources& sources, ReportOutput& output, ReportScreen& screen,
+  RunSteps(const DeliveryPlan& plan, const Launch& launch, ReportSources& sources, ReportOutput& output, ReportScreen& screen,
       const SettingsPlace& place)
       : plan_(plan), launch_(launch), sources_(sources), output_(output), screen_(screen), place_(place) {}
 
@@ -104,7 +104,7 @@ class Run {
 };
 
 // Standard input, read once: the progress and the input's summary are taken as it streams.
-bool Run::ReadStdIn(Head& head, const TextAppend& append) {
+bool RunSteps::ReadStdIn(Head& head, const TextAppend& append) {
   const bool summed = plan_.stdin_first;
   if (!progress_.On() && !summed) return sources_.ReadStdIn(append);
   text::StdInDigest digest;
@@ -126,7 +126,7 @@ bool Run::ReadStdIn(Head& head, const TextAppend& append) {
 
 // The input read early is handed on in windows: mapping all of it at once may fail where
 // memory is bounded, and that must not cost the input.
-bool Run::ReadInput(Head& head, ReportStore* early, const TextAppend& append) {
+bool RunSteps::ReadInput(Head& head, ReportStore* early, const TextAppend& append) {
   if (!early) return ReadStdIn(head, append);
   if (!head.early_read) return false;
   constexpr size_t kWindow = size_t{256} << 10;
@@ -142,7 +142,7 @@ bool Run::ReadInput(Head& head, ReportStore* early, const TextAppend& append) {
   return true;
 }
 
-Head Run::Gather() {
+Head RunSteps::Gather() {
   Head head;
   Add(head, {.title = "* Commandline: " + launch_.command_line});
 
@@ -199,7 +199,7 @@ Head Run::Gather() {
   return head;
 }
 
-bool Run::SpillEarly(Head& head, std::string_view rest) {
+bool RunSteps::SpillEarly(Head& head, std::string_view rest) {
   std::unique_ptr<ReportStore> spill = output_.OpenSpill(SpillUse::kReadBack, Expected());
   constexpr size_t kWindow = size_t{256} << 10;
   std::unique_ptr<char[]> window(new (std::nothrow) char[kWindow]);
@@ -215,7 +215,7 @@ bool Run::SpillEarly(Head& head, std::string_view rest) {
   return head.early->Append(rest);
 }
 
-void Run::ReadEarly(Head& head) {
+void RunSteps::ReadEarly(Head& head) {
   if (plan_.Writes(SideFile::kStdIn)) head.early = output_.OpenFile(plan_.FileName(SideFile::kStdIn));
   head.early_is_stdin_file = head.early != nullptr;
   if (!head.early) head.early = output_.OpenSpill(SpillUse::kReadBack, Expected());
@@ -239,7 +239,7 @@ void Run::ReadEarly(Head& head) {
 // The standard-input part goes straight into the stores that will deliver it: the log file's
 // and the standard-input file's new files beside their names, and a spill store where no file
 // keeps what the view or standard output needs.
-Streamed Run::Stream(Head& head) {
+Streamed RunSteps::Stream(Head& head) {
   Streamed streamed;
   Held& log = streamed.log;
   Held& sin = streamed.sin;
@@ -305,7 +305,7 @@ Streamed Run::Stream(Head& head) {
 
 // Nothing is put in place before standard input has ended; then the view, the files in their
 // order, and standard output copied from what was stored.
-void Run::Deliver(Head& head, Streamed& streamed) {
+void RunSteps::Deliver(Head& head, Streamed& streamed) {
   Held& log = streamed.log;
   Held& sin = streamed.sin;
   Held& spill = streamed.spill;
@@ -377,7 +377,7 @@ void Run::Deliver(Head& head, Streamed& streamed) {
 void RunReport(const DeliveryPlan& plan, const Launch& launch, ReportSources& sources, ReportOutput& output,
                ReportScreen& screen, const SettingsPlace& place) {
   screen.SetBusy(true);
-  Run run(plan, launch, sources, output, screen, place);
+  RunSteps run(plan, launch, sources, output, screen, place);
   Head head = run.Gather();
   Streamed streamed = run.Stream(head);
   run.Deliver(head, streamed);

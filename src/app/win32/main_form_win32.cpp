@@ -224,7 +224,7 @@ void TMainForm::Show(int show_command) {
   StartTimer = SetTimer(handle_, kStartTimerId, kStartTimerInterval, nullptr);
 }
 
-void TMainForm::Run() {
+void TMainForm::RunMessageLoop() {
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
     // The view's find box is a window of its own; the form's keys hold there too.

@@ -28,7 +28,7 @@ class TMainForm : public ReportShell {
 
   /// The message loop: runs until the window is closed or the run asks the program to end.
   /// The form's keys go by its rules; the others through the system's dialog handling (Tab).
-  void Run();
+  void RunMessageLoop();
 
   HWND Handle() const { return handle_; }
 

@@ -62,7 +62,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show_command) {
         g_window = MainForm.Handle();
         g_started = true;
         MainForm.Show(show_command);
-        MainForm.Run();
+        MainForm.RunMessageLoop();
       } else {
         g_headless = &session;
         g_started = true;
