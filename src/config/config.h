@@ -26,11 +26,12 @@ struct TConfig {
 /// directory is empty: a program without a folder of its own has no settings file.
 std::string ConfigFileIn(const std::string& directory);
 
-/// The eight switches from a settings file's bytes (UTF-8, ANSI or UTF-16 with its mark), each
-/// taking its default when missing or not a number; empty bytes give every default.
+/// Every setting from a settings file's bytes (UTF-8, ANSI or UTF-16 with its mark): the eight
+/// switches, the launch insight's and the hand-on's, each taking its default when missing or
+/// not a number; empty bytes give every default.
 TConfig ConfigFromText(std::string_view file_bytes);
 
-/// Reads the eight switches from the settings file at path into config, each taking its
-/// default when missing or not a number. False when a file is there but could not be read
+/// Reads every setting from the settings file at path into config, as ConfigFromText, each
+/// taking its default when missing or not a number. False when a file is there but could not be read
 /// (every switch then has its default); no file, or a folder or FIFO at path, is no failure.
 bool LoadConfigFrom(const std::string& path, TConfig& config);
