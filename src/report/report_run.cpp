@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "report/input_digest.h"
 #include "report/input_progress.h"
 #include "report/launch_insight.h"
 #include "report/output_file_names.h"
@@ -107,7 +108,7 @@ class RunSteps {
 bool RunSteps::ReadStdIn(Head& head, const TextAppend& append) {
   const bool summed = plan_.stdin_first;
   if (!progress_.On() && !summed) return sources_.ReadStdIn(append);
-  text::StdInDigest digest;
+  InputDigest digest;
   progress_.Start();
   const bool read = sources_.ReadStdInAsReceived(
       [&](std::string_view text) {
