@@ -19,15 +19,18 @@ namespace {
 // other read goes to the sources it wraps.
 class HandOnSources final : public ReportSources {
  public:
-  using ReadInput = std::function<bool(ReportSources& inner, const TextAppend& append)>;
+  // received: the bytes as they came, where the reader has them (empty: the line text is).
+  using ReadInput = std::function<bool(ReportSources& inner, const TextAppend& append, const TextAppend& received)>;
   HandOnSources(std::unique_ptr<ReportSources> inner, ReadInput read, std::string context_line)
       : inner_(std::move(inner)), read_(std::move(read)), context_line_(std::move(context_line)) {}
 
   size_t ExpectedStdInSize() override { return read_ ? 0 : inner_->ExpectedStdInSize(); }
-  bool ReadStdIn(const TextAppend& append) override { return read_ ? read_(*inner_, append) : inner_->ReadStdIn(append); }
+  bool ReadStdIn(const TextAppend& append) override {
+    return read_ ? read_(*inner_, append, TextAppend()) : inner_->ReadStdIn(append);
+  }
   bool ReadStdInAsReceived(const TextAppend& append, const TextAppend& received) override {
     if (!read_) return inner_->ReadStdInAsReceived(append, received);
-    return ReportSources::ReadStdInAsReceived(append, received);
+    return read_(*inner_, append, received);
   }
   std::vector<std::string> ContextLines() override {
     std::vector<std::string> lines = inner_->ContextLines();
@@ -61,8 +64,10 @@ std::unique_ptr<ReportSources> HandOnRun::AdjustSources(std::unique_ptr<ReportSo
   if (!copy_input_) {
     return std::make_unique<HandOnSources>(
         std::move(sources),
-        [](ReportSources&, const TextAppend& append) {
-          append("handed on unread\r\n");
+        [](ReportSources&, const TextAppend& append, const TextAppend& received) {
+          constexpr std::string_view kUnread = "handed on unread\r\n";
+          append(kUnread);
+          if (received) received(kUnread);
           return true;
         },
         std::string());
@@ -70,9 +75,9 @@ std::unique_ptr<ReportSources> HandOnRun::AdjustSources(std::unique_ptr<ReportSo
   // The program's input is fed from what is read; the report's own reading is not used.
   return std::make_unique<HandOnSources>(
       std::move(sources),
-      [this](ReportSources&, const TextAppend& append) {
+      [this](ReportSources&, const TextAppend& append, const TextAppend& received) {
         StartProgram(true);
-        return platform::FeedStdInLines(launch_, child_, append);
+        return platform::FeedStdInLines(launch_, child_, append, received);
       },
       std::string());
 }

@@ -16,7 +16,8 @@ std::string HandOnRefusal(const std::string& path, int error) {
 
 int HandOnExitCode(int error) { return error == ENOENT || error == ENOTDIR ? 127 : 126; }
 
-bool ReadStdInLinesFeeding(const ProcessStart& start, const ProgramFeed& feed, const LineTextOut& out) {
+bool ReadStdInLinesFeeding(const ProcessStart& start, const ProgramFeed& feed, const LineTextOut& out,
+                           const LineTextOut& received) {
   if (!start.stdin_usable) return false;
   bool feeding = true;
   auto pass = [&feeding, &feed](const char* bytes, std::ptrdiff_t n) {
@@ -29,7 +30,7 @@ bool ReadStdInLinesFeeding(const ProcessStart& start, const ProgramFeed& feed, c
         pass(into, got);
         return got;
       },
-      out);
+      out, received);
   // The line rules end at a byte 26; the program still gets everything after it.
   constexpr size_t kBlock = size_t{64} << 10;
   std::unique_ptr<char[]> block(feeding ? new (std::nothrow) char[kBlock] : nullptr);

@@ -45,7 +45,8 @@ HandOnChild StartHandOn(const ProcessLaunch& launch, const std::string& path, bo
 /// ReadStdInLines that also hands every byte read on to child's input as it arrives, and then,
 /// after the line rules have ended, the rest of standard input too. A program that stops
 /// reading (its end closed) is fed no more; reading and recording go on. Closes the input.
-bool FeedStdInLines(const ProcessLaunch& launch, HandOnChild& child, const LineTextOut& out);
+bool FeedStdInLines(const ProcessLaunch& launch, HandOnChild& child, const LineTextOut& out,
+                    const LineTextOut& received = {});
 
 /// How a program ended: its exit code, or the signal that ended it.
 struct ProgramEnd {

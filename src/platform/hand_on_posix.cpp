@@ -224,7 +224,8 @@ HandOnChild StartHandOn(const ProcessLaunch& launch, const std::string& path, bo
   return child;
 }
 
-bool FeedStdInLines(const ProcessLaunch& launch, HandOnChild& child, const LineTextOut& out) {
+bool FeedStdInLines(const ProcessLaunch& launch, HandOnChild& child, const LineTextOut& out,
+                    const LineTextOut& received) {
   OwnedFd input = std::move(child.input);
   return ReadStdInLinesFeeding(
       launch.start,
@@ -233,7 +234,7 @@ bool FeedStdInLines(const ProcessLaunch& launch, HandOnChild& child, const LineT
         input.Reset();  // the program sees the end of its input
         return false;
       },
-      out);
+      out, received);
 }
 
 ProgramEnd WaitForHandOn(const HandOnChild& child) {

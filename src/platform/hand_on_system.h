@@ -16,6 +16,7 @@ using ProgramFeed = std::function<bool(std::string_view bytes)>;
 /// ReadStdInLines over standard input (nothing, and false, when start found none to read),
 /// every block read also handed to feed as it arrives, and once the line rules have ended (a
 /// byte 26), the rest of standard input to feed alone.
-bool ReadStdInLinesFeeding(const ProcessStart& start, const ProgramFeed& feed, const LineTextOut& out);
+bool ReadStdInLinesFeeding(const ProcessStart& start, const ProgramFeed& feed, const LineTextOut& out,
+                           const LineTextOut& received = {});
 
 }  // namespace platform

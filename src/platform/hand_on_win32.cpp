@@ -256,7 +256,8 @@ HandOnChild StartHandOn(const ProcessLaunch& launch, const std::string& path, bo
   return child;
 }
 
-bool FeedStdInLines(const ProcessLaunch& launch, HandOnChild& child, const LineTextOut& out) {
+bool FeedStdInLines(const ProcessLaunch& launch, HandOnChild& child, const LineTextOut& out,
+                    const LineTextOut& received) {
   OwnedHandle input = std::move(child.input);
   return ReadStdInLinesFeeding(
       launch.start,
@@ -265,7 +266,7 @@ bool FeedStdInLines(const ProcessLaunch& launch, HandOnChild& child, const LineT
         input.Reset();  // the program sees the end of its input
         return false;
       },
-      out);
+      out, received);
 }
 
 ProgramEnd WaitForHandOn(const HandOnChild& child) {

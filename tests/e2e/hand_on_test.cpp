@@ -20,6 +20,7 @@
 #include "platform/fd_posix.h"
 #include "platform/file_io.h"
 #include "support/program_run.h"
+#include "text/sha256.h"
 
 using testing_support::Input;
 using testing_support::Launch;
@@ -213,6 +214,33 @@ TEST(HandOn, AProgramThatReadsOneLineAndEndsLeavesTheRestRecorded) {
   }
   EXPECT_EQ(recorded.size(), bytes + lines);
   EXPECT_TRUE(recorded.starts_with("line 0\r\nline 1\r\n"));
+}
+
+// The record sums up the input as it was received, also where Tarvel reads it to feed the
+// program: as a run that hands nothing on records it, the bytes after the byte 26 that ends
+// the report's lines and the LFs as LFs included.
+TEST(HandOn, TheRecordSumsUpTheInputAsReceivedWhenItFeedsTheProgram) {
+  const std::string input = "a\nb\n\x1a" "c\nd\n";
+  text::Sha256 sha;
+  sha.Update(input);
+  const std::string received = "\"bytes\":9,\"sha256\":\"" + sha.HexDigest() + "\"";
+  for (const bool hand_on : {false, true}) {
+    SCOPED_TRACE(hand_on ? "fed to the program" : "nothing handed on");
+    ProgramFolder folder;
+    folder.WriteSettings(std::string("[LogTo]\nScreen=0\n[SaveToFile]\nRecord=1\n") +
+                         (hand_on ? "[Forward]\nProgram=/bin/cat\nCopyInput=1\n" : ""));
+    Launch launch;
+    launch.argv = {folder.program};
+    launch.stdin_text = input;
+    const Result result = RunProgram(folder.program, launch, 20);
+    EXPECT_EQ(result.exit_code, 0);
+    if (hand_on) EXPECT_EQ(result.out, input);  // the program got every byte
+    std::string record;
+    for (const std::string& name : folder.OutputFiles()) {
+      if (name.ends_with("_RUN.json")) record = folder.Read(name);
+    }
+    EXPECT_NE(record.find(received), std::string::npos) << record;
+  }
 }
 
 // What is refused starts nothing: the report is delivered as usual, one line on standard
