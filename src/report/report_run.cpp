@@ -91,7 +91,7 @@ class RunSteps {
   }
   void ReadEarly(Head& head);
   bool SpillEarly(Head& head, std::string_view rest);
-  bool ReadStdIn(Head& head, const TextAppend& append);
+  bool ReadAndSum(Head& head, const TextAppend& append);
   bool ReadInput(Head& head, ReportStore* early, const TextAppend& append);
 
   const DeliveryPlan& plan_;
@@ -105,7 +105,7 @@ class RunSteps {
 };
 
 // Standard input, read once: the progress and the input's summary are taken as it streams.
-bool RunSteps::ReadStdIn(Head& head, const TextAppend& append) {
+bool RunSteps::ReadAndSum(Head& head, const TextAppend& append) {
   const bool summed = plan_.stdin_first;
   if (!progress_.On() && !summed) return sources_.ReadStdIn(append);
   InputDigest digest;
@@ -128,7 +128,7 @@ bool RunSteps::ReadStdIn(Head& head, const TextAppend& append) {
 // The input read early is handed on in windows: mapping all of it at once may fail where
 // memory is bounded, and that must not cost the input.
 bool RunSteps::ReadInput(Head& head, ReportStore* early, const TextAppend& append) {
-  if (!early) return ReadStdIn(head, append);
+  if (!early) return ReadAndSum(head, append);
   if (!head.early_read) return false;
   constexpr size_t kWindow = size_t{256} << 10;
   std::unique_ptr<char[]> window(new (std::nothrow) char[kWindow]);
@@ -222,7 +222,7 @@ void RunSteps::ReadEarly(Head& head) {
   if (!head.early) head.early = output_.OpenSpill(SpillUse::kReadBack, Expected());
   bool whole = true;
   ShowHead(head);
-  head.early_read = ReadStdIn(head, [&](std::string_view text) {
+  head.early_read = ReadAndSum(head, [&](std::string_view text) {
     if (!whole) return;
     const uint64_t before = head.early->Size();
     whole = head.early->Append(text);
