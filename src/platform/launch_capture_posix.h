@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/process_start.h"
-#include "platform/signal_masks_posix.h"
+#include "platform/signal_masks_linux.h"
 
 namespace platform {
 
@@ -40,11 +40,11 @@ struct StartSources {
 /// working directory.
 StartSources ReadStartSources();
 
-/// The context lines' part of the launch (launch_context_posix.cpp); whatever it opens itself
+/// The context lines' part of the launch (launch_context_linux.cpp); whatever it opens itself
 /// is closed again before it returns.
 std::shared_ptr<const LaunchContext> CaptureLaunchContext(const StartSources& sources);
 
-/// What a program handed on must be given back (hand_on_posix.cpp); argv_given: the launcher's
+/// What a program handed on must be given back (hand_on_linux.cpp); argv_given: the launcher's
 /// argument vector is not empty.
 std::shared_ptr<const HandOnKept> KeepForHandOn(const StartSources& sources, bool argv_given);
 

@@ -1,4 +1,4 @@
-// What both systems' CaptureLaunch (process_start_posix.cpp, _win32.cpp) share: the parts of
+// What both systems' CaptureLaunch (process_start_linux.cpp, _win32.cpp) share: the parts of
 // the start that are read the same way everywhere (process_start.cpp).
 #pragma once
 

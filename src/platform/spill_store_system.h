@@ -1,4 +1,4 @@
-// The per-system steps of SpillStore (spill_store_posix.cpp, _win32.cpp); the store itself is
+// The per-system steps of SpillStore (spill_store_linux.cpp, _win32.cpp); the store itself is
 // the same everywhere (spill_store.cpp).
 #pragma once
 

@@ -19,7 +19,7 @@
 #include "platform/launch_capture_posix.h"
 #include "platform/owned_fd_posix.h"
 #include "platform/process_start.h"
-#include "platform/signal_masks_posix.h"
+#include "platform/signal_masks_linux.h"
 
 namespace platform {
 

@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "platform/fd_posix.h"
-#include "platform/folder_trust_posix.h"
+#include "platform/folder_trust_linux.h"
 #include "platform/named_temporaries_posix.h"
 #include "platform/owned_fd_posix.h"
 

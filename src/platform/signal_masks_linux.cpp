@@ -1,4 +1,4 @@
-#include "platform/signal_masks_posix.h"
+#include "platform/signal_masks_linux.h"
 
 #include <cerrno>
 #include <cctype>

@@ -27,7 +27,7 @@
 #include "platform/fd_posix.h"
 #include "platform/owned_fd_posix.h"
 #include "platform/launch_capture_posix.h"
-#include "platform/signal_masks_posix.h"
+#include "platform/signal_masks_linux.h"
 #include "platform/process_start.h"
 #include "text/command_line.h"
 #include "text/shell_quote.h"

@@ -1,4 +1,4 @@
-#include "platform/folder_trust_posix.h"
+#include "platform/folder_trust_linux.h"
 
 #include <climits>
 #include <cstdlib>

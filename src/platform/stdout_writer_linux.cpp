@@ -73,7 +73,7 @@ bool CopyThroughBuffer(int in, uint64_t from, uint64_t n) {
 
 }  // namespace
 
-// A descriptor closed at start holds a plug that refuses writes (process_start_posix.cpp): it
+// A descriptor closed at start holds a plug that refuses writes (process_start_linux.cpp): it
 // takes none of them, as the closed one would have.
 void WriteStdOut(std::string_view bytes) { WriteAll(STDOUT_FILENO, bytes); }
 
