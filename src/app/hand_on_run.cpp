@@ -22,11 +22,11 @@ HandOnRun::HandOnRun(const platform::ProcessLaunch& launch, const ForwardConfig&
   if (!Asked()) return;
   error_ = platform::CheckHandOnProgram(launch_, path_);
 #ifndef _WIN32
-  // The program sees itself started in its own folder, by the name this one was called by: a
-  // compiler finds its parts beside it, a multi-call program still goes by its name.
+  // The program sees itself started in the folder of its file, by the name this one was called
+  // by: a compiler finds its parts beside it, a multi-call program still goes by its name.
   if (!chosen.KeepArgv0 && !called.empty()) {
     argv0_set_ = true;
-    argv0_ = IsOwnName(called) ? path_ : platform::DirectoryOf(path_) + called;
+    argv0_ = IsOwnName(called) ? path_ : platform::ProgramFileFolder(path_) + called;
   }
 #endif
 }

@@ -41,6 +41,10 @@ bool IsThisProgramOrACopy(const ProcessLaunch& launch, const std::string& path);
 /// run, as a shell passes over it). Empty when none is found.
 std::string FindOnStartPath(const ProcessLaunch& launch, const std::string& name);
 
+/// The folder of the file path leads to, every link followed (with its trailing separator);
+/// path's own folder when that cannot be told.
+std::string ProgramFileFolder(const std::string& path);
+
 /// The links path leads through to the program, each as read ("/etc/alternatives/cc", then
 /// "/usr/bin/gcc"); empty when path is no link (or where links are not followed, Windows).
 std::vector<std::string> LinksOf(const std::string& path);

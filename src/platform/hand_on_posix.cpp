@@ -306,6 +306,14 @@ bool IsThisProgramOrACopy(const ProcessLaunch& launch, const std::string& path) 
   return error == kHandOnIsSelf || error == kHandOnIsCopy;
 }
 
+std::string ProgramFileFolder(const std::string& path) {
+  char* real = realpath(path.c_str(), nullptr);
+  if (real == nullptr) return DirectoryOf(path);
+  const std::string folder = DirectoryOf(real);
+  std::free(real);
+  return folder;
+}
+
 std::vector<std::string> LinksOf(const std::string& path) {
   std::vector<std::string> links;
   std::string at = path;

@@ -193,6 +193,8 @@ bool IsThisProgramOrACopy(const ProcessLaunch& launch, const std::string& path) 
 
 std::vector<std::string> LinksOf(const std::string&) { return {}; }
 
+std::string ProgramFileFolder(const std::string& path) { return DirectoryOf(path); }
+
 int CheckProgramFile(const ProcessLaunch& launch, const std::string& path) {
   if (path.empty()) return ENOENT;
   const std::wstring wide = WidePath(path);

@@ -49,9 +49,13 @@ TEST(StandIn, AFolderOfStandInsHandsEachNameToItsOwnProgram) {
   ProgramFolder folder;
   TempFolder work;
   ASSERT_FALSE(work.dir.empty());
-  for (const char* name : {"cc", "c++", "ls"}) CopyProgram(folder.dir + name);
-  folder.WriteSettings(
-      "[LogTo]\nScreen=0\n[SaveToFile]\nRecord=1\n[Forward]\nProgram=*\n[Forward.ls]\nProgram=busybox\n");
+  for (const char* name : {"cc", "c++", "ls", "xcc"}) CopyProgram(folder.dir + name);
+  // A link of another name in another folder: GCC finds its parts only from the folder the
+  // link leads to.
+  ASSERT_EQ(mkdir((work.dir + "elsewhere").c_str(), 0755), 0);
+  ASSERT_EQ(symlink("/usr/bin/gcc", (work.dir + "elsewhere/compiler").c_str()), 0);
+  folder.WriteSettings("[LogTo]\nScreen=0\n[SaveToFile]\nRecord=1\n[Forward]\nProgram=*\n[Forward.ls]\nProgram=busybox\n"
+                       "[Forward.xcc]\nProgram=" + work.dir + "elsewhere/compiler\n");
   ASSERT_TRUE(platform::WriteWholeFile(work.dir + "one.c", "int one(void) { return 1; }\n"));
   ASSERT_TRUE(platform::WriteWholeFile(work.dir + "two.cpp", "#include <string>\nstd::string two() { return \"2\"; }\n"));
   struct Row {
@@ -59,20 +63,25 @@ TEST(StandIn, AFolderOfStandInsHandsEachNameToItsOwnProgram) {
     std::vector<std::string> argv;  // as the stand-in is called; run directly as the program
     std::string direct;              // the program started directly, for the same output
     std::string made;                // a file both make, compared; else standard output is
+    std::string direct_name = {};    // argv[0] of the direct start, when not the stand-in's
   };
   std::vector<Row> rows = {
       {"cc compiles", {"cc", "-O2", "-c", "one.c", "-o", "%.o"}, "/usr/bin/cc", "%.o"},
       {"c++ compiles", {"c++", "-O2", "-c", "two.cpp", "-o", "%.o"}, "/usr/bin/c++", "%.o"},
+      {"a compiler through a link elsewhere", {"xcc", "-O2", "-c", "one.c", "-o", "%.o"}, "/usr/bin/gcc", "%.o", "gcc"},
   };
   const bool busybox = Exists("/usr/bin/busybox") || Exists("/bin/busybox");
   if (busybox) rows.push_back({"busybox's ls by its name", {"ls", "-1a", work.dir}, "", ""});
   size_t launches = 0;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
+    unlink((work.dir + "direct.o").c_str());
+    unlink((work.dir + "handed.o").c_str());
     // Started directly, the stand-ins' folder is not on PATH: GCC would take it for its own.
     auto run = [&](const std::string& program, const std::string& suffix) {
       Launch launch;
       for (const std::string& a : row.argv) launch.argv.push_back(a == "%.o" ? suffix + ".o" : a);
+      if (suffix == "direct" && !row.direct_name.empty()) launch.argv[0] = row.direct_name;
       launch.env = {"PATH=" + (suffix == "direct" ? std::string() : folder.dir + ":") + "/usr/bin:/bin", "LC_ALL=C"};
       launch.working_folder = work.dir;
       return RunProgram(program, launch);
@@ -107,7 +116,8 @@ TEST(StandIn, AFolderOfStandInsHandsEachNameToItsOwnProgram) {
 }
 
 // The Hand on: line names the program, every link on the way to its file, and argv[0] as
-// handed on: the name called by in the program's folder, or as received when kept.
+// handed on: the name called by in the folder of the file the links lead to, or as received
+// when kept.
 TEST(StandIn, ContextTellsWhereTheLaunchGoesAndWhatItIsCalled) {
   ProgramFolder folder;
   std::string bytes;
@@ -126,7 +136,7 @@ TEST(StandIn, ContextTellsWhereTheLaunchGoesAndWhatItIsCalled) {
   const std::string chain = folder.dir + "./first -> " + folder.dir + "./second -> " + folder.dir + "real";
   const Row rows[] = {
       {"a stand-in's name in the program's folder", "", folder.dir + "stand",
-       "Hand on: " + chain + ", argv[0] " + folder.dir + "./stand"},
+       "Hand on: " + chain + ", argv[0] " + folder.dir + "stand"},
       {"kept as received", "KeepArgv0=1\n", folder.dir + "stand", "Hand on: " + chain + ", argv[0] stand"},
       {"this program's own name: the program's own path", "", folder.program,
        "Hand on: " + chain + ", argv[0] " + folder.dir + "./first"},
