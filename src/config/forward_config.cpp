@@ -3,6 +3,8 @@
 #include "text/profile.h"
 #include "text/read_integer.h"
 
+#include <initializer_list>
+
 namespace {
 
 constexpr std::string_view kNamedPrefix = "forward.";
@@ -86,7 +88,10 @@ std::string CalledName(std::string_view name_given) {
 }
 
 bool IsOwnName(std::string_view called_name) {
-  return SameIgnoringCase(called_name, "tarvel") || SameIgnoringCase(called_name, "tarvelc");
+  for (const std::string_view own : {"tarvel", "tarvelc", "tarvel32", "tarvelc32"}) {
+    if (SameIgnoringCase(called_name, own)) return true;
+  }
+  return false;
 }
 
 ForwardConfig ChooseForward(const ForwardConfig& config, std::string_view called_name, bool per_user) {

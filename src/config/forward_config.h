@@ -35,7 +35,8 @@ inline constexpr std::string_view kOwnNameProgram = "*";
 /// ".exe").
 std::string CalledName(std::string_view name_given);
 
-/// The name is this program's own ("tarvel", "tarvelc"), not a stand-in's.
+/// The name is one of this program's own ("tarvel", "tarvelc", and the 32-bit Windows builds'
+/// "tarvel32", "tarvelc32"), not a stand-in's.
 bool IsOwnName(std::string_view called_name);
 
 /// What the program called called_name hands on to: its [Forward.<name>] section (names match

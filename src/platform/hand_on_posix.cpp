@@ -4,7 +4,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <dirent.h>
-#include <elf.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
@@ -20,8 +19,10 @@
 
 #include "platform/fd_posix.h"
 #include "platform/file_io.h"
+#include "platform/hand_on_notes_posix.h"
 #include "platform/hand_on_system.h"
 #include "platform/launch_capture_posix.h"
+#include "platform/program_mark.h"
 #include "platform/owned_fd_posix.h"
 #include "platform/process_start.h"
 #include "platform/signal_masks_posix.h"
@@ -138,154 +139,6 @@ ProgramVectors VectorsOf(const ProcessLaunch& launch, HandOnArgv0 argv0) {
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-bool ReadAt(int fd, void* into, size_t n, uint64_t offset) {
-  return n == 0 || (offset < (uint64_t{1} << 62) && pread(fd, into, n, static_cast<off_t>(offset)) == static_cast<ssize_t>(n));
-}
-
-// The file is an ELF image with a ".tarvel" section that holds kProgramMark: a few small reads
-// of its headers, whatever its size.
-template <typename Ehdr, typename Shdr>
-bool CarriesMark(int fd) {
-  Ehdr header{};
-  if (!ReadAt(fd, &header, sizeof header, 0) || header.e_shentsize != sizeof(Shdr) || header.e_shnum == 0 ||
-      header.e_shnum > 4096 || header.e_shstrndx >= header.e_shnum) {
-    return false;
-  }
-  std::vector<Shdr> sections(header.e_shnum);
-  if (!ReadAt(fd, sections.data(), sections.size() * sizeof(Shdr), header.e_shoff)) return false;
-  const Shdr& names_section = sections[header.e_shstrndx];
-  if (names_section.sh_size > (1u << 20)) return false;
-  std::string names(names_section.sh_size, '\0');
-  if (!ReadAt(fd, names.data(), names.size(), names_section.sh_offset)) return false;
-  constexpr std::string_view kName = ".tarvel";
-  constexpr std::string_view kMark(kProgramMark, sizeof kProgramMark);
-  for (const Shdr& section : sections) {
-    if (section.sh_name >= names.size() || section.sh_size < kMark.size() || section.sh_type == SHT_NOBITS) continue;
-    if (std::string_view(names.c_str() + section.sh_name) != kName) continue;
-    std::string content(kMark.size(), '\0');
-    return ReadAt(fd, content.data(), content.size(), section.sh_offset) && content == kMark;
-  }
-  return false;
-}
-
-bool FileCarriesMark(const std::string& path) {
-  const OwnedFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  if (!fd) return false;
-  unsigned char ident[EI_NIDENT] = {};
-  if (!ReadAt(fd.get(), ident, sizeof ident, 0) || std::memcmp(ident, ELFMAG, SELFMAG) != 0) return false;
-  if (ident[EI_CLASS] == ELFCLASS64) return CarriesMark<Elf64_Ehdr, Elf64_Shdr>(fd.get());
-  if (ident[EI_CLASS] == ELFCLASS32) return CarriesMark<Elf32_Ehdr, Elf32_Shdr>(fd.get());
-  return false;
-}
-
-// A launch handed on and coming back: each process that hands on notes, in a file named by its
-// process id in a folder of the user's own, what it handed on (its start time, so that a
-// reused id is told apart, and a digest of this program's file, the name it was called by, the
-// arguments, the working directory and the program). A launch that finds the same note for
-// itself or any process above it is the same launch again. Nothing of it is in what the
-// program receives.
-struct ProcessStat {
-  long long parent = 0;
-  unsigned long long started = 0;
-};
-
-std::optional<ProcessStat> StatOf(long long pid) {
-  std::string text;
-  const std::string path = "/proc/" + std::to_string(pid) + "/stat";
-  const OwnedFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd) return std::nullopt;
-  char buffer[1024];
-  const ssize_t got = read(fd.get(), buffer, sizeof buffer - 1);
-  if (got <= 0) return std::nullopt;
-  buffer[got] = '\0';
-  // The name in parentheses may hold anything; the fields follow its last ')'.
-  const char* close = std::strrchr(buffer, ')');
-  if (close == nullptr) return std::nullopt;
-  ProcessStat stat;
-  int field = 2;
-  for (const char* p = close + 1; *p != '\0' && field < 22;) {
-    while (*p == ' ') ++p;
-    ++field;
-    if (field == 4) stat.parent = std::strtoll(p, nullptr, 10);
-    if (field == 22) stat.started = std::strtoull(p, nullptr, 10);
-    while (*p != ' ' && *p != '\0') ++p;
-  }
-  if (field < 22) return std::nullopt;
-  return stat;
-}
-
-// The folder for the notes: $XDG_RUNTIME_DIR/tarvel-hand-on/ (as the launch received it), else
-// /tmp/tarvel-hand-on-<uid>/; made when missing, used only when it is a folder of the user's
-// alone. Empty: no notes.
-std::string NotesFolder(const ProcessLaunch& launch, bool make) {
-  const std::optional<std::string> runtime = StartEnvironmentValue(launch.start, "XDG_RUNTIME_DIR");
-  const std::string folder = runtime && !runtime->empty() && runtime->front() == '/'
-                                 ? *runtime + "/tarvel-hand-on"
-                                 : "/tmp/tarvel-hand-on-" + std::to_string(getuid());
-  struct stat info {};
-  if (lstat(folder.c_str(), &info) != 0) {
-    if (!make || mkdir(folder.c_str(), 0700) != 0 || lstat(folder.c_str(), &info) != 0) return {};
-  }
-  if (!S_ISDIR(info.st_mode) || info.st_uid != getuid() || (info.st_mode & 077) != 0) return {};
-  return folder + "/";
-}
-
-std::string NoteOf(const ProcessLaunch& launch, const std::string& path) {
-  uint64_t hash = 1469598103934665603ull;
-  auto add = [&hash](std::string_view bytes) {
-    for (const char c : bytes) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-    hash = (hash ^ 0xFFu) * 1099511628211ull;
-  };
-  struct stat self {};
-  if (stat("/proc/self/exe", &self) == 0) {
-    add(std::to_string(self.st_dev));
-    add(std::to_string(self.st_ino));
-  }
-  add(launch.start.name_given);
-  for (size_t i = 1; i < launch.start.params.size(); ++i) add(launch.start.params[i]);
-  char folder[4096];
-  add(getcwd(folder, sizeof folder) != nullptr ? folder : "");
-  add(path);
-  char digits[17];
-  static constexpr char kHex[] = "0123456789abcdef";
-  for (int i = 0; i < 16; ++i) digits[i] = kHex[(hash >> (60 - 4 * i)) & 0xF];
-  digits[16] = '\0';
-  return digits;
-}
-
-bool ComesBack(const ProcessLaunch& launch, const std::string& path) {
-  const std::string folder = NotesFolder(launch, false);
-  if (folder.empty()) return false;
-  const std::string note = NoteOf(launch, path);
-  long long pid = getpid();
-  for (int depth = 0; depth < 64 && pid > 1; ++depth) {
-    const std::optional<ProcessStat> process = StatOf(pid);
-    if (!process) break;
-    std::string notes;
-    if (ReadWholeFile(folder + std::to_string(pid), notes, 1 << 20) == FileRead::kRead &&
-        notes.find(std::to_string(process->started) + " " + note + "\n") != std::string::npos) {
-      return true;
-    }
-    pid = process->parent;
-  }
-  return false;
-}
-
-// Notes that this process hands on to path; one line per pass of a launch that replaces itself.
-void NoteHandOn(const ProcessLaunch& launch, const std::string& path) {
-  const std::string folder = NotesFolder(launch, true);
-  const std::optional<ProcessStat> process = StatOf(getpid());
-  if (folder.empty() || !process) return;
-  const std::string file = folder + std::to_string(getpid());
-  const std::string started = std::to_string(process->started) + " ";
-  const std::string line = started + NoteOf(launch, path) + "\n";
-  std::string notes;
-  // Notes of an earlier process of the same id are dropped.
-  const bool same_process = ReadWholeFile(file, notes, 1 << 20) == FileRead::kRead && notes.starts_with(started);
-  const OwnedFd fd(open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (same_process ? O_APPEND : O_TRUNC), 0600));
-  if (fd) WriteAll(fd.get(), line);
-}
-
 }  // namespace
 
 std::shared_ptr<const HandOnKept> KeepForHandOn(const StartSources& sources, bool argv_given) {
@@ -332,7 +185,7 @@ std::vector<std::string> LinksOf(const std::string& path) {
 int CheckHandOnProgram(const ProcessLaunch& launch, const std::string& path) {
   const int error = CheckProgramFile(launch, path);
   if (error != 0) return error;
-  return ComesBack(launch, path) ? kHandOnComesBack : 0;
+  return LaunchComesBack(launch, path) ? kHandOnComesBack : 0;
 }
 
 int CheckProgramFile(const ProcessLaunch& launch, const std::string& path) {
@@ -348,7 +201,7 @@ int CheckProgramFile(const ProcessLaunch& launch, const std::string& path) {
       (stat("/proc/self/exe", &self) == 0 && SameFile(self, program))) {
     return kHandOnIsSelf;
   }
-  return FileCarriesMark(path) ? kHandOnIsCopy : 0;
+  return FileCarriesProgramMark(path) ? kHandOnIsCopy : 0;
 }
 
 HandOnChild StartHandOn(const ProcessLaunch& launch, const std::string& path, HandOnArgv0 argv0, bool pipe_input) {

@@ -67,6 +67,7 @@ TEST(ForwardConfig, EachNameGetsItsOwnSectionAndTheInstalledProgramNoneMeantForS
       {"this program's name beside its file: [Forward] only", "tarvel", false, "/usr/bin/a", false, true},
       {"the installed program with the per-user file: nothing", "tarvel", true, "", false, false},
       {"the console build's name too", "TarvelC", true, "", false, false},
+      {"a 32-bit build's name too", "tarvel32", true, "", false, false},
   };
   const ForwardConfig config = ConfigFromText(kFile).Forward;
   ASSERT_EQ(config.Named.size(), 4u);

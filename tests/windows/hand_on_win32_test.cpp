@@ -192,16 +192,25 @@ TEST_F(HandOnRun, RefusedProgramsStartNothingAndEndAsAShellWould) {
     unsigned long exit_code;
   };
   std::vector<Refusal> refusals = {
-      {"missing", "missing.exe", folder_ + "missing.exe", "No such file or directory", 127},
+      {"missing", ".\\missing.exe", folder_ + ".\\missing.exe", "No such file or directory", 127},
+      {"missing on PATH", "missing.exe", "missing.exe", "No such file or directory", 127},
       {"missing folder", "gone\\missing.exe", folder_ + "gone\\missing.exe", "No such file or directory", 127},
-      {"not a program", "plain.exe", plain_file, "Exec format error", 126},
+      {"not a program", ".\\plain.exe", folder_ + ".\\plain.exe", "Exec format error", 126},
       {"a folder", folder_ + "folder", folder_ + "folder", "Is a directory", 126},
       {"itself by path", program_, program_, "it is this program itself", 126},
       {"itself by another spelling", folder_ + ".\\" + Upper(testing_support::ProgramUnderTest().name),
        folder_ + ".\\" + Upper(testing_support::ProgramUnderTest().name), "it is this program itself", 126},
   };
   if (linked) {
-    refusals.push_back({"itself through a hard link", "link.exe", folder_ + "link.exe", "it is this program itself", 126});
+    refusals.push_back(
+        {"itself through a hard link", ".\\link.exe", folder_ + ".\\link.exe", "it is this program itself", 126});
+  }
+  // Two stand-ins naming each other end at the first: the other is a copy of this program.
+  if (CopyFileA(program_.c_str(), (folder_ + "copy.exe").c_str(), TRUE)) {
+    refusals.push_back({"another copy of it", folder_ + "copy.exe", folder_ + "copy.exe",
+                        "it is another copy of this program", 126});
+  } else {
+    ADD_FAILURE() << "no copy of the program could be made";
   }
   for (const Refusal& r : refusals) {
     SCOPED_TRACE(r.name);
@@ -210,7 +219,7 @@ TEST_F(HandOnRun, RefusedProgramsStartNothingAndEndAsAShellWould) {
     Launch launch;
     launch.program = program_;
     launch.command_line = "tarvel arg";
-    launch.environment = {"A=1"};
+    launch.environment = {"A=1", "PATH=" + folder_};
     launch.stdin_bytes = std::string("in\n");
     const LaunchResult run = RunProgram(launch);
     ASSERT_TRUE(run.started);
