@@ -291,4 +291,23 @@ TEST_F(HandOnRun, AProgramInAFolderOutsideTheCodePageStarts) {
   RemoveDirectoryW(wide.c_str());
 }
 
+// A bare name is found on PATH as Windows finds a program (".exe" added), past a folder where
+// that name is a copy of this program, as a folder of stand-ins first on PATH would be.
+TEST_F(HandOnRun, ABareNameIsFoundOnPathPastCopiesOfThisProgram) {
+  const std::string probe_folder = Probe().substr(0, Probe().rfind('\\') + 1);
+  const std::string copies = folder_ + "copies\\";
+  ASSERT_TRUE(CreateDirectoryA(copies.c_str(), nullptr));
+  ASSERT_TRUE(CopyFileA(program_.c_str(), (copies + "hand_on_probe.exe").c_str(), FALSE));
+  Settings("[General]\r\nAutoExit=1\r\n[LogTo]\r\nScreen=0\r\nStdOut=1\r\nFile=0\r\n[Report]\r\nContext=1\r\n"
+           "[Forward]\r\nProgram=hand_on_probe\r\n");
+  Launch launch;
+  launch.program = program_;
+  launch.command_line = "tarvel a";
+  launch.environment = {"A=1", "PATH=" + copies + ";" + probe_folder};
+  const LaunchResult run = RunProgram(launch);
+  ASSERT_TRUE(run.started);
+  EXPECT_EQ(run.exit_code, 0u);
+  EXPECT_NE(run.stdout_bytes.find("\r\nHand on: " + Probe() + "\r\n"), std::string::npos) << run.stdout_bytes;
+}
+
 }  // namespace
