@@ -33,9 +33,6 @@ inline constexpr char kProgramMark[] = "Tarvel stands in for a program here";
 /// value (ENOENT, EACCES, EISDIR, ...) or one of the answers above (also through links).
 int CheckHandOnProgram(const ProcessLaunch& launch, const std::string& path);
 
-/// The file at path is this program, or another copy or build of it.
-bool IsThisProgramOrACopy(const ProcessLaunch& launch, const std::string& path);
-
 /// The program called name on the PATH this process was started with, passing over every
 /// folder in which that name leads to this program or another copy of it (or where it cannot
 /// run, as a shell passes over it). Empty when none is found.

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/fd_posix.h"
@@ -18,19 +19,13 @@
 namespace platform {
 namespace {
 
-// A launch handed on and coming back: each process that hands on notes, in a file named by its
-// process id in a folder of the user's own, what it handed on (its start time, so that a
-// reused id is told apart, and a digest of this program's file, the name it was called by, the
-// arguments, the working directory and the program). A launch that finds the same note for
-// itself or any process above it is the same launch again. Nothing of it is in what the
-// program receives.
+// A process's parent and start time (in clock ticks since boot), from /proc.
 struct ProcessStat {
   long long parent = 0;
   unsigned long long started = 0;
 };
 
 std::optional<ProcessStat> StatOf(long long pid) {
-  std::string text;
   const std::string path = "/proc/" + std::to_string(pid) + "/stat";
   const OwnedFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd) return std::nullopt;
@@ -103,9 +98,11 @@ bool LaunchComesBack(const ProcessLaunch& launch, const std::string& path) {
   for (int depth = 0; depth < 64 && pid > 1; ++depth) {
     const std::optional<ProcessStat> process = StatOf(pid);
     if (!process) break;
-    std::string notes;
-    if (ReadWholeFile(folder + std::to_string(pid), notes, 1 << 20) == FileRead::kRead &&
-        notes.find(std::to_string(process->started) + " " + note + "\n") != std::string::npos) {
+    // Whole lines only: one start time must not match the end of another.
+    std::string notes = "\n";
+    std::string read;
+    if (ReadWholeFile(folder + std::to_string(pid), read, 1 << 20) == FileRead::kRead &&
+        (notes += read).find("\n" + std::to_string(process->started) + " " + note + "\n") != std::string::npos) {
       return true;
     }
     pid = process->parent;
@@ -126,6 +123,5 @@ void NoteHandOn(const ProcessLaunch& launch, const std::string& path) {
   const OwnedFd fd(open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (same_process ? O_APPEND : O_TRUNC), 0600));
   if (fd) WriteAll(fd.get(), line);
 }
-
 
 }  // namespace platform

@@ -154,11 +154,6 @@ std::shared_ptr<const HandOnKept> KeepForHandOn(const StartSources& sources, boo
   return kept;
 }
 
-bool IsThisProgramOrACopy(const ProcessLaunch& launch, const std::string& path) {
-  const int error = CheckProgramFile(launch, path);
-  return error == kHandOnIsSelf || error == kHandOnIsCopy;
-}
-
 std::string ProgramFileFolder(const std::string& path) {
   char* real = realpath(path.c_str(), nullptr);
   if (real == nullptr) return DirectoryOf(path);

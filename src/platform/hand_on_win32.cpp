@@ -154,11 +154,6 @@ std::shared_ptr<const HandOnKept> KeepForHandOn(const StartSources& sources) {
 
 int CheckHandOnProgram(const ProcessLaunch& launch, const std::string& path) { return CheckProgramFile(launch, path); }
 
-bool IsThisProgramOrACopy(const ProcessLaunch& launch, const std::string& path) {
-  const int error = CheckProgramFile(launch, path);
-  return error == kHandOnIsSelf || error == kHandOnIsCopy;
-}
-
 std::vector<std::string> LinksOf(const std::string&) { return {}; }
 
 std::string ProgramFileFolder(const std::string& path) { return DirectoryOf(path); }
