@@ -24,7 +24,7 @@ printf '#include <unistd.h>\nextern char** environ;\nint main(int c, char** v) {
   "$work/nothing" > "$work/floor.c"
 cc -O2 -static -o "$work/floor/exec-only" "$work/floor.c"
 printf '[LogTo]\r\nScreen=0\r\n[SaveToFile]\r\nRecord=1\r\n[Forward]\r\nProgram=../nothing\r\n' > "$work/other/Tarvel.ini"
-printf '[LogTo]\r\nScreen=0\r\n[SaveToFile]\r\nRecord=1\r\n[Forward]\r\nProgram=nothing\r\n' > "$work/Tarvel.ini"
+printf '[LogTo]\r\nScreen=0\r\n[SaveToFile]\r\nRecord=1\r\n[Forward]\r\nProgram=./nothing\r\n' > "$work/Tarvel.ini"
 
 # Without a display, as a build or a script would start it; standard input from /dev/null.
 env -u DISPLAY -u WAYLAND_DISPLAY python3 - "$work" "$rounds" "$per_round" <<'PY'

@@ -22,7 +22,7 @@ tarvel_setup() {
     weston qt6-wayland
     clang-14 libclang-rt-14-dev
     desktop-file-utils dpkg-dev groff-base
-    fonts-freefont-ttf
+    fonts-freefont-ttf busybox
   )
   local group p
   for group in "$@"; do

@@ -3,10 +3,32 @@
 #include <cerrno>
 #include <utility>
 
+#include "platform/file_io.h"
+
 HandOnRun::HandOnRun(const platform::ProcessLaunch& launch, const ForwardConfig& forward,
-                     const std::string& settings_folder)
-    : launch_(launch), path_(ForwardProgramPath(forward, settings_folder)), copy_input_(forward.CopyInput) {
-  if (Asked()) error_ = platform::CheckHandOnProgram(launch_, path_);
+                     const std::string& settings_folder, bool per_user)
+    : launch_(launch) {
+  const std::string called = CalledName(launch.start.name_given);
+  const ForwardConfig chosen = ChooseForward(forward, called, per_user);
+  copy_input_ = chosen.CopyInput;
+  const bool bare = IsBareProgramName(chosen.Program);
+  path_ = bare ? platform::FindOnStartPath(launch, chosen.Program) : ForwardProgramPath(chosen, settings_folder);
+  if (bare && path_.empty()) {
+    // Not on PATH: refused as missing, by the name written.
+    path_ = chosen.Program;
+    error_ = ENOENT;
+    return;
+  }
+  if (!Asked()) return;
+  error_ = platform::CheckHandOnProgram(launch_, path_);
+#ifndef _WIN32
+  // The program sees itself started in the folder of its file, by the name this one was called
+  // by: a compiler finds its parts beside it, a multi-call program still goes by its name.
+  if (!chosen.KeepArgv0 && !called.empty()) {
+    argv0_set_ = true;
+    argv0_ = IsOwnName(called) ? path_ : platform::ProgramFileFolder(path_) + called;
+  }
+#endif
 }
 
 HandOnRun::~HandOnRun() {
@@ -55,6 +77,17 @@ class HandOnSources final : public ReportSources {
 
 }  // namespace
 
+// Where the launch goes: the program and the links it is reached through, and on Linux what
+// it is handed as argv[0].
+std::string HandOnRun::ContextLine() const {
+  std::string line = "Hand on: " + path_;
+  for (const std::string& link : platform::LinksOf(path_)) line += " -> " + link;
+#ifndef _WIN32
+  if (launch_.kept) line += ", argv[0] " + (argv0_set_ ? argv0_ : launch_.start.name_given);
+#endif
+  return line;
+}
+
 std::unique_ptr<ReportSources> HandOnRun::AdjustSources(std::unique_ptr<ReportSources> sources) {
   if (!Asked()) return sources;
   if (error_ != 0) {
@@ -70,7 +103,7 @@ std::unique_ptr<ReportSources> HandOnRun::AdjustSources(std::unique_ptr<ReportSo
           if (received) received(kUnread);
           return true;
         },
-        std::string());
+        ContextLine());
   }
   // The program's input is fed from what is read; the report's own reading is not used.
   return std::make_unique<HandOnSources>(
@@ -79,13 +112,13 @@ std::unique_ptr<ReportSources> HandOnRun::AdjustSources(std::unique_ptr<ReportSo
         StartProgram(true);
         return platform::FeedStdInLines(launch_, child_, append, received);
       },
-      std::string());
+      ContextLine());
 }
 
 void HandOnRun::StartProgram(bool pipe_input) {
   if (started_ || error_ != 0) return;
   started_ = true;
-  child_ = platform::StartHandOn(launch_, path_, pipe_input);
+  child_ = platform::StartHandOn(launch_, path_, argv0_set_ ? &argv0_ : nullptr, pipe_input);
   if (child_.id == 0) error_ = child_.error;
 }
 
@@ -102,7 +135,7 @@ std::string HandOnRun::StatusHead() const {
 void HandOnRun::ReportDelivered(const Status& status) {
   if (!Asked()) return;
   if (error_ == 0 && !started_ && !status && !copy_input_) {
-    const int error = platform::ReplaceWithHandOn(launch_, path_);
+    const int error = platform::ReplaceWithHandOn(launch_, path_, argv0_set_ ? &argv0_ : nullptr);
     // Where a process cannot be replaced (Windows) the program is started and waited for.
     if (error != ENOSYS) {
       error_ = error;

@@ -13,10 +13,12 @@
 
 class HandOnRun {
  public:
-  /// The program forward names, its path taken from settings_folder when relative; checked
-  /// now, so that a refusal can be told in the report. It is handed launch, which must outlive
-  /// this.
-  HandOnRun(const platform::ProcessLaunch& launch, const ForwardConfig& forward, const std::string& settings_folder);
+  /// The program forward names for the name this one was called by (ChooseForward; per_user:
+  /// forward is the per-user file's), its path taken from settings_folder when relative, from
+  /// PATH when a bare name; checked now, so that a refusal can be told in the report. It is
+  /// handed launch, which must outlive this.
+  HandOnRun(const platform::ProcessLaunch& launch, const ForwardConfig& forward, const std::string& settings_folder,
+            bool per_user);
   /// Waits for the thread that watches the program, if one runs.
   ~HandOnRun();
   HandOnRun(const HandOnRun&) = delete;
@@ -50,9 +52,12 @@ class HandOnRun {
   void StartProgram(bool pipe_input);
   void Refused();
   std::string StatusHead() const;
+  std::string ContextLine() const;
 
   const platform::ProcessLaunch& launch_;
   std::string path_;
+  bool argv0_set_ = false;  // argv0_ replaces the argv[0] received
+  std::string argv0_;
   bool copy_input_ = false;
   int error_ = 0;
   bool refusal_told_ = false;

@@ -11,12 +11,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
 #include <optional>
 #include <vector>
 
 #include "platform/fd_posix.h"
+#include "platform/file_io.h"
+#include "platform/hand_on_notes_linux.h"
 #include "platform/hand_on_system.h"
 #include "platform/launch_capture_posix.h"
+#include "platform/program_mark.h"
 #include "platform/owned_fd_posix.h"
 #include "platform/process_start.h"
 #include "platform/signal_masks_linux.h"
@@ -116,12 +122,12 @@ struct ProgramVectors {
   std::vector<char*> envp;
 };
 
-ProgramVectors VectorsOf(const ProcessLaunch& launch) {
+ProgramVectors VectorsOf(const ProcessLaunch& launch, HandOnArgv0 argv0) {
   ProgramVectors vectors;
   const ProcessStart& start = launch.start;
   if (launch.kept && launch.kept->argv_given) {
     vectors.argv.reserve(start.params.size() + 1);
-    vectors.argv.push_back(const_cast<char*>(start.name_given.c_str()));
+    vectors.argv.push_back(const_cast<char*>(argv0 != nullptr ? argv0->c_str() : start.name_given.c_str()));
     for (size_t i = 1; i < start.params.size(); ++i) vectors.argv.push_back(const_cast<char*>(start.params[i].c_str()));
   }
   vectors.argv.push_back(nullptr);
@@ -148,7 +154,36 @@ std::shared_ptr<const HandOnKept> KeepForHandOn(const StartSources& sources, boo
   return kept;
 }
 
+std::string ProgramFileFolder(const std::string& path) {
+  char* real = realpath(path.c_str(), nullptr);
+  if (real == nullptr) return DirectoryOf(path);
+  const std::string folder = DirectoryOf(real);
+  std::free(real);
+  return folder;
+}
+
+std::vector<std::string> LinksOf(const std::string& path) {
+  std::vector<std::string> links;
+  std::string at = path;
+  for (int i = 0; i < 40; ++i) {
+    char target[4096];
+    const ssize_t n = readlink(at.c_str(), target, sizeof target);
+    if (n <= 0 || static_cast<size_t>(n) >= sizeof target) break;
+    std::string next(target, static_cast<size_t>(n));
+    if (next.front() != '/') next = DirectoryOf(at) + next;
+    links.push_back(next);
+    at = std::move(next);
+  }
+  return links;
+}
+
 int CheckHandOnProgram(const ProcessLaunch& launch, const std::string& path) {
+  const int error = CheckProgramFile(launch, path);
+  if (error != 0) return error;
+  return LaunchComesBack(launch, path) ? kHandOnComesBack : 0;
+}
+
+int CheckProgramFile(const ProcessLaunch& launch, const std::string& path) {
   struct stat program {};
   if (path.empty()) return ENOENT;
   if (stat(path.c_str(), &program) != 0) return errno;
@@ -161,10 +196,10 @@ int CheckHandOnProgram(const ProcessLaunch& launch, const std::string& path) {
       (stat("/proc/self/exe", &self) == 0 && SameFile(self, program))) {
     return kHandOnIsSelf;
   }
-  return 0;
+  return FileCarriesProgramMark(path) ? kHandOnIsCopy : 0;
 }
 
-HandOnChild StartHandOn(const ProcessLaunch& launch, const std::string& path, bool pipe_input) {
+HandOnChild StartHandOn(const ProcessLaunch& launch, const std::string& path, HandOnArgv0 argv0, bool pipe_input) {
   HandOnChild child;
   if (!launch.kept) {
     child.error = ENOENT;
@@ -186,10 +221,11 @@ HandOnChild StartHandOn(const ProcessLaunch& launch, const std::string& path, bo
     child_action.sa_handler = SIG_DFL;
     sigaction(SIGCHLD, &child_action, nullptr);
   }
+  NoteHandOn(launch, path);
   const std::vector<int> strays = Strays(kept);
   const SignalRestore restore = DispositionsToRestore(kept);
   const char* const file = path.c_str();
-  ProgramVectors vectors = VectorsOf(launch);
+  ProgramVectors vectors = VectorsOf(launch, argv0);
   char** const argv = vectors.argv.data();
   char** const envp = vectors.envp.data();
   const int input = read_end.get();
@@ -250,10 +286,11 @@ ProgramEnd WaitForHandOn(const HandOnChild& child) {
   return end;
 }
 
-int ReplaceWithHandOn(const ProcessLaunch& launch, const std::string& path) {
+int ReplaceWithHandOn(const ProcessLaunch& launch, const std::string& path, HandOnArgv0 argv0) {
   if (!launch.kept) return ENOENT;
   const HandOnKept& kept = *launch.kept;
-  ProgramVectors vectors = VectorsOf(launch);
+  NoteHandOn(launch, path);
+  ProgramVectors vectors = VectorsOf(launch, argv0);
   const std::vector<int> strays = Strays(kept);
   PrepareForProgram(kept, strays, -1, DispositionsToRestore(kept));
   execve(path.c_str(), vectors.argv.data(), vectors.envp.data());

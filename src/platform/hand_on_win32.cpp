@@ -10,10 +10,12 @@
 
 #include <windows.h>
 
+#include "platform/file_io.h"
 #include "platform/hand_on_system.h"
 #include "platform/launch_capture_win32.h"
 #include "platform/owned_handle_win32.h"
 #include "platform/process_end.h"
+#include "platform/program_mark.h"
 #include "platform/win32_handles.h"
 
 // Windows cannot put another program in this process's place: the program is started with what
@@ -150,7 +152,13 @@ std::shared_ptr<const HandOnKept> KeepForHandOn(const StartSources& sources) {
   return kept;
 }
 
-int CheckHandOnProgram(const ProcessLaunch& launch, const std::string& path) {
+int CheckHandOnProgram(const ProcessLaunch& launch, const std::string& path) { return CheckProgramFile(launch, path); }
+
+std::vector<std::string> LinksOf(const std::string&) { return {}; }
+
+std::string ProgramFileFolder(const std::string& path) { return DirectoryOf(path); }
+
+int CheckProgramFile(const ProcessLaunch& launch, const std::string& path) {
   if (path.empty()) return ENOENT;
   const std::wstring wide = WidePath(path);
   if (wide.empty()) return ENOENT;
@@ -179,10 +187,10 @@ int CheckHandOnProgram(const ProcessLaunch& launch, const std::string& path) {
       SameFile(self_info, program_info)) {
     return kHandOnIsSelf;
   }
-  return 0;
+  return FileCarriesProgramMark(path) ? kHandOnIsCopy : 0;
 }
 
-HandOnChild StartHandOn(const ProcessLaunch& launch, const std::string& path, bool pipe_input) {
+HandOnChild StartHandOn(const ProcessLaunch& launch, const std::string& path, HandOnArgv0, bool pipe_input) {
   HandOnChild child;
   const std::wstring application = WidePath(path);
   if (!launch.kept || application.empty()) {
@@ -282,7 +290,7 @@ ProgramEnd WaitForHandOn(const HandOnChild& child) {
 }
 
 // A process cannot be replaced here: the caller starts the program and waits for it.
-int ReplaceWithHandOn(const ProcessLaunch&, const std::string&) { return ENOSYS; }
+int ReplaceWithHandOn(const ProcessLaunch&, const std::string&, HandOnArgv0) { return ENOSYS; }
 
 // At once, as EndProcessNow: no DLL's detach code runs, which could wait on a reader's lock.
 void EndAsProgramEnded(const ProgramEnd& end) {

@@ -160,16 +160,24 @@ std::string Describe(const ProbeEnd& end) {
   return "exit " + std::to_string(WEXITSTATUS(end.status));
 }
 
+// launch as the probe is handed it by default: argv[0] the name called by, in the probe's folder.
+ProbeLaunch InItsOwnFolder(ProbeLaunch launch) {
+  launch.argv[0] = platform::DirectoryOf(LAUNCH_PROBE_BINARY) + launch.argv[0];
+  return launch;
+}
+
 // Each case started directly and through the program; with CopyInput the program starts the
-// probe as a child of its own and feeds it, without it the program becomes the probe.
-void CompareStarts(bool copy_input) {
+// probe as a child of its own and feeds it, without it the program becomes the probe. Unless
+// argv[0] is kept, the probe is handed the name it was called by in its own folder, which is
+// what the direct start is given.
+void CompareStarts(bool copy_input, bool keep_argv0 = false) {
   ProgramFolder folder;
   folder.WriteSettings(std::string("[LogTo]\nScreen=0\n[Forward]\nProgram=") + LAUNCH_PROBE_BINARY +
-                       "\nCopyInput=" + (copy_input ? "1" : "0") + "\n");
+                       "\nCopyInput=" + (copy_input ? "1" : "0") + "\nKeepArgv0=" + (keep_argv0 ? "1" : "0") + "\n");
   for (Case c : Cases()) {
     SCOPED_TRACE(c.name);
     for (const std::string& e : c.probe_env) c.launch.env.push_back(e);
-    const ProbeEnd direct = Start(LAUNCH_PROBE_BINARY, c.launch, folder.dir);
+    const ProbeEnd direct = Start(LAUNCH_PROBE_BINARY, keep_argv0 ? c.launch : InItsOwnFolder(c.launch), folder.dir);
     const ProbeEnd handed = Start(folder.program, c.launch, folder.dir);
     ASSERT_FALSE(direct.seen.empty());
     EXPECT_EQ(Describe(handed), Describe(direct));
@@ -181,12 +189,17 @@ TEST(HandOn, TheProgramBecomingTheProbeGivesItExactlyWhatTheLauncherGave) { Comp
 
 TEST(HandOn, TheProbeStartedAndFedThroughAPipeSeesExactlyWhatTheLauncherGave) { CompareStarts(true); }
 
+TEST(HandOn, WithArgv0KeptTheProbeSeesTheVeryArgumentVectorReceived) {
+  CompareStarts(false, true);
+  CompareStarts(true, true);
+}
+
 TEST(HandOn, CopiedInputOfOneGibibyteReachesTheProbeWhole) {
   ProgramFolder folder;
   folder.WriteSettings(std::string("[LogTo]\nScreen=0\n[Forward]\nProgram=") + LAUNCH_PROBE_BINARY +
                        "\nCopyInput=1\n");
   ProbeLaunch launch{.env = {"PROBE_INPUT=all"}, .input_lines = (uint64_t{1} << 30) / 13};  // about 14 bytes each
-  const ProbeEnd direct = Start(LAUNCH_PROBE_BINARY, launch, folder.dir);
+  const ProbeEnd direct = Start(LAUNCH_PROBE_BINARY, InItsOwnFolder(launch), folder.dir);
   const ProbeEnd handed = Start(folder.program, launch, folder.dir);
   EXPECT_EQ(direct.written, handed.written);
   EXPECT_GE(handed.written, uint64_t{1} << 30);
@@ -200,7 +213,7 @@ TEST(HandOn, AProgramThatReadsOneLineAndEndsLeavesTheRestRecorded) {
                        LAUNCH_PROBE_BINARY + "\nCopyInput=1\n");
   const uint64_t lines = 200000;  // far more than a pipe holds
   ProbeLaunch launch{.env = {"PROBE_INPUT=line"}, .input_lines = lines};
-  const ProbeEnd direct = Start(LAUNCH_PROBE_BINARY, launch, folder.dir);
+  const ProbeEnd direct = Start(LAUNCH_PROBE_BINARY, InItsOwnFolder(launch), folder.dir);
   const ProbeEnd handed = Start(folder.program, launch, folder.dir);
   EXPECT_EQ(handed.seen, direct.seen);
   EXPECT_NE(handed.seen.find("input " + std::to_string(InputLine(0).size()) + " "), std::string::npos);
@@ -260,18 +273,19 @@ TEST(HandOn, RefusedProgramsStartNothingAndEndAsAShellWould) {
     int exit_code;
   };
   const Refusal refusals[] = {
-      {"missing", "missing.real", folder.dir + "missing.real", "No such file or directory", 127},
-      {"not executable", "plain", plain_file, "Permission denied", 126},
+      {"missing", "./missing.real", folder.dir + "./missing.real", "No such file or directory", 127},
+      {"missing on PATH", "missing.real", "missing.real", "No such file or directory", 127},
+      {"not executable", "./plain", folder.dir + "./plain", "Permission denied", 126},
       {"a folder", folder.dir + "folder", folder.dir + "folder", "Is a directory", 126},
       {"itself by path", folder.program, folder.program, "it is this program itself", 126},
-      {"itself through a link", "link", folder.dir + "link", "it is this program itself", 126},
+      {"itself through a link", "./link", folder.dir + "./link", "it is this program itself", 126},
   };
   for (const Refusal& r : refusals) {
     SCOPED_TRACE(r.name);
     folder.WriteSettings("[LogTo]\nScreen=0\nStdOut=1\n[Report]\nContext=1\n[Forward]\nProgram=" + r.program + "\n");
     Launch launch;
     launch.argv = {folder.program, "arg"};
-    launch.env = {"A=1"};
+    launch.env = {"A=1", "PATH=" + folder.dir + ":/usr/bin:/bin"};
     launch.stdin_text = "in\n";
     const Result result = RunProgram(folder.program, launch);
     const std::string line = "cannot hand on to " + r.path + ": " + r.why;

@@ -38,3 +38,59 @@ TEST(ForwardConfig, PathsAreTakenFromTheSettingsFolderAndNeverExpanded) {
 }
 
 }  // namespace
+
+namespace {
+
+// One settings file for many names: a [Forward.<name>] section over [Forward], each key not
+// written taken from [Forward]; under this program's own name only [Forward] of a file beside
+// it; "*" the name called by.
+TEST(ForwardConfig, EachNameGetsItsOwnSectionAndTheInstalledProgramNoneMeantForStandIns) {
+  constexpr char kFile[] =
+      "[Forward]\nProgram=/usr/bin/a\nKeepArgv0=1\n[Forward.cc]\nProgram=gcc\n[forward.LD]\nCopyInput=1\n"
+      "[Forward.tarvel]\nProgram=/usr/bin/t\n[Forward.mine]\nProgram=*\nKeepArgv0=0\n";
+  struct Case {
+    const char* name;
+    const char* called;
+    bool per_user;
+    std::string program;
+    bool copy_input;
+    bool keep_argv0;
+  };
+  const Case cases[] = {
+      {"its own section", "cc", false, "gcc", false, true},
+      {"names match without regard to case", "CC", false, "gcc", false, true},
+      {"a section without Program takes [Forward]'s", "ld", false, "/usr/bin/a", true, true},
+      {"no section of its own: [Forward]", "as", false, "/usr/bin/a", false, true},
+      {"the per-user file serves stand-ins too", "cc", true, "gcc", false, true},
+      {"the per-user [Forward] serves a stand-in", "as", true, "/usr/bin/a", false, true},
+      {"* is the name called by", "mine", false, "mine", false, false},
+      {"this program's name beside its file: [Forward] only", "tarvel", false, "/usr/bin/a", false, true},
+      {"the installed program with the per-user file: nothing", "tarvel", true, "", false, false},
+      {"the console build's name too", "TarvelC", true, "", false, false},
+      {"a 32-bit build's name too", "tarvel32", true, "", false, false},
+  };
+  const ForwardConfig config = ConfigFromText(kFile).Forward;
+  ASSERT_EQ(config.Named.size(), 4u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ForwardConfig chosen = ChooseForward(config, c.called, c.per_user);
+    EXPECT_EQ(chosen.Program, c.program);
+    EXPECT_EQ(chosen.CopyInput, c.copy_input);
+    EXPECT_EQ(chosen.KeepArgv0, c.keep_argv0);
+    EXPECT_TRUE(chosen.Named.empty());
+  }
+  EXPECT_EQ(ChooseForward(ConfigFromText("[Forward]\nProgram=*\n").Forward, "tarvel", false).Program, "");
+}
+
+TEST(ForwardConfig, TheNameCalledByAndWhatIsLookedUpOnPath) {
+  EXPECT_EQ(CalledName("/usr/local/bin/cc"), "cc");
+  EXPECT_EQ(CalledName("c++"), "c++");
+  EXPECT_EQ(CalledName("dir/"), "");
+  EXPECT_TRUE(IsBareProgramName("gcc"));
+  EXPECT_TRUE(IsBareProgramName("app.real"));
+  EXPECT_FALSE(IsBareProgramName("./app.real"));
+  EXPECT_FALSE(IsBareProgramName("bin/app"));
+  EXPECT_FALSE(IsBareProgramName(""));
+}
+
+}  // namespace

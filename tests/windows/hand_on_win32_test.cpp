@@ -192,16 +192,25 @@ TEST_F(HandOnRun, RefusedProgramsStartNothingAndEndAsAShellWould) {
     unsigned long exit_code;
   };
   std::vector<Refusal> refusals = {
-      {"missing", "missing.exe", folder_ + "missing.exe", "No such file or directory", 127},
+      {"missing", ".\\missing.exe", folder_ + ".\\missing.exe", "No such file or directory", 127},
+      {"missing on PATH", "missing.exe", "missing.exe", "No such file or directory", 127},
       {"missing folder", "gone\\missing.exe", folder_ + "gone\\missing.exe", "No such file or directory", 127},
-      {"not a program", "plain.exe", plain_file, "Exec format error", 126},
+      {"not a program", ".\\plain.exe", folder_ + ".\\plain.exe", "Exec format error", 126},
       {"a folder", folder_ + "folder", folder_ + "folder", "Is a directory", 126},
       {"itself by path", program_, program_, "it is this program itself", 126},
       {"itself by another spelling", folder_ + ".\\" + Upper(testing_support::ProgramUnderTest().name),
        folder_ + ".\\" + Upper(testing_support::ProgramUnderTest().name), "it is this program itself", 126},
   };
   if (linked) {
-    refusals.push_back({"itself through a hard link", "link.exe", folder_ + "link.exe", "it is this program itself", 126});
+    refusals.push_back(
+        {"itself through a hard link", ".\\link.exe", folder_ + ".\\link.exe", "it is this program itself", 126});
+  }
+  // Two stand-ins naming each other end at the first: the other is a copy of this program.
+  if (CopyFileA(program_.c_str(), (folder_ + "copy.exe").c_str(), TRUE)) {
+    refusals.push_back({"another copy of it", folder_ + "copy.exe", folder_ + "copy.exe",
+                        "it is another copy of this program", 126});
+  } else {
+    ADD_FAILURE() << "no copy of the program could be made";
   }
   for (const Refusal& r : refusals) {
     SCOPED_TRACE(r.name);
@@ -210,7 +219,7 @@ TEST_F(HandOnRun, RefusedProgramsStartNothingAndEndAsAShellWould) {
     Launch launch;
     launch.program = program_;
     launch.command_line = "tarvel arg";
-    launch.environment = {"A=1"};
+    launch.environment = {"A=1", "PATH=" + folder_};
     launch.stdin_bytes = std::string("in\n");
     const LaunchResult run = RunProgram(launch);
     ASSERT_TRUE(run.started);
@@ -280,6 +289,25 @@ TEST_F(HandOnRun, AProgramInAFolderOutsideTheCodePageStarts) {
   EXPECT_EQ(run.stdout_bytes.rfind("line 7 probe x\n", 0), 0u) << run.stdout_bytes;
   DeleteFileW((wide + L"\\probe.exe").c_str());
   RemoveDirectoryW(wide.c_str());
+}
+
+// A bare name is found on PATH as Windows finds a program (".exe" added), past a folder where
+// that name is a copy of this program, as a folder of stand-ins first on PATH would be.
+TEST_F(HandOnRun, ABareNameIsFoundOnPathPastCopiesOfThisProgram) {
+  const std::string probe_folder = Probe().substr(0, Probe().rfind('\\') + 1);
+  const std::string copies = folder_ + "copies\\";
+  ASSERT_TRUE(CreateDirectoryA(copies.c_str(), nullptr));
+  ASSERT_TRUE(CopyFileA(program_.c_str(), (copies + "hand_on_probe.exe").c_str(), FALSE));
+  Settings("[General]\r\nAutoExit=1\r\n[LogTo]\r\nScreen=0\r\nStdOut=1\r\nFile=0\r\n[Report]\r\nContext=1\r\n"
+           "[Forward]\r\nProgram=hand_on_probe\r\n");
+  Launch launch;
+  launch.program = program_;
+  launch.command_line = "tarvel a";
+  launch.environment = {"A=1", "PATH=" + copies + ";" + probe_folder};
+  const LaunchResult run = RunProgram(launch);
+  ASSERT_TRUE(run.started);
+  EXPECT_EQ(run.exit_code, 0u);
+  EXPECT_NE(run.stdout_bytes.find("\r\nHand on: " + Probe() + "\r\n"), std::string::npos) << run.stdout_bytes;
 }
 
 }  // namespace

@@ -14,8 +14,13 @@
 #include "platform/console_interrupt.h"
 #include "platform/process_end.h"
 #include "platform/file_io.h"
+#include "platform/hand_on.h"
 #include "platform/process_start.h"
 #include "report/context_sources.h"
+
+// Marks this file as this program, so that no hand-on ever starts a copy of it (hand_on.h).
+extern "C" __attribute__((used, section(".tarvel"))) const char tarvel_program_mark[] = "Tarvel stands in for a program here";
+static_assert(sizeof tarvel_program_mark == sizeof platform::kProgramMark);
 
 namespace {
 
@@ -53,7 +58,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show_command) {
   const platform::ProcessLaunch launch = platform::CaptureLaunch(0, nullptr);
   try {
     ReportSession session(ReportLaunch(launch), ProcessSources(launch), FindSettingsPlace(launch.start));
-    HandOnRun hand_on(launch, session.Settings().Forward, platform::DirectoryOf(session.Place().settings_file));
+    HandOnRun hand_on(launch, session.Settings().Forward, platform::DirectoryOf(session.Place().settings_file),
+                      session.Place().per_user);
     session.HandOn(hand_on);
     platform::OnConsoleInterrupt(Interrupt);
     try {
