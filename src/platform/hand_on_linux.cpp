@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -299,6 +300,10 @@ int ReplaceWithHandOn(const ProcessLaunch& launch, const std::string& path, Hand
 
 void EndAsProgramEnded(const ProgramEnd& end) {
   if (end.signal != 0) {
+    // Ended as the program was, but without a core of our own: the program's (written to the
+    // same folder under the same name, as often) is the one its user wants.
+    const rlimit no_core {0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
     struct sigaction action {};
     action.sa_handler = SIG_DFL;
     sigaction(end.signal, &action, nullptr);

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
+#include <elf.h>
 #include <csignal>
 #include <cstdint>
 #include <fcntl.h>
@@ -20,6 +22,7 @@
 #include "platform/fd_posix.h"
 #include "platform/file_io.h"
 #include "support/program_run.h"
+#include "support/temp_folder.h"
 #include "text/sha256.h"
 
 using testing_support::Input;
@@ -254,6 +257,60 @@ TEST(HandOn, TheRecordSumsUpTheInputAsReceivedWhenItFeedsTheProgram) {
     }
     EXPECT_NE(record.find(received), std::string::npos) << record;
   }
+}
+
+// The program named in a core file's process information (NT_PRPSINFO's pr_fname); empty when
+// path holds no such core.
+std::string CoreOfProgram(const std::string& path) {
+  std::string bytes;
+  if (platform::ReadWholeFile(path, bytes) != platform::FileRead::kRead) return {};
+  Elf64_Ehdr header {};
+  if (bytes.size() < sizeof header) return {};
+  std::memcpy(&header, bytes.data(), sizeof header);
+  if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_type != ET_CORE) return {};
+  for (size_t i = 0; i < header.e_phnum; ++i) {
+    Elf64_Phdr segment {};
+    const size_t at = header.e_phoff + i * sizeof segment;
+    if (at + sizeof segment > bytes.size()) return {};
+    std::memcpy(&segment, bytes.data() + at, sizeof segment);
+    if (segment.p_type != PT_NOTE || segment.p_offset + segment.p_filesz > bytes.size()) continue;
+    for (size_t note = segment.p_offset; note + sizeof(Elf64_Nhdr) <= segment.p_offset + segment.p_filesz;) {
+      Elf64_Nhdr head {};
+      std::memcpy(&head, bytes.data() + note, sizeof head);
+      const size_t name_at = note + sizeof head;
+      const size_t desc_at = name_at + ((head.n_namesz + 3) & ~size_t{3});
+      constexpr size_t kFileNameAt = 40;  // in struct elf_prpsinfo on x86-64
+      if (head.n_type == NT_PRPSINFO && desc_at + kFileNameAt + 16 <= bytes.size()) {
+        return std::string(bytes.data() + desc_at + kFileNameAt, strnlen(bytes.data() + desc_at + kFileNameAt, 16));
+      }
+      note = desc_at + ((head.n_descsz + 3) & ~size_t{3});
+    }
+  }
+  return {};
+}
+
+// A program that dumps core leaves its core alone: Tarvel, waiting for it, ends by the same
+// signal without a core of its own, which would take the same name in the same folder.
+TEST(HandOn, AProgramsCoreIsTheOnlyCore) {
+  std::string pattern;
+  if (platform::ReadWholeFile("/proc/sys/kernel/core_pattern", pattern) != platform::FileRead::kRead ||
+      pattern != "core\n") {
+    GTEST_SKIP() << "cores are not written as 'core' in the working folder here";
+  }
+  testing_support::TempFolder working;
+  ASSERT_FALSE(working.dir.empty());
+  ProgramFolder folder;
+  // Started and waited for (CopyInput), so that Tarvel ends as the program did.
+  folder.WriteSettings("[LogTo]\nScreen=0\n[Forward]\nProgram=/bin/sh\nKeepArgv0=1\nCopyInput=1\n");
+  Launch launch;
+  launch.argv = {folder.program, "-c", "kill -ABRT $$"};
+  launch.core_dumps = true;
+  launch.working_folder = working.dir;
+  const Result result = RunProgram(folder.program, launch, 30);
+  EXPECT_EQ(result.signal, SIGABRT);
+  const std::string core = working.dir + "core";
+  if (CoreOfProgram(core).empty()) GTEST_SKIP() << "no core was written (a limit forbids it, as the sanitizers set)";
+  EXPECT_EQ(CoreOfProgram(core), "sh");
 }
 
 // What is refused starts nothing: the report is delivered as usual, one line on standard

@@ -162,6 +162,13 @@ Result RunProgram(const std::string& program, const Launch& launch, int timeout_
       rlimit limit {static_cast<rlim_t>(launch.file_size_limit), static_cast<rlim_t>(launch.file_size_limit)};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
+    if (launch.core_dumps) {
+      rlimit limit {};
+      if (getrlimit(RLIMIT_CORE, &limit) == 0) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_CORE, &limit);
+      }
+    }
     if (launch.address_space_limit >= 0) {
       rlimit limit {static_cast<rlim_t>(launch.address_space_limit), static_cast<rlim_t>(launch.address_space_limit)};
       setrlimit(RLIMIT_AS, &limit);

@@ -37,6 +37,7 @@ struct Launch {
   Output output = Output::Capture;
   long file_size_limit = -1;       // RLIMIT_FSIZE for the child, when >= 0
   long address_space_limit = -1;   // RLIMIT_AS for the child, when >= 0
+  bool core_dumps = false;            // RLIMIT_CORE raised as far as allowed for the child
   bool as_unprivileged_user = false;  // drop to nobody when running as root
   bool hide_proc = false;             // an empty /proc, in a mount namespace of its own (root only)
   StartedBy started_by = StartedBy::Path;
