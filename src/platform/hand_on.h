@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,10 @@ struct HandOnChild {
   long long id = 0;   // the process id; 0 when nothing started
   int error = 0;      // why it could not start (an errno value), when id is 0
   OwnedFile input;    // the pipe feeding its standard input (FeedStdInLines); none without one
+  // While held, the terminal's Ctrl+C and Ctrl+\ are ignored here (POSIX): the program, in the
+  // terminal's foreground with this one, decides on them alone, as under a shell's system().
+  // Let go once the program has ended.
+  std::shared_ptr<const void> keys_ignored;
 };
 
 /// What a program handed on sees as argv[0]: launch's own when null (on Windows the raw

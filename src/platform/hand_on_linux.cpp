@@ -14,8 +14,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <string_view>
+#include <memory>
+#include <new>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "platform/fd_posix.h"
@@ -82,6 +84,29 @@ struct SignalRestore {
   int signal[NSIG] = {};
   bool ignore[NSIG] = {};
 };
+
+// Ctrl+C and Ctrl+\ ignored until the holder lets go, which puts back what was there.
+std::shared_ptr<const void> IgnoreTerminalKeys() {
+  struct Saved {
+    struct sigaction interrupt {}, quit {};
+    ~Saved() {
+      sigaction(SIGINT, &interrupt, nullptr);
+      sigaction(SIGQUIT, &quit, nullptr);
+    }
+  };
+  std::shared_ptr<Saved> saved;
+  try {
+    saved = std::make_shared<Saved>();
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGINT, &ignore, &saved->interrupt);
+  sigaction(SIGQUIT, &ignore, &saved->quit);
+  return saved;
+}
 
 SignalRestore DispositionsToRestore(const HandOnKept& kept) {
   SignalRestore restore;
@@ -223,6 +248,8 @@ HandOnChild StartHandOn(const ProcessLaunch& launch, const std::string& path, Ha
     sigaction(SIGCHLD, &child_action, nullptr);
   }
   NoteHandOn(launch, path);
+  // Ignored before the dispositions to give the program are taken: it gets them as received.
+  std::shared_ptr<const void> keys_ignored = IgnoreTerminalKeys();
   const std::vector<int> strays = Strays(kept);
   const SignalRestore restore = DispositionsToRestore(kept);
   const char* const file = path.c_str();
@@ -258,6 +285,7 @@ HandOnChild StartHandOn(const ProcessLaunch& launch, const std::string& path, Ha
   }
   child.id = pid;
   child.input = std::move(write_end);
+  child.keys_ignored = std::move(keys_ignored);
   return child;
 }
 

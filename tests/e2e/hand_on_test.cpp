@@ -313,6 +313,32 @@ TEST(HandOn, AProgramsCoreIsTheOnlyCore) {
   EXPECT_EQ(CoreOfProgram(core), "sh");
 }
 
+// The terminal's Ctrl+C reaches its whole foreground group: a program that handles it goes on,
+// and Tarvel, waiting for it, is not ended by it, as under a shell's system(). Here the group
+// is one of its own (setsid) and the key a SIGINT to it, once the program has set its trap.
+TEST(HandOn, TheTerminalsInterruptIsTheProgramsToDecide) {
+  testing_support::TempFolder work;
+  ASSERT_FALSE(work.dir.empty());
+  ProgramFolder folder;
+  folder.WriteSettings("[LogTo]\nScreen=0\n[Forward]\nProgram=/bin/sh\nKeepArgv0=1\nCopyInput=1\n");
+  // The program tells its group (Tarvel's process, which setsid made a group leader) once its
+  // trap is set; the terminal, standing apart, then presses Ctrl+C.
+  const std::string program =
+      "trap 'echo caught' INT; echo $PPID > \"$1/group.new\"; mv \"$1/group.new\" \"$1/group\"; "
+      "while [ ! -e \"$1/go\" ]; do sleep 0.05; done; echo done";
+  const std::string terminal =
+      "( while [ ! -e \"$1/group\" ]; do sleep 0.05; done; perl -e 'kill q(INT), -$ARGV[0]' \"$(cat \"$1/group\")\"; : > \"$1/go\" ) &\n"
+      "setsid \"$0\" -c \"$2\" program \"$1\" </dev/null\n"
+      "echo \"ended $?\"\n"
+      "wait\n";
+  Launch launch;
+  launch.argv = {"/bin/sh", "-c", terminal, folder.program, work.dir, program};
+  launch.terminal_keys = true;
+  const Result result = RunProgram("/bin/sh", launch, 30);
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.out, "caught\ndone\nended 0\n");
+}
+
 // What is refused starts nothing: the report is delivered as usual, one line on standard
 // error, the same in the context, and a shell's exit code.
 TEST(HandOn, RefusedProgramsStartNothingAndEndAsAShellWould) {

@@ -162,6 +162,10 @@ Result RunProgram(const std::string& program, const Launch& launch, int timeout_
       rlimit limit {static_cast<rlim_t>(launch.file_size_limit), static_cast<rlim_t>(launch.file_size_limit)};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
+    if (launch.terminal_keys) {
+      signal(SIGINT, SIG_DFL);
+      signal(SIGQUIT, SIG_DFL);
+    }
     if (launch.core_dumps) {
       rlimit limit {};
       if (getrlimit(RLIMIT_CORE, &limit) == 0) {

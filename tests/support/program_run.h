@@ -38,6 +38,8 @@ struct Launch {
   long file_size_limit = -1;       // RLIMIT_FSIZE for the child, when >= 0
   long address_space_limit = -1;   // RLIMIT_AS for the child, when >= 0
   bool core_dumps = false;            // RLIMIT_CORE raised as far as allowed for the child
+  bool terminal_keys = false;         // SIGINT and SIGQUIT at their default, as in a terminal's
+                                      // foreground job (a background launcher ignores them)
   bool as_unprivileged_user = false;  // drop to nobody when running as root
   bool hide_proc = false;             // an empty /proc, in a mount namespace of its own (root only)
   StartedBy started_by = StartedBy::Path;
