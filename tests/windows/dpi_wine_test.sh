@@ -66,9 +66,17 @@ close_window() {
 shows() {
   local dpi="$1" expected="$3" size
   printf '%b' "$2" >"$app/Tarvel.ini"
-  (cd "$app" && exec "$WINE64" "$app/tarvel.exe" a "b c" </dev/null >/dev/null 2>&1) &
-  pid=$!
-  win="$(find_window)"
+  # The first start after the server's restart may lose its window while Wine's desktop comes
+  # up: one start more then.
+  for _ in 1 2; do
+    (cd "$app" && exec "$WINE64" "$app/tarvel.exe" a "b c" </dev/null >/dev/null 2>&1) &
+    pid=$!
+    win="$(find_window)"
+    [ -n "$win" ] && break
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    pid=""
+  done
   size=""
   # Mapped first and placed right after: the size it settles at, within 10 s.
   for _ in $(seq 100); do
