@@ -35,15 +35,18 @@ fail() {
 
 set_dpi() {
   "$WINE64" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f </dev/null >/dev/null 2>&1
-  # A running server keeps the old value: the next program starts a new one.
+  # A running server keeps the old value: the next program starts a new one, once the old one
+  # has saved the registry and gone.
   wine_down
+  "$WINESERVER" -w 2>/dev/null || true
   wine_up
 }
 
-# The visible window of ours, waiting up to 20 s for it; empty when none shows.
+# The visible window of ours, waiting up to 60 s for it (a fresh Wine server starts its
+# services first, slowly on a loaded machine); empty when none shows.
 find_window() {
   local id
-  for _ in $(seq 200); do
+  for _ in $(seq 600); do
     id="$(xdotool search --onlyvisible --name '^Tarvel - Lumedra' 2>/dev/null | head -n 1)"
     if [ -n "$id" ]; then echo "$id"; return; fi
     sleep 0.1
@@ -67,8 +70,8 @@ shows() {
   local dpi="$1" expected="$3" size
   printf '%b' "$2" >"$app/Tarvel.ini"
   # The first start after the server's restart may lose its window while Wine's desktop comes
-  # up: one start more then.
-  for _ in 1 2; do
+  # up: another start then.
+  for _ in 1 2 3; do
     (cd "$app" && exec "$WINE64" "$app/tarvel.exe" a "b c" </dev/null >/dev/null 2>&1) &
     pid=$!
     win="$(find_window)"
