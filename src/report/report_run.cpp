@@ -125,22 +125,30 @@ bool RunSteps::ReadAndSum(Head& head, const TextAppend& append) {
   return read;
 }
 
+// Every byte of store, handed to take in windows of 256 KiB; false when one can't be read or
+// take refuses it.
+bool ReadBack(ReportStore& store, const std::function<bool(std::string_view)>& take) {
+  constexpr size_t kWindow = size_t{256} << 10;
+  std::unique_ptr<char[]> window(new (std::nothrow) char[kWindow]);
+  const uint64_t size = store.Size();
+  if (!window) return size == 0;
+  for (uint64_t at = 0; at < size;) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(kWindow, size - at));
+    if (!store.ReadAt(at, n, window.get()) || !take({window.get(), n})) return false;
+    at += n;
+  }
+  return true;
+}
+
 // The input read early is handed on in windows: mapping all of it at once may fail where
 // memory is bounded, and that must not cost the input.
 bool RunSteps::ReadInput(Head& head, ReportStore* early, const TextAppend& append) {
   if (!early) return ReadAndSum(head, append);
   if (!head.early_read) return false;
-  constexpr size_t kWindow = size_t{256} << 10;
-  std::unique_ptr<char[]> window(new (std::nothrow) char[kWindow]);
-  const uint64_t size = early->Size();
-  if (!window) return size == 0;
-  for (uint64_t at = 0; at < size;) {
-    const size_t n = static_cast<size_t>(std::min<uint64_t>(kWindow, size - at));
-    if (!early->ReadAt(at, n, window.get())) return false;
-    append({window.get(), n});
-    at += n;
-  }
-  return true;
+  return ReadBack(*early, [&](std::string_view bytes) {
+    append(bytes);
+    return true;
+  });
 }
 
 Head RunSteps::Gather() {
@@ -202,15 +210,7 @@ Head RunSteps::Gather() {
 
 bool RunSteps::SpillEarly(Head& head, std::string_view rest) {
   std::unique_ptr<ReportStore> spill = output_.OpenSpill(SpillUse::kReadBack, Expected());
-  constexpr size_t kWindow = size_t{256} << 10;
-  std::unique_ptr<char[]> window(new (std::nothrow) char[kWindow]);
-  const uint64_t size = head.early->Size();
-  if (!window && size > 0) return false;
-  for (uint64_t at = 0; at < size;) {
-    const size_t n = static_cast<size_t>(std::min<uint64_t>(kWindow, size - at));
-    if (!head.early->ReadAt(at, n, window.get()) || !spill->Append({window.get(), n})) return false;
-    at += n;
-  }
+  if (!ReadBack(*head.early, [&](std::string_view bytes) { return spill->Append(bytes); })) return false;
   head.early = std::move(spill);
   head.early_is_stdin_file = false;
   return head.early->Append(rest);
