@@ -60,6 +60,7 @@ class HandOnSources final : public ReportSources {
     if (!context_line_.empty()) lines.push_back(context_line_);
     return lines;
   }
+  std::vector<std::string> DesktopEntryLines() override { return inner_->DesktopEntryLines(); }
   std::vector<std::string> EnvironmentEntries() override { return inner_->EnvironmentEntries(); }
   std::vector<std::string> RecordNames(const std::string& folder) override { return inner_->RecordNames(folder); }
   std::optional<std::string> ReadFile(const std::string& path) override { return inner_->ReadFile(path); }
