@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/seeded_bytes.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -151,6 +153,35 @@ TEST(DesktopExec, ManyParametersAreCountedNotMatched) {
   ASSERT_EQ(matched.size(), 1u + 256u + 2u);
   EXPECT_EQ(matched[2], "Desktop entry Param 1: from %u");
   EXPECT_EQ(matched[256], "Desktop entry Param 255: from %F");
+}
+
+// An entry of any bytes, and parameters made of the characters that mean something here:
+// every line comes back whole, one for the Exec line and one for each parameter at most.
+TEST(DesktopExec, AnyBytesGiveLinesNoCrash) {
+  testing_support::SeededBytes random(31);
+  const std::string alphabet = "%fFuUick \\\"`$-/ab\n\t\r";
+  for (int round = 0; round < 2000; ++round) {
+    std::string entry = "[Desktop Entry]\nExec=";
+    for (uint32_t n = random.Next() % 40; n > 0; --n) entry += alphabet[random.Next() % alphabet.size()];
+    entry += random.Bytes(random.Next() % 8);
+    Lines params{"tarvel"};
+    for (uint32_t n = random.Next() % 12; n > 0; --n) {
+      std::string param;
+      for (uint32_t k = random.Next() % 6; k > 0; --k) param += alphabet[random.Next() % alphabet.size()];
+      params.push_back(param);
+    }
+    const std::optional<std::string> exec = text::DesktopEntryExec(entry);
+    ASSERT_TRUE(exec.has_value()) << entry;
+    const Lines lines = text::DesktopExecLines(*exec, params);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "Desktop entry Exec: " + *exec);
+    size_t param_lines = 0;
+    for (const std::string& line : lines) {
+      EXPECT_TRUE(line.starts_with("Desktop entry ")) << line;
+      if (line.starts_with("Desktop entry Param ")) ++param_lines;
+    }
+    EXPECT_TRUE(param_lines == 0 || param_lines == params.size()) << *exec;
+  }
 }
 
 }  // namespace
