@@ -48,14 +48,18 @@ bool AtomicFile::Open() {
   const std::string directory = DirectoryOf(path_);
   const std::string folder = directory.empty() ? "." : directory;
   int fd = -1;
-  if (access("/proc/self/fd", X_OK) == 0) fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    temp_ = MakeListedName(directory + ".tarvel-XXXXXX", [&fd](const char* name) {
-      fd = open(name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-      return fd >= 0;
-    });
-    if (!temp_) return false;
+  // Unnamed, the file is nobody's to open until it is linked: it is made with its final mode
+  // at once, the mask applied by the kernel.
+  if (access("/proc/self/fd", X_OK) == 0) fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+  if (fd >= 0) {
+    file_.Reset(fd);
+    return true;
   }
+  temp_ = MakeListedName(directory + ".tarvel-XXXXXX", [&fd](const char* name) {
+    fd = open(name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    return fd >= 0;
+  });
+  if (!temp_) return false;
   file_.Reset(fd);
   return fchmod(fd, static_cast<mode_t>(0666 & ~CurrentUmask())) == 0;
 }
