@@ -111,9 +111,9 @@ void ShaInstructionBlocks(uint32_t* state, const unsigned char* p, size_t blocks
   _mm_storeu_si128(reinterpret_cast<__m128i*>(state + 4), _mm_alignr_epi8(dchg, feba, 8));
 }
 
-// Asked of the processor directly, and only when a hash is first made: not every compiler
-// knows the SHA feature by name, and the compiler's own feature table is filled at every start
-// with a dozen processor queries, each a trap to the host under a virtual machine.
+// Asked of the processor directly: not every compiler knows the SHA feature by name, and the
+// compiler's own feature table is filled at every start with a dozen processor queries, each a
+// trap to the host under a virtual machine.
 bool HasShaInstructions() {
   unsigned a = 0, b = 0, c = 0, d = 0;
   if (__get_cpuid(1, &a, &b, &c, &d) == 0 || (c & bit_SSSE3) == 0 || (c & bit_SSE4_1) == 0) return false;
