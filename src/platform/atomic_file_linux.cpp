@@ -95,6 +95,13 @@ bool AtomicFile::Commit(bool durable) {
   if (durable && fsync(fd) != 0) return ok_ = false;
   if (!temp_) {
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    // Where the name is free, the file is linked there at once, as whole as a rename would
+    // make it; one call and no temporary name fewer. Otherwise it replaces what is there.
+    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      committed_ = true;
+      if (durable) SyncFolderOf(path_);
+      return true;
+    }
     temp_ = MakeListedName(DirectoryOf(path_) + ".tarvel-XXXXXX", [&self](const char* name) {
       return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name, AT_SYMLINK_FOLLOW) == 0;
     });
