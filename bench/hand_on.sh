@@ -4,7 +4,10 @@
 # launches of each in turn; prints the median time per launch of each, the median added time
 # and the spread of the rounds' added times. With OTHER_TARVEL, that build of the program (say,
 # one with the window's libraries linked in) is timed beside, in a folder of its own.
-# The floor, a static C program that only replaces itself with the program, is timed beside.
+# The floor, a static C program that only replaces itself with the program, is timed beside, and
+# a shell wrapper that logs the arguments and the environment and then execs the program, as
+# launch loggers are commonly written. Each start's time is also given as a multiple of the
+# floor's, paired round by round.
 # Usage: bench/hand_on.sh BUILD_DIR [ROUNDS] [LAUNCHES_PER_ROUND] [OTHER_TARVEL]
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
@@ -23,6 +26,10 @@ mkdir "$work/floor"
 printf '#include <unistd.h>\nextern char** environ;\nint main(int c, char** v) { (void)c; execve("%s", v, environ); return 127; }\n' \
   "$work/nothing" > "$work/floor.c"
 cc -O2 -static -o "$work/floor/exec-only" "$work/floor.c"
+mkdir "$work/wrapper"
+printf '#!/bin/sh\n{ printf "%%s\\n" "$0" "$@"; env; } >>"%s"\nexec "%s" "$@"\n' "$work/wrapper/log" "$work/nothing" \
+  > "$work/wrapper/logging-wrapper"
+chmod +x "$work/wrapper/logging-wrapper"
 printf '[LogTo]\r\nScreen=0\r\n[SaveToFile]\r\nRecord=1\r\n[Forward]\r\nProgram=../nothing\r\n' > "$work/other/Tarvel.ini"
 printf '[LogTo]\r\nScreen=0\r\n[SaveToFile]\r\nRecord=1\r\n[Forward]\r\nProgram=./nothing\r\n' > "$work/Tarvel.ini"
 
@@ -43,11 +50,13 @@ starts = {"through tarvel": os.path.join(work, "tarvel")}
 if os.path.exists(os.path.join(work, "other", "tarvel")):
     starts["through the other tarvel"] = os.path.join(work, "other", "tarvel")
 starts["a C program that only execs it"] = os.path.join(work, "floor", "exec-only")
+starts["a shell wrapper that logs"] = os.path.join(work, "wrapper", "logging-wrapper")
+floor = "a C program that only execs it"
 starts["directly"] = os.path.join(work, "nothing")
 for _ in range(5):  # warm the page cache
     for path in starts.values(): launch(path)
 wall = {name: [] for name in starts}; cpu = {name: [] for name in starts}
-added = {name: [] for name in starts}
+added = {name: [] for name in starts}; floors = {name: [] for name in starts}
 for _ in range(rounds):
     medians = {}
     for name, path in starts.items():
@@ -56,12 +65,16 @@ for _ in range(rounds):
         medians[name] = statistics.median(w for w, _ in runs)
     for name in starts:
         added[name].append(medians[name] - medians["directly"])
+        floors[name].append(medians[name] / medians[floor])
     for name in glob.glob(os.path.join(work, "*_RUN.json")) + glob.glob(os.path.join(work, "other", "*_RUN.json")):
         os.unlink(name)
+    open(os.path.join(work, "wrapper", "log"), "w").close()
 print(f"hand-on to a program that does nothing, headless with the record only, {rounds} rounds of {per_round} launches")
 for name in starts:
     line = f"  {name:30} {statistics.median(wall[name]):7.2f} ms wall, {statistics.median(cpu[name]):6.2f} ms processor (medians)"
     if name != "directly":
         line += f"; added {statistics.median(added[name]):.2f} ms (rounds {min(added[name]):.2f} to {max(added[name]):.2f})"
+    if name != floor:
+        line += f"; {statistics.median(floors[name]):.2f}x the floor (rounds {min(floors[name]):.2f} to {max(floors[name]):.2f})"
     print(line)
 PY

@@ -48,14 +48,18 @@ bool AtomicFile::Open() {
   const std::string directory = DirectoryOf(path_);
   const std::string folder = directory.empty() ? "." : directory;
   int fd = -1;
-  if (access("/proc/self/fd", X_OK) == 0) fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    temp_ = MakeListedName(directory + ".tarvel-XXXXXX", [&fd](const char* name) {
-      fd = open(name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-      return fd >= 0;
-    });
-    if (!temp_) return false;
+  // Unnamed, the file is nobody's to open until it is linked: it is made with its final mode
+  // at once, the mask applied by the kernel.
+  if (access("/proc/self/fd", X_OK) == 0) fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+  if (fd >= 0) {
+    file_.Reset(fd);
+    return true;
   }
+  temp_ = MakeListedName(directory + ".tarvel-XXXXXX", [&fd](const char* name) {
+    fd = open(name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    return fd >= 0;
+  });
+  if (!temp_) return false;
   file_.Reset(fd);
   return fchmod(fd, static_cast<mode_t>(0666 & ~CurrentUmask())) == 0;
 }
@@ -91,6 +95,13 @@ bool AtomicFile::Commit(bool durable) {
   if (durable && fsync(fd) != 0) return ok_ = false;
   if (!temp_) {
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    // Where the name is free, the file is linked there at once, as whole as a rename would
+    // make it; one call and no temporary name fewer. Otherwise it replaces what is there.
+    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      committed_ = true;
+      if (durable) SyncFolderOf(path_);
+      return true;
+    }
     temp_ = MakeListedName(DirectoryOf(path_) + ".tarvel-XXXXXX", [&self](const char* name) {
       return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name, AT_SYMLINK_FOLLOW) == 0;
     });

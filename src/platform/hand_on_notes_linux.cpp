@@ -118,10 +118,18 @@ void NoteHandOn(const ProcessLaunch& launch, const std::string& path) {
   const std::string started = std::to_string(process->started) + " ";
   const std::string line = started + NoteOf(launch, path) + "\n";
   std::string notes;
-  // Notes of an earlier process of the same id are dropped.
-  const bool same_process = ReadWholeFile(file, notes, 1 << 20) == FileRead::kRead && notes.starts_with(started);
-  const OwnedFd fd(open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (same_process ? O_APPEND : O_TRUNC), 0600));
-  if (fd) WriteAll(fd.get(), line);
+  const bool read = ReadWholeFile(file, notes, 1 << 20) == FileRead::kRead;
+  if (read && notes.starts_with(started)) {
+    const OwnedFd fd(open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW));
+    if (fd) WriteAll(fd.get(), line);
+    return;
+  }
+  // Notes of an earlier process of the same id are dropped: written over in place, the rest
+  // blanked with line breaks (which match no note), as truncating a file costs the file system
+  // some twenty times more; ids come round again, so this is the common case.
+  const bool over = read && notes.size() > line.size();
+  const OwnedFd fd(open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (read ? 0 : O_TRUNC), 0600));
+  if (fd) WriteAll(fd.get(), over ? line + std::string(notes.size() - line.size(), '\n') : line);
 }
 
 }  // namespace platform

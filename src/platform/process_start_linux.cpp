@@ -206,8 +206,13 @@ CommandLine TakeCommandLine(int argc, const char* const* argv) {
   return line;
 }
 
+// Where the kernel loaded this program with its interpreter (a base is given then), /proc/self/exe
+// is the file of its code; only a start through the dynamic loader run as a program (or a build
+// without an interpreter) needs the maps read.
+bool StartedByTheKernel() { return getauxval(AT_BASE) != 0; }
+
 ExecutableFile FindExecutableFile(const std::string& name_given, const ProcessStart& start, const StartFolder& working) {
-  const MappedFile code = FileOfOurCode();
+  const MappedFile code = StartedByTheKernel() ? MappedFile{} : FileOfOurCode();
   std::string path = ReadLink("/proc/self/exe");
   struct stat exe {};
   const bool exe_known = stat("/proc/self/exe", &exe) == 0;

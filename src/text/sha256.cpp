@@ -111,10 +111,12 @@ void ShaInstructionBlocks(uint32_t* state, const unsigned char* p, size_t blocks
   _mm_storeu_si128(reinterpret_cast<__m128i*>(state + 4), _mm_alignr_epi8(dchg, feba, 8));
 }
 
-// Asked of the processor directly: not every compiler knows the SHA feature by name.
+// Asked of the processor directly: not every compiler knows the SHA feature by name, and the
+// compiler's own feature table is filled at every start with a dozen processor queries, each a
+// trap to the host under a virtual machine.
 bool HasShaInstructions() {
   unsigned a = 0, b = 0, c = 0, d = 0;
-  if (!__builtin_cpu_supports("ssse3") || !__builtin_cpu_supports("sse4.1")) return false;
+  if (__get_cpuid(1, &a, &b, &c, &d) == 0 || (c & bit_SSSE3) == 0 || (c & bit_SSE4_1) == 0) return false;
   return __get_cpuid_count(7, 0, &a, &b, &c, &d) != 0 && (b & bit_SHA) != 0;
 }
 #endif
@@ -131,7 +133,7 @@ Blocks FastestBlocks() {
 }  // namespace
 
 Sha256::Sha256(Kernel kernel)
-    : blocks_(kernel == Kernel::kFastest ? FastestBlocks() : PortableBlocks),
+    : blocks_(kernel == Kernel::kFastest ? nullptr : PortableBlocks),
       state_{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19} {}
 
 bool Sha256::Accelerated() { return FastestBlocks() != PortableBlocks; }
@@ -147,14 +149,28 @@ void Sha256::Update(std::string_view bytes) {
     p += take;
     n -= take;
     if (buffered_ < 64) return;
-    blocks_(state_.data(), buffer_, 1);
+    HashBlocks(buffer_, 1);
     buffered_ = 0;
   }
-  if (n >= 64) blocks_(state_.data(), p, n / 64);
+  if (n >= 64) HashBlocks(p, n / 64);
   p += n / 64 * 64;
   n %= 64;
   if (n > 0) std::memcpy(buffer_, p, n);
   buffered_ = n;
+}
+
+// The fastest kernel is chosen once the input reaches a few blocks: the processor is asked
+// only then (a trap to the host under a virtual machine), and a short input is hashed before
+// the answer would have paid for itself. Both kernels keep the same state.
+void Sha256::HashBlocks(const unsigned char* p, size_t blocks) {
+  if (blocks_ == nullptr) {
+    if (length_ < kBlocksWorthAsking * 64) {
+      PortableBlocks(state_.data(), p, blocks);
+      return;
+    }
+    blocks_ = FastestBlocks();
+  }
+  blocks_(state_.data(), p, blocks);
 }
 
 std::string Sha256::HexDigest() {

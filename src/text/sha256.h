@@ -25,7 +25,9 @@ class Sha256 {
 
  private:
   using Blocks = void (*)(uint32_t* state, const unsigned char* p, size_t blocks);
-  Blocks blocks_;
+  static constexpr size_t kBlocksWorthAsking = 16;
+  void HashBlocks(const unsigned char* p, size_t blocks);
+  Blocks blocks_;  // nothing yet: kFastest, not yet chosen
   std::array<uint32_t, 8> state_;
   unsigned char buffer_[64];
   size_t buffered_ = 0;

@@ -1,6 +1,5 @@
 #include "text/shown_context.h"
 
-#include <cmath>
 #include <cstdint>
 #include <optional>
 
@@ -101,8 +100,10 @@ std::string Bytes(uint64_t value) {
   }
   while (unit + 1 < std::size(kUnits) && (value >> (10 * (unit + 2))) > 0) ++unit;
   // Tenths counted in integers: a formatted float would follow the locale's decimal point.
-  const auto tenths = static_cast<uint64_t>(
-      std::llround(static_cast<double>(value) * 10 / std::ldexp(1.0, static_cast<int>(10 * (unit + 1)))));
+  // Rounded half away from zero by hand: the maths library is one more to load on every start.
+  const double exact = static_cast<double>(value) * 10 / static_cast<double>(uint64_t{1} << (10 * (unit + 1)));
+  uint64_t tenths = static_cast<uint64_t>(exact);
+  if (exact - static_cast<double>(tenths) >= 0.5) ++tenths;
   const std::string figure = std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
   return std::to_string(value) + " bytes (about " + figure + " " + std::string(kUnits[unit]) + ")";
 }

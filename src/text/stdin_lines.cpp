@@ -10,6 +10,7 @@
 // The byte shuffle (SSSE3) is compiled for one function and used where the processor has it.
 #if defined(__GNUC__) && defined(__x86_64__) && defined(__SSE2__)
 #define TARVEL_SHUFFLE_BLOCKS 1
+#include <cpuid.h>
 #include <tmmintrin.h>
 #endif
 
@@ -279,7 +280,11 @@ constexpr GroupLanes kGroupLanes;
 
 DenseRun FastestDenseRun() {
 #ifdef TARVEL_SHUFFLE_BLOCKS
-  static const DenseRun fastest = __builtin_cpu_supports("ssse3") ? ShuffleDenseRun : BaselineDenseRun;
+  // Asked of the processor directly, as the hash does (sha256.cpp).
+  static const DenseRun fastest = [] {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    return __get_cpuid(1, &a, &b, &c, &d) != 0 && (c & bit_SSSE3) != 0 ? ShuffleDenseRun : BaselineDenseRun;
+  }();
   return fastest;
 #else
   return BaselineDenseRun;

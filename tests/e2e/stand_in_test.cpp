@@ -4,6 +4,7 @@
 // never take over the installed program, and never hand a launch round in a loop.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -225,6 +226,44 @@ TEST(StandIn, AHandOnThatComesBackEndsWithinOnePass) {
     EXPECT_EQ(Records(a), row.records);
     EXPECT_EQ(b.OutputFiles(), std::vector<std::string>{"y"});
   }
+}
+
+// Process ids come round: a note left under this process's id by an earlier process is
+// written over, none of its lines is left to match, and the loop through it is still caught.
+TEST(StandIn, ANoteOfAnEarlierProcessOfTheSameIdIsWrittenOver) {
+  ProgramFolder a;
+  TempFolder runtime;
+  ASSERT_FALSE(runtime.dir.empty());
+  CopyProgram(a.dir + "x");
+  WriteScript(runtime.dir + "exec-wrapper", "#!/bin/sh\nexec x \"$@\"\n");
+  a.WriteSettings("[LogTo]\nScreen=0\n[Forward]\nProgram=" + runtime.dir + "exec-wrapper\n");
+  // The shell leaves the stale note under its own id, then becomes the stand-in (same id).
+  Launch launch;
+  launch.argv = {"sh", "-c",
+                 "mkdir -m 700 \"$XDG_RUNTIME_DIR/tarvel-hand-on\" && "
+                 "printf '1 0123456789abcdef\\n2 fedcba9876543210\\n3 00112233445566778899\\n' >\"$XDG_RUNTIME_DIR/tarvel-hand-on/$$\" && "
+                 "exec x arg; echo cannot exec",
+                 "sh"};
+  launch.env = {"PATH=" + a.dir + ":/usr/bin:/bin", "XDG_RUNTIME_DIR=" + runtime.dir};
+  const Result result = RunProgram("/bin/sh", launch, 20);
+  EXPECT_EQ(result.exit_code, 126);
+  EXPECT_EQ(result.err, "tarvel: cannot hand on to " + runtime.dir + "exec-wrapper: this launch was handed on to it already\n");
+  // One note left in the folder, of one line: the one this process wrote.
+  std::vector<std::string> notes;
+  for (const auto& entry : std::filesystem::directory_iterator(runtime.dir + "tarvel-hand-on")) notes.push_back(entry.path());
+  ASSERT_EQ(notes.size(), 1u);
+  std::string text;
+  ASSERT_EQ(platform::ReadWholeFile(notes[0], text), platform::FileRead::kRead);
+  std::vector<std::string> lines;
+  for (size_t begin = 0; begin < text.size();) {
+    const size_t end = text.find('\n', begin);
+    if (end == std::string::npos || end > begin) lines.push_back(text.substr(begin, end - begin));
+    if (end == std::string::npos) break;
+    begin = end + 1;
+  }
+  ASSERT_EQ(lines.size(), 1u) << text;
+  EXPECT_NE(lines[0].substr(0, 2), "1 ");
+  EXPECT_EQ(lines[0].size() - lines[0].find(' '), 17u) << lines[0];
 }
 
 }  // namespace
