@@ -14,7 +14,7 @@ constexpr std::string_view kFirstLine = "tarvel-launch-index 1\n";
 constexpr std::string_view kRecordSuffix = "_RUN.json";
 constexpr std::string_view kEllipsis = "...";
 constexpr std::string_view kDesktopVariable = "GIO_LAUNCHED_DESKTOP_FILE=";
-constexpr size_t kFields = 7;
+constexpr size_t kFields = 8;
 
 // bytes cut to at most max bytes, never inside a well-formed UTF-8 sequence.
 std::string_view CutAt(std::string_view bytes, size_t max) {
@@ -109,7 +109,9 @@ std::optional<LaunchIndexEntry> ReadEntry(std::string_view line) {
   }
   if (count != kFields) return std::nullopt;
   LaunchIndexEntry entry;
-  std::string* const texts[] = {&entry.file_name, &entry.stamp, nullptr, &entry.parent_program, &entry.terminal,
+  if (fields[0] != "R" && fields[0] != "-") return std::nullopt;
+  entry.readable = fields[0] == "R";
+  std::string* const texts[] = {nullptr, &entry.file_name, &entry.stamp, nullptr, &entry.parent_program, &entry.terminal,
                                 &entry.desktop_entry, &entry.command};
   for (size_t i = 0; i < kFields; ++i) {
     if (!texts[i]) continue;
@@ -118,7 +120,7 @@ std::optional<LaunchIndexEntry> ReadEntry(std::string_view line) {
     if (!text) return std::nullopt;
     *texts[i] = std::move(*text);
   }
-  std::string_view time = fields[2];
+  std::string_view time = fields[3];
   const bool negative = time.starts_with('-');
   if (negative) time.remove_prefix(1);
   if (time.empty() || time.size() > 19 || !std::all_of(time.begin(), time.end(), [](char c) { return c >= '0' && c <= '9'; })) {
@@ -160,9 +162,15 @@ LaunchIndexEntry IndexEntryOf(std::string_view file_name, const LaunchRecord& re
   return entry;
 }
 
+LaunchIndexEntry UnreadableEntry(std::string_view file_name, int64_t written_ns) {
+  return LaunchIndexEntry{.file_name = std::string(CutAt(file_name, kIndexFieldBytes)), .written_ns = written_ns,
+                          .readable = false};
+}
+
 std::string WriteLaunchIndex(const std::vector<LaunchIndexEntry>& entries) {
   std::string text(kFirstLine);
   for (const LaunchIndexEntry& entry : entries) {
+    text += entry.readable ? "R\t" : "-\t";
     AppendEscaped(text, entry.file_name);
     text += '\t';
     AppendEscaped(text, entry.stamp);

@@ -24,8 +24,8 @@ inline constexpr size_t kIndexCommandBytes = 200;
 /// The most bytes of any other field an entry keeps (a path); a longer one is cut.
 inline constexpr size_t kIndexFieldBytes = 4096;
 /// The largest index read, and the most entries it may hold: a larger one is hostile, never
-/// read, and the caller does without it.
-inline constexpr size_t kMaxIndexBytes = size_t{32} << 20;
+/// read, and the caller does without it (the same bounds as a record's).
+inline constexpr size_t kMaxIndexBytes = size_t{8} << 20;
 inline constexpr size_t kMaxIndexEntries = size_t{1} << 18;
 
 /// One record as the index names it. Every field is a byte string as the record holds it
@@ -38,6 +38,9 @@ struct LaunchIndexEntry {
   std::string terminal;        // the controlling terminal (a console on Windows); empty: none
   std::string desktop_entry;   // GIO_LAUNCHED_DESKTOP_FILE as received; empty when absent
   std::string command;         // the command line in short (ShortCommand)
+  // False for a file under a record's name that is no readable launch record: kept in the
+  // index so that it is not read again on every launch, shown by none.
+  bool readable = true;
   bool operator==(const LaunchIndexEntry&) const = default;
 };
 
@@ -48,9 +51,11 @@ std::string ShortCommand(std::string_view command_line);
 /// The entry for the record named file_name holding record, written at written_ns (the
 /// record's own time when it names one, else its file's).
 LaunchIndexEntry IndexEntryOf(std::string_view file_name, const LaunchRecord& record, int64_t written_ns);
+/// The entry for a file under a record's name that is no readable record.
+LaunchIndexEntry UnreadableEntry(std::string_view file_name, int64_t written_ns);
 
 /// The index text: a first line naming the format, then one line per entry in the order
-/// given, fields separated by tabs, each line ending LF; a tab, line end, backslash or other
+/// given, fields separated by tabs (a readable record's line starts "R", another's "-"), each line ending LF; a tab, line end, backslash or other
 /// control byte inside a field is escaped (\t \n \r \\ \xHH), every other byte kept as it is.
 std::string WriteLaunchIndex(const std::vector<LaunchIndexEntry>& entries);
 

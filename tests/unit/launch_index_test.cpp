@@ -32,45 +32,48 @@ TEST(LaunchIndex, EntriesComeBackByteForByte) {
        .desktop_entry = "\xc3\xa9t\xc3\xa9",
        .command = "\xe2\x82"},
       Entry("x", INT64_MAX),
+      text::UnreadableEntry("foreign_RUN.json", 3),
       Entry("y", INT64_MIN + 1),
   };
   const std::string text = text::WriteLaunchIndex(entries);
   EXPECT_EQ(text.find('\r'), std::string::npos);
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 5);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 6);
   EXPECT_EQ(text::ReadLaunchIndex(text), entries);
   EXPECT_EQ(text::ReadLaunchIndex(text::WriteLaunchIndex({})), std::vector<LaunchIndexEntry>{});
 }
 
 TEST(LaunchIndex, AnyOtherTextIsNoIndex) {
   const std::string first = "tarvel-launch-index 1\n";
-  const std::string good = "a_RUN.json\ta\t5\t\t\t\tcmd\n";
+  const std::string good = "R\ta_RUN.json\ta\t5\t\t\t\tcmd\n";
   ASSERT_TRUE(text::ReadLaunchIndex(first + good));
   const std::string cases[] = {
       "",
       "tarvel-launch-index 2\n" + good,
       "tarvel-launch-index 1\r\n" + good,
-      first + "a_RUN.json\ta\t5\t\t\t\tcmd",        // cut: no line end
-      first + "a_RUN.json\ta\t5\t\t\tcmd\n",         // a field short
-      first + "a_RUN.json\ta\t5\t\t\t\tcmd\tx\n",    // a field more
-      first + "a_RUN.json\ta\t\t\t\t\tcmd\n",        // no time
-      first + "a_RUN.json\ta\t5x\t\t\t\tcmd\n",
-      first + "a_RUN.json\ta\t99999999999999999999\t\t\t\tcmd\n",
-      first + "a_RUN.json\ta\t9223372036854775808\t\t\t\tcmd\n",
-      first + "a_RUN.json\ta\t+5\t\t\t\tcmd\n",
-      first + "a_RUN.json\ta\t5\t\\q\t\t\tcmd\n",     // unknown escape
-      first + "a_RUN.json\ta\t5\t\\x4\t\t\tcmd\n",   // cut escape
-      first + "a_RUN.json\ta\t5\t\\xZZ\t\t\tcmd\n",
-      first + "a_RUN.json\ta\t5\t\\\t\t\tcmd\n",     // lone backslash
-      first + "a_RUN.json\ta\t5\tx\ry\t\t\tcmd\n",   // a raw control byte
-      first + "a_RUN.txt\ta\t5\t\t\t\tcmd\n",        // no record's name
-      first + "_RUN.json\ta\t5\t\t\t\tcmd\n",
-      first + "../a_RUN.json\ta\t5\t\t\t\tcmd\n",
-      first + "x\\a_RUN.json\ta\t5\t\t\t\tcmd\n",
-      first + "C:a_RUN.json\ta\t5\t\t\t\tcmd\n",
+      first + "R\ta_RUN.json\ta\t5\t\t\t\tcmd",        // cut: no line end
+      first + "R\ta_RUN.json\ta\t5\t\t\tcmd\n",         // a field short
+      first + "R\ta_RUN.json\ta\t5\t\t\t\tcmd\tx\n",    // a field more
+      first + "R\ta_RUN.json\ta\t\t\t\t\tcmd\n",        // no time
+      first + "R\ta_RUN.json\ta\t5x\t\t\t\tcmd\n",
+      first + "R\ta_RUN.json\ta\t99999999999999999999\t\t\t\tcmd\n",
+      first + "R\ta_RUN.json\ta\t9223372036854775808\t\t\t\tcmd\n",
+      first + "R\ta_RUN.json\ta\t+5\t\t\t\tcmd\n",
+      first + "R\ta_RUN.json\ta\t5\t\\q\t\t\tcmd\n",     // unknown escape
+      first + "R\ta_RUN.json\ta\t5\t\\x4\t\t\tcmd\n",   // cut escape
+      first + "R\ta_RUN.json\ta\t5\t\\xZZ\t\t\tcmd\n",
+      first + "R\ta_RUN.json\ta\t5\t\\\t\t\tcmd\n",     // lone backslash
+      first + "R\ta_RUN.json\ta\t5\tx\ry\t\t\tcmd\n",   // a raw control byte
+      first + "R\ta_RUN.txt\ta\t5\t\t\t\tcmd\n",        // no record's name
+      first + "R\t_RUN.json\ta\t5\t\t\t\tcmd\n",
+      first + "R\t../a_RUN.json\ta\t5\t\t\t\tcmd\n",
+      first + "R\tx\\a_RUN.json\ta\t5\t\t\t\tcmd\n",
+      first + "R\tC:a_RUN.json\ta\t5\t\t\t\tcmd\n",
       first + good + good,                           // a name twice
       first + "\n",
-      first + "a_RUN.json\ta\t5\t\t\t\t" + std::string(text::kIndexCommandBytes + 1, 'c') + "\n",
-      first + "a_RUN.json\ta\t5\t" + std::string(text::kIndexFieldBytes + 1, 'p') + "\t\t\tcmd\n",
+      first + "R\ta_RUN.json\ta\t5\t\t\t\t" + std::string(text::kIndexCommandBytes + 1, 'c') + "\n",
+      first + "R\ta_RUN.json\ta\t5\t" + std::string(text::kIndexFieldBytes + 1, 'p') + "\t\t\tcmd\n",
+      first + "a_RUN.json\ta\t5\t\t\t\tcmd\n",      // no mark
+      first + "X\ta_RUN.json\ta\t5\t\t\t\tcmd\n",
       "{\"format\":\"tarvel-launch-record\"}\n",
   };
   for (const std::string& text : cases) EXPECT_FALSE(text::ReadLaunchIndex(text)) << text;
