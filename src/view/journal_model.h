@@ -105,6 +105,8 @@ class JournalModel {
   /// Every entry listed.
   size_t Total() const { return entries_.size(); }
   const JournalEntry& Entry(size_t row) const { return entries_[shown_[row]]; }
+  /// Whether an entry named file_name is listed, shown or not.
+  bool Lists(std::string_view file_name) const;
   /// The row of the entry named file_name; nullopt when it is not shown.
   std::optional<size_t> RowOf(std::string_view file_name) const;
   /// The text of row in column, UTF-8 for a reader (bytes that are no UTF-8 shown as such).
