@@ -144,7 +144,8 @@ std::string StampTime(std::string_view file_name) {
   std::string out;
   out.append(file_name.substr(0, 4)).append("-").append(file_name.substr(4, 2)).append("-");
   out.append(file_name.substr(6, 2)).append(" ").append(file_name.substr(9, 2)).append(":");
-  out.append(file_name.substr(11, 2)).append(":").append(file_name.substr(13, 2));
+  out.append(file_name.substr(11, 2)).append(":").append(file_name.substr(13, 2)).append(".");
+  out.append(file_name.substr(16, 3));
   return out;
 }
 
@@ -211,6 +212,23 @@ std::string DifferenceInShort(const std::vector<std::string>& changes) {
   }
   if (parts.size() > kNamed) out += " and " + std::to_string(parts.size() - kNamed) + " more";
   return ForReader(out);
+}
+
+std::string CommandInShort(std::string_view command_line) {
+  // The program's name, quoted or not, up to the first space outside quotes.
+  size_t end = 0;
+  if (!command_line.empty() && command_line[0] == '"') {
+    end = command_line.find('"', 1);
+    end = end == std::string_view::npos ? command_line.size() : end + 1;
+  }
+  end = std::min(command_line.find(' ', end), command_line.size());
+  std::string_view program = command_line.substr(0, end);
+  const bool quoted = program.size() >= 2 && program.front() == '"' && program.back() == '"';
+  if (quoted) program = program.substr(1, program.size() - 2);
+  std::string out(FileNameOf(program));
+  if (out.empty()) return std::string(command_line);
+  out.append(command_line.substr(end));
+  return out;
 }
 
 bool RecordHolds(const text::LaunchRecord& record, std::string_view needle) {
@@ -388,7 +406,7 @@ std::string JournalModel::Cell(size_t row, JournalColumn column) const {
       return known ? LaunchFrom(entry.listed.parent_program, entry.listed.terminal, entry.listed.desktop_entry) : std::string();
     case JournalColumn::kCommand:
       if (entry.read && !entry.readable) return "(not a readable launch record)";
-      return known ? ForReader(entry.listed.command) : std::string();
+      return known ? ForReader(CommandInShort(entry.listed.command)) : std::string();
     case JournalColumn::kDifference: return entry.difference;
   }
   return {};

@@ -128,8 +128,8 @@ TEST(JournalModel, ListsNewestFirstAndReadsOnlyTheRowsShown) {
   // Only the launch shown is read to list: every row's words wait until it is on screen.
   EXPECT_EQ(folder.reads, Names{folder.own});
   ASSERT_EQ(model.Count(), 6u);
-  EXPECT_EQ(Times(model), (Names{"2026-12-15 06:19:03", "2026-12-15 06:18:03", "2026-12-15 06:17:03",
-                                 "2026-12-15 06:16:03", "2026-12-15 06:15:03", "2026-12-15 06:11:03"}));
+  EXPECT_EQ(Times(model), (Names{"2026-12-15 06:19:03.042", "2026-12-15 06:18:03.042", "2026-12-15 06:17:03.042",
+                                 "2026-12-15 06:16:03.042", "2026-12-15 06:15:03.042", "2026-12-15 06:11:03.000"}));
   EXPECT_EQ(model.Cell(2, JournalColumn::kFrom), "");
 
   model.Showing(0, 3);
@@ -182,18 +182,18 @@ TEST(JournalModel, AnIndexThatStillNamesTheRecordsListsWithoutOpeningThem) {
   const Case cases[] = {
       {"the records written since the index come first, the one that is no record is left out",
        [](FakeFolder&) {},
-       {"2026-12-15 06:19:03", "2026-12-15 06:18:03", "2026-12-15 06:17:03", "2026-12-15 06:16:03", "2026-12-15 06:15:03"},
+       {"2026-12-15 06:19:03.042", "2026-12-15 06:18:03.042", "2026-12-15 06:17:03.042", "2026-12-15 06:16:03.042", "2026-12-15 06:15:03.042"},
        {NameOf(Launch(3)), NameOf(Launch(2)), NameOf(Launch(1)), NameOf(Launch(0))},
        true},
       {"a record gone since the index was written is not listed",
        [](FakeFolder& f) { f.files.erase(NameOf(Launch(1))); },
-       {"2026-12-15 06:19:03", "2026-12-15 06:18:03", "2026-12-15 06:17:03", "2026-12-15 06:15:03"},
+       {"2026-12-15 06:19:03.042", "2026-12-15 06:18:03.042", "2026-12-15 06:17:03.042", "2026-12-15 06:15:03.042"},
        {NameOf(Launch(3)), NameOf(Launch(2)), NameOf(Launch(0))},
        true},
       {"a hostile index is passed over: every row from the listing",
        [](FakeFolder& f) { f.index = "tarvel-launch-index 1\nR\t../../etc/passwd\tx\t5\t\t\t\tcmd\n"; },
-       {"2026-12-15 06:19:03", "2026-12-15 06:18:03", "2026-12-15 06:17:03", "2026-12-15 06:16:03",
-        "2026-12-15 06:15:03", "2026-12-15 06:11:03"},
+       {"2026-12-15 06:19:03.042", "2026-12-15 06:18:03.042", "2026-12-15 06:17:03.042", "2026-12-15 06:16:03.042",
+        "2026-12-15 06:15:03.042", "2026-12-15 06:11:03.000"},
        {NameOf(Launch(3)), NameOf(Launch(2)), NameOf(Launch(1)), NameOf(Launch(0)), "20261215_061103_000_RUN.json"},
        false},
   };
@@ -323,10 +323,16 @@ TEST(JournalModel, AlikeRowsFoldAroundTheDifferences) {
 }
 
 TEST(JournalModel, WordsForAReader) {
-  EXPECT_EQ(view::StampTime("20261215_061503_042_RUN.json"), "2026-12-15 06:15:03");
+  EXPECT_EQ(view::StampTime("20261215_061503_042_RUN.json"), "2026-12-15 06:15:03.042");
   EXPECT_EQ(view::StampTime("2026121_0615033_042_RUN.json"), "2026121_0615033_042_RUN.json");
   EXPECT_EQ(view::StampTime("x\xff_RUN.json"), "x\xef\xbf\xbd_RUN.json");
 
+  EXPECT_EQ(view::CommandInShort("/opt/t/tarvel a 'b c'"), "tarvel a 'b c'");
+  EXPECT_EQ(view::CommandInShort("\"C:\\Program Files\\T\\tarvel.exe\" a \"b c\""), "tarvel.exe a \"b c\"");
+  EXPECT_EQ(view::CommandInShort("C:\\T\\tarvel.exe"), "tarvel.exe");
+  EXPECT_EQ(view::CommandInShort("tarvel"), "tarvel");
+  EXPECT_EQ(view::CommandInShort("\"unended a"), "\"unended a");
+  EXPECT_EQ(view::CommandInShort(""), "");
   EXPECT_EQ(view::LaunchFrom("/usr/bin/bash", "/dev/pts/1", ""), "bash on /dev/pts/1");
   EXPECT_EQ(view::LaunchFrom("/usr/sbin/cron", "", ""), "cron, no terminal");
   EXPECT_EQ(view::LaunchFrom("", "", "/usr/share/applications/a b.desktop"), "an unknown program, no terminal, entry a b.desktop");
@@ -383,8 +389,8 @@ TEST(JournalController, PicksFiltersAndKeepsABaseline) {
   // Two picked: the older on the left, whichever was picked first.
   journal.PickTwo(1, 4);
   ASSERT_EQ(journal.Pane(), view::JournalPane::kSideBySide);
-  EXPECT_EQ(journal.PaneTitles().first, "2026-12-15 06:15:03, bash on /dev/pts/1");
-  EXPECT_EQ(journal.PaneTitles().second, "2026-12-15 06:18:03, bash on /dev/pts/1");
+  EXPECT_EQ(journal.PaneTitles().first, "2026-12-15 06:15:03.042, bash on /dev/pts/1");
+  EXPECT_EQ(journal.PaneTitles().second, "2026-12-15 06:18:03.042, bash on /dev/pts/1");
   const std::vector<view::SideRow> folded = journal.PaneRows();
   const auto fold = std::find_if(folded.begin(), folded.end(), [](const view::SideRow& r) { return r.folded > 0; });
   ASSERT_NE(fold, folded.end());
