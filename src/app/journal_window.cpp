@@ -124,9 +124,9 @@ TJournalWindow::TJournalWindow(std::unique_ptr<view::JournalSource> source, cons
   List->horizontalHeader()->setStretchLastSection(true);
   List->horizontalHeader()->setHighlightSections(false);
   const int digit = List->fontMetrics().horizontalAdvance(QLatin1Char('0'));
-  List->setColumnWidth(0, digit * 25);
-  List->setColumnWidth(1, digit * 46);
-  List->setColumnWidth(2, digit * 30);
+  List->setColumnWidth(0, digit * 24);
+  List->setColumnWidth(1, digit * 38);
+  List->setColumnWidth(2, digit * 27);
 
   Changes = new QPlainTextEdit(this);
   Changes->setObjectName("JournalChanges");
