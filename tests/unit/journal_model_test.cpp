@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "text/launch_changes.h"
 #include "text/launch_index.h"
 #include "text/launch_record.h"
 
@@ -31,7 +32,9 @@ LaunchRecord Launch(int minute, const std::function<void(LaunchRecord&)>& change
   record.origin = text::LaunchOrigin{.parent_program = "/usr/bin/bash", .terminal = "/dev/pts/1"};
   record.command_line = "tarvel build.txt";
   record.params = {"/opt/t/tarvel", "build.txt"};
-  record.environment = {"HOME=/home/u", "LANG=C.UTF-8", "PATH=/home/u/.local/bin:/usr/bin", "MYAPP_CONFIG=/home/u/.myapp"};
+  // PATH is a list by the system's own separator.
+  record.environment = {"HOME=/home/u", "LANG=C.UTF-8", std::string("PATH=/home/u/.local/bin") + text::kListSeparator + "/usr/bin",
+                        "MYAPP_CONFIG=/home/u/.myapp"};
   record.context = {"Directory: /home/u/work", "Umask: 0022", "Parent: pid 100, /usr/bin/bash",
                     "Session: session 90, process group 100, terminal /dev/pts/1", "Handle 0: terminal /dev/pts/1"};
   record.stdin_summary = text::SummarizeStdIn("");
