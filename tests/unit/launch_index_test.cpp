@@ -1,0 +1,175 @@
+#include "text/launch_index.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+using text::LaunchIndexEntry;
+
+LaunchIndexEntry Entry(std::string name, int64_t written) {
+  return LaunchIndexEntry{.file_name = name + "_RUN.json", .stamp = name, .written_ns = written};
+}
+
+TEST(LaunchIndex, EntriesComeBackByteForByte) {
+  std::vector<LaunchIndexEntry> entries = {
+      {.file_name = "20261215_061503_042_RUN.json",
+       .stamp = "20261215_061503_042",
+       .written_ns = INT64_C(1797315303042123456),
+       .parent_program = "/usr/bin/bash",
+       .terminal = "/dev/pts/1",
+       .desktop_entry = "/usr/share/applications/tarvel.desktop",
+       .command = "tarvel a 'b c'"},
+      // Every byte a field may hold: separators, line ends, escapes, control and non-UTF-8 bytes.
+      {.file_name = "odd\xff name_RUN.json",
+       .stamp = "",
+       .written_ns = -5,
+       .parent_program = std::string("a\tb\nc\rd\\e\x01\x7f\0f", 12),
+       .terminal = "\\x41\\t",
+       .desktop_entry = "\xc3\xa9t\xc3\xa9",
+       .command = "\xe2\x82"},
+      Entry("x", INT64_MAX),
+      text::UnreadableEntry("foreign_RUN.json", 3),
+      Entry("y", INT64_MIN + 1),
+  };
+  const std::string text = text::WriteLaunchIndex(entries);
+  EXPECT_EQ(text.find('\r'), std::string::npos);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 6);
+  EXPECT_EQ(text::ReadLaunchIndex(text), entries);
+  EXPECT_EQ(text::ReadLaunchIndex(text::WriteLaunchIndex({})), std::vector<LaunchIndexEntry>{});
+}
+
+TEST(LaunchIndex, AnyOtherTextIsNoIndex) {
+  const std::string first = "tarvel-launch-index 1\n";
+  const std::string good = "R\ta_RUN.json\ta\t5\t\t\t\tcmd\n";
+  ASSERT_TRUE(text::ReadLaunchIndex(first + good));
+  const std::string cases[] = {
+      "",
+      "tarvel-launch-index 2\n" + good,
+      "tarvel-launch-index 1\r\n" + good,
+      first + "R\ta_RUN.json\ta\t5\t\t\t\tcmd",        // cut: no line end
+      first + "R\ta_RUN.json\ta\t5\t\t\tcmd\n",         // a field short
+      first + "R\ta_RUN.json\ta\t5\t\t\t\tcmd\tx\n",    // a field more
+      first + "R\ta_RUN.json\ta\t\t\t\t\tcmd\n",        // no time
+      first + "R\ta_RUN.json\ta\t5x\t\t\t\tcmd\n",
+      first + "R\ta_RUN.json\ta\t99999999999999999999\t\t\t\tcmd\n",
+      first + "R\ta_RUN.json\ta\t9223372036854775808\t\t\t\tcmd\n",
+      first + "R\ta_RUN.json\ta\t+5\t\t\t\tcmd\n",
+      first + "R\ta_RUN.json\ta\t5\t\\q\t\t\tcmd\n",     // unknown escape
+      first + "R\ta_RUN.json\ta\t5\t\\x4\t\t\tcmd\n",   // cut escape
+      first + "R\ta_RUN.json\ta\t5\t\\xZZ\t\t\tcmd\n",
+      first + "R\ta_RUN.json\ta\t5\t\\\t\t\tcmd\n",     // lone backslash
+      first + "R\ta_RUN.json\ta\t5\tx\ry\t\t\tcmd\n",   // a raw control byte
+      first + "R\ta_RUN.txt\ta\t5\t\t\t\tcmd\n",        // no record's name
+      first + "R\t_RUN.json\ta\t5\t\t\t\tcmd\n",
+      first + "R\t../a_RUN.json\ta\t5\t\t\t\tcmd\n",
+      first + "R\tx\\a_RUN.json\ta\t5\t\t\t\tcmd\n",
+      first + "R\tC:a_RUN.json\ta\t5\t\t\t\tcmd\n",
+      first + good + good,                           // a name twice
+      first + "\n",
+      first + "R\ta_RUN.json\ta\t5\t\t\t\t" + std::string(text::kIndexCommandBytes + 1, 'c') + "\n",
+      first + "R\ta_RUN.json\ta\t5\t" + std::string(text::kIndexFieldBytes + 1, 'p') + "\t\t\tcmd\n",
+      first + "a_RUN.json\ta\t5\t\t\t\tcmd\n",      // no mark
+      first + "X\ta_RUN.json\ta\t5\t\t\t\tcmd\n",
+      "{\"format\":\"tarvel-launch-record\"}\n",
+  };
+  for (const std::string& text : cases) EXPECT_FALSE(text::ReadLaunchIndex(text)) << text;
+}
+
+TEST(LaunchIndex, TooManyEntriesOrBytesAreNoIndex) {
+  std::vector<LaunchIndexEntry> entries;
+  for (size_t i = 0; i <= text::kMaxIndexEntries; ++i) entries.push_back(Entry(std::to_string(i), 0));
+  std::string text = text::WriteLaunchIndex(entries);
+  EXPECT_FALSE(text::ReadLaunchIndex(text));
+  entries.pop_back();
+  text = text::WriteLaunchIndex(entries);
+  EXPECT_EQ(text::ReadLaunchIndex(text)->size(), text::kMaxIndexEntries);
+  text.resize(text::kMaxIndexBytes + 1, '\n');
+  EXPECT_FALSE(text::ReadLaunchIndex(text));
+}
+
+TEST(LaunchIndex, EntryOfARecordKeepsItsOriginDesktopEntryAndShortCommand) {
+  text::LaunchRecord record{.origin = text::LaunchOrigin{.parent_program = "/usr/bin/gnome-shell", .terminal = ""},
+                            .stamp = "20261215_061503_042",
+                            .command_line = "tarvel %U",
+                            .environment = {"GIO_LAUNCHED_DESKTOP_FILE_PID=12", "GIO_LAUNCHED_DESKTOP_FILE=/a.desktop",
+                                            "GIO_LAUNCHED_DESKTOP_FILE=/b.desktop"}};
+  EXPECT_EQ(text::IndexEntryOf("20261215_061503_042_RUN.json", record, 7),
+            (LaunchIndexEntry{.file_name = "20261215_061503_042_RUN.json",
+                              .stamp = "20261215_061503_042",
+                              .written_ns = 7,
+                              .parent_program = "/usr/bin/gnome-shell",
+                              .desktop_entry = "/a.desktop",
+                              .command = "tarvel %U"}));
+  record.origin.reset();  // an older version's record
+  record.environment.clear();
+  const LaunchIndexEntry old = text::IndexEntryOf("x_RUN.json", record, 7);
+  EXPECT_EQ(old.parent_program, "");
+  EXPECT_EQ(old.desktop_entry, "");
+}
+
+TEST(LaunchIndex, ShortCommandEndsOnACharacter) {
+  const size_t keep = text::kIndexCommandBytes - 3;
+  const std::string euro = "\xe2\x82\xac";
+  const struct {
+    std::string command;
+    std::string expected;
+  } cases[] = {
+      {"", ""},
+      {std::string(text::kIndexCommandBytes, 'a'), std::string(text::kIndexCommandBytes, 'a')},
+      {std::string(text::kIndexCommandBytes + 1, 'a'), std::string(keep, 'a') + "..."},
+      // A character across the cut goes whole; bytes that are no character are cut as bytes.
+      {std::string(keep - 1, 'a') + euro + "tail", std::string(keep - 1, 'a') + "..."},
+      {std::string(keep - 3, 'a') + euro + "tail", std::string(keep - 3, 'a') + euro + "..."},
+      {std::string(keep - 1, 'a') + "\xff\xfe\xfd" + std::string(9, 'b'), std::string(keep - 1, 'a') + "\xff..."},
+  };
+  for (const auto& c : cases) {
+    const std::string got = text::ShortCommand(c.command);
+    EXPECT_EQ(got, c.expected);
+    EXPECT_LE(got.size(), text::kIndexCommandBytes);
+  }
+}
+
+TEST(LaunchIndex, NewestFirstByTimeThenName) {
+  std::vector<LaunchIndexEntry> entries = {Entry("b", 5), Entry("a", 9), Entry("c", 5), Entry("d", -1)};
+  text::SortNewestFirst(entries);
+  std::vector<std::string> names;
+  for (const auto& entry : entries) names.push_back(entry.stamp);
+  EXPECT_EQ(names, (std::vector<std::string>{"a", "c", "b", "d"}));
+}
+
+TEST(LaunchIndex, AListingTellsWhatIsGoneAndWhatIsNew) {
+  const struct {
+    const char* what;
+    std::vector<std::string> indexed;
+    std::vector<std::string> listed;
+    std::string own;
+    std::vector<std::string> kept;
+    std::vector<std::string> unlisted;
+    bool stale;
+  } cases[] = {
+      {"same", {"a", "b"}, {"b_RUN.json", "a_RUN.json"}, "", {"a", "b"}, {}, false},
+      {"empty", {}, {}, "", {}, {}, false},
+      {"one gone", {"a", "b", "c"}, {"c_RUN.json", "a_RUN.json"}, "", {"a", "c"}, {}, true},
+      {"one new", {"a"}, {"a_RUN.json", "n_RUN.json"}, "", {"a"}, {"n_RUN.json"}, true},
+      {"own left out", {"a"}, {"a_RUN.json", "o_RUN.json"}, "o_RUN.json", {"a"}, {}, false},
+      {"own indexed", {"a", "o"}, {"a_RUN.json", "o_RUN.json"}, "o_RUN.json", {"a"}, {}, true},
+      {"all gone", {"a", "b"}, {}, "", {}, {}, true},
+      {"none indexed", {}, {"b_RUN.json", "a_RUN.json", "b_RUN.json"}, "", {}, {"b_RUN.json", "a_RUN.json"}, true},
+  };
+  for (const auto& c : cases) {
+    std::vector<LaunchIndexEntry> entries;
+    for (const std::string& name : c.indexed) entries.push_back(Entry(name, 1));
+    const text::IndexCheck check = text::CheckLaunchIndex(entries, c.listed, c.own);
+    std::vector<std::string> kept;
+    for (const auto& entry : check.kept) kept.push_back(entry.stamp);
+    EXPECT_EQ(kept, c.kept) << c.what;
+    EXPECT_EQ(check.unlisted, c.unlisted) << c.what;
+    EXPECT_EQ(check.stale, c.stale) << c.what;
+  }
+}
+
+}  // namespace
