@@ -47,7 +47,10 @@ SessionWindowCalls::SessionWindowCalls(ReportSession& session, const char* progr
                               .detach = Detach,
                               .finish_without_window = FinishWithoutWindow,
                               .launch_command = LaunchCommand,
-                              .save_file = SaveFile};
+                              .save_file = SaveFile,
+                              .insight = Insight,
+                              .save_name = SaveName,
+                              .save_file_saying = SaveFileSaying};
 }
 
 void SessionWindowCalls::RequestedBounds(void* session, int bounds[4]) {
@@ -96,6 +99,32 @@ int SessionWindowCalls::SaveFile(void* /*session*/, const char* path, size_t pat
                                  size_t size) {
   bool written = false;
   Absorbed([&] { written = platform::ReplaceWholeFile(std::string(path, path_size), std::string_view(bytes, size)); });
+  return written ? 1 : 0;
+}
+
+unsigned SessionWindowCalls::Insight(void* session) {
+  const InsightConfig& insight = Of(session).session_.Settings().Insight;
+  return (insight.Any() ? TARVEL_INSIGHT_ANY : 0u) | (insight.ReportChanges ? TARVEL_INSIGHT_CHANGES : 0u);
+}
+
+void SessionWindowCalls::SaveName(void* session, void (*take)(void* to, const char* bytes, size_t size), void* to) {
+  Absorbed([&] {
+    const std::string name = Of(session).session_.SaveName();
+    take(to, name.data(), name.size());
+  });
+}
+
+int SessionWindowCalls::SaveFileSaying(void* /*session*/, const char* path, size_t path_size, const char* bytes,
+                                       size_t size, void (*take)(void* to, const char* bytes, size_t size), void* to) {
+  bool written = false;
+  Absorbed([&] {
+    const std::string name(path, path_size);
+    written = platform::ReplaceWholeFile(name, std::string_view(bytes, size));
+    if (!written) {
+      const std::string why = platform::WhyNotReplaced(name);
+      take(to, why.data(), why.size());
+    }
+  });
   return written ? 1 : 0;
 }
 

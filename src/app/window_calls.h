@@ -42,6 +42,10 @@ class SessionWindowCalls {
   static void FinishWithoutWindow(void* session);
   static void LaunchCommand(void* session, void (*take)(void* to, const char* bytes, size_t size), void* to);
   static int SaveFile(void* session, const char* path, size_t path_size, const char* bytes, size_t size);
+  static unsigned Insight(void* session);
+  static void SaveName(void* session, void (*take)(void* to, const char* bytes, size_t size), void* to);
+  static int SaveFileSaying(void* session, const char* path, size_t path_size, const char* bytes, size_t size,
+                            void (*take)(void* to, const char* bytes, size_t size), void* to);
 
   ReportSession& session_;
   std::optional<PartShell> shell_;

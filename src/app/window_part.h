@@ -13,7 +13,7 @@
 extern "C" {
 #endif
 
-#define TARVEL_WINDOW_SEAM_VERSION 1u
+#define TARVEL_WINDOW_SEAM_VERSION 2u
 
 /// A report handed to the window: size bytes at bytes, the LFs at value_breaks[0..count) being
 /// inside values. The bytes stay valid and unchanged until release(keeper); release_pages gives
@@ -70,7 +70,19 @@ typedef struct TarvelProgramCalls {
   void (*launch_command)(void* session, void (*take)(void* to, const char* bytes, size_t size), void* to);
   /// Writes size bytes to the file at path (path_size bytes) whole or not at all; 1 when written.
   int (*save_file)(void* session, const char* path, size_t path_size, const char* bytes, size_t size);
+  /// The launch-insight keys the settings turn on: TARVEL_INSIGHT_ANY when any, with
+  /// TARVEL_INSIGHT_CHANGES when Changes is one of them.
+  unsigned (*insight)(void* session);
+  /// Hands take the path Save as starts at (the output folder, a name from the run's stamp), or
+  /// an empty one.
+  void (*save_name)(void* session, void (*take)(void* to, const char* bytes, size_t size), void* to);
+  /// As save_file; when not written, hands take why, in the system's words, and returns 0.
+  int (*save_file_saying)(void* session, const char* path, size_t path_size, const char* bytes, size_t size,
+                          void (*take)(void* to, const char* bytes, size_t size), void* to);
 } TarvelProgramCalls;
+
+#define TARVEL_INSIGHT_ANY 1u
+#define TARVEL_INSIGHT_CHANGES 2u
 
 /// The part's one entry, looked up by this name: shows the session's report in the window when
 /// a display answers and returns 1 once the window is gone; returns 0 at once, having called
