@@ -13,7 +13,7 @@
 namespace view {
 
 /// Differences named in the glance; the rest are counted.
-inline constexpr size_t kGlanceDifferences = 4;
+inline constexpr size_t kGlanceDifferences = 5;
 /// A line of the glance is cut after about this many bytes.
 inline constexpr size_t kGlanceLineBytes = 200;
 /// The glance is looked for in the report's head alone: Changes comes before the input.
@@ -26,8 +26,8 @@ struct ChangesGlance {
 };
 
 /// The Changes section among count lines (line(n) without its break): its "Compared with:"
-/// line, the first kGlanceDifferences differences (or "No differences") and how many more
-/// follow. The section is the last title line "* Changes:" followed by "Compared with: "
+/// line, kGlanceDifferences differences (or "No differences"; the first of each group before
+/// the second of any, shown in the section's order) and how many more follow. The section is the last title line "* Changes:" followed by "Compared with: "
 /// before the input's title, so an environment entry reading like a title is passed over.
 /// nullopt when there is none.
 std::optional<ChangesGlance> GlanceAtChanges(size_t count, const std::function<std::string_view(size_t)>& line);

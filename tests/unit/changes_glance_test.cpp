@@ -43,10 +43,16 @@ TEST(ChangesGlance, Table) {
       "+LANG=C\n~PATH: without /usr/local/bin\nOther context:\n~Umask: 0022 -> 0027\n~Parent: /usr/bin/bash -> /usr/sbin/cron\n"
       "Standard input:\n~StdIn: 3 lines, 9 bytes -> empty\n* StdIn:\n";
   const GlanceCase cases[] = {
-      {"differences, up to the count, then how many more", many,
+      // The first of each group, then the second of each, in the section's order.
+      {"differences of every group first, then how many more", many,
        ChangesGlance{5,
-                     {kCompared, "~Terminal: /dev/pts/1 -> none", "-DISPLAY=:0", "+LANG=C", "~PATH: without /usr/local/bin",
-                      "and 3 more: View > Go to Changes (Ctrl+G)"}}},
+                     {kCompared, "~Terminal: /dev/pts/1 -> none", "-DISPLAY=:0", "+LANG=C", "~Umask: 0022 -> 0027",
+                      "~StdIn: 3 lines, 9 bytes -> empty", "and 2 more: View > Go to Changes (Ctrl+G)"}}},
+      {"one group's differences in their order",
+       kHead + "* Changes:\n" + kCompared + "\nLegend: - gone, + new, ~ changed\nEnvironment:\n-A=1\n-B=2\n+C=3\n"
+               "~D: 4 -> 5\n~E: 6 -> 7\n~F: 8 -> 9\nStdIn: same\n",
+       ChangesGlance{5, {kCompared, "-A=1", "-B=2", "+C=3", "~D: 4 -> 5", "~E: 6 -> 7",
+                         "and 1 more: View > Go to Changes (Ctrl+G)"}}},
       {"no differences", kHead + "* Changes:\n" + kCompared + "\nNo differences\n* StdIn:\n",
        ChangesGlance{5, {kCompared, "No differences"}}},
       {"nothing to compare with: the line alone, skipped records left out",
@@ -69,7 +75,13 @@ TEST(ChangesGlance, Table) {
        kHead + "* Changes:\n" + kCompared + "\nLegend: - gone, + new, ~ changed\n+A=\x01\xff\n",
        ChangesGlance{5, {kCompared, "+A=\xe2\x90\x81\xef\xbf\xbd"}}},
   };
-  for (const GlanceCase& c : cases) EXPECT_EQ(Glance(Lines(c.report)), c.expected) << c.name;
+  auto shown = [](const std::optional<ChangesGlance>& glance) {
+    if (!glance) return std::string("none");
+    std::string text = std::to_string(glance->line);
+    for (const std::string& line : glance->lines) text += " | " + line;
+    return text;
+  };
+  for (const GlanceCase& c : cases) EXPECT_EQ(shown(Glance(Lines(c.report))), shown(c.expected)) << c.name;
 }
 
 // A long line is cut at a character's start, never inside a sequence, and says so.

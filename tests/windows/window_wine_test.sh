@@ -6,8 +6,10 @@
 # size), a maximised and a minimised start, AutoExit, the placement stored when the session
 # ends, Exit's focus shown at once, Copy as command from Exit with no insight key on, the Find
 # box and the Save As dialog from Exit and Escape closing them; for the console program and the
-# 32-bit programs, the same first showing and Exit; and standing in for a program with the
-# window on.
+# 32-bit programs, the same first showing and Exit; standing in for a program with the
+# window on; and with an insight key on, the menu bar, the glance at Changes, the note about
+# edits with Ctrl+R back to the report, and Save as under the run's stamp (with none on, none
+# of them).
 # Usage: window_wine_test.sh --list              the cases, one name a line
 #        window_wine_test.sh BUILD_DIR CASE      runs one case: PASS, FAIL, or SKIP with exit code 77
 #        window_wine_test.sh BUILD_DIR          runs every case, one after the other
@@ -15,7 +17,7 @@
 #   screenshot (a start with two arguments, a short environment and two input lines),
 #   insight-screenshot (Context and Changes), find-screenshot (the whole screen, the Find box
 #   open over a match), console-screenshot (the whole screen, the console program started
-#   without a console).
+#   without a console), changes-first-screenshot (a launch as Explorer starts one, Changes on).
 set -uo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib.sh"
 . "$(dirname "${BASH_SOURCE[0]}")/window_wine_lib.sh"
