@@ -306,6 +306,8 @@ void TMainForm::ApplyDpi(int dpi) {
   if (StatusLine != nullptr) {
     MoveWindow(StatusLine, metrics_.StatusLeft, metrics_.ExitTop, 1 << 14, metrics_.ExitHeight, TRUE);
   }
+  // The glance's rows at the new font (ShowGlance lays the form out).
+  if (ChangesGlance != nullptr && glance_height_ > 0) return ShowGlance();
   Layout();
 }
 
