@@ -819,6 +819,9 @@ void MainFormTest::menuBar() {
   QVERIFY2(view.top() >= bar->geometry().bottom(), qPrintable(QString::number(view.top())));
   QCOMPARE(Part<QFrame>(form, "Panel1")->geometry(), QRect(0, form.height() - 41, form.width(), 41));
   QCOMPARE(QApplication::focusWidget(), ExitButton(form));
+  // Alt+X still ends it, with a menu bar beside it.
+  QTest::keyClick(form.windowHandle(), Qt::Key_X, Qt::AltModifier);
+  QTRY_VERIFY_WITH_TIMEOUT(!form.isVisible(), kPatience);
 }
 
 // The entries do what the keys and the context menu do.
