@@ -9,6 +9,8 @@
 //   codepage   the system's ANSI code page, as a number
 //   msaa       the view's accessible name, a line break, and its accessible value
 //   menu       the window's menu bar, a line a menu: "&File: &Save As...<TAB>Ctrl+S | - | ..."
+//              (empty where the system keeps a menu's items from other programs, as Wine does);
+//              exit code 1 when the window has none
 //   glance     the glance at Changes above the view, when it is shown
 //   edited     the note beside Exit that the view shows edits, when it is shown
 //   message    the text of the message box titled "Save As"
@@ -124,9 +126,13 @@ int main(int argc, char** argv) {
     HWND box = FindWindowW(L"#32770", L"Save As");
     if (box == nullptr) return 1;
     for (HWND at = FindWindowExW(box, nullptr, L"Static", nullptr); at != nullptr; at = FindWindowExW(box, at, L"Static", nullptr)) {
+      // A box whose thread is busy answers nothing rather than holding the probe.
       wchar_t text[4096] = {};
-      const LRESULT got = SendMessageW(at, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(text));
-      if (got > 0) out += Utf8(text, static_cast<size_t>(got));
+      DWORD_PTR got = 0;
+      if (SendMessageTimeoutW(at, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 2000, &got) != 0 &&
+          got > 0) {
+        out += Utf8(text, static_cast<size_t>(got));
+      }
     }
     if (out.empty()) return 1;
   } else if (what == "codepage") {

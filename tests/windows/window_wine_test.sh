@@ -391,7 +391,8 @@ case_minimised_start() {
 
 # --- the launch insight's window ------------------------------------------------------------
 
-menu_shown() { probe menu; }
+has_menu_bar() { probe menu >/dev/null; }
+save_dialog_shown() { xdotool search --onlyvisible --name '^Save As$' >/dev/null 2>&1; }
 glance_shown() { probe glance | tr -d '\r'; }
 edited_shown() { probe edited; }
 note_shown() { probe edited >/dev/null; }
@@ -406,7 +407,7 @@ click_view() {
 case_insight_off_window() {
   settings '[LogTo]\r\nFile=1\r\n'
   start
-  [ -z "$(menu_shown)" ] || fail "a menu bar without an insight key: $(menu_shown)"
+  has_menu_bar && fail "a menu bar without an insight key"
   click_view
   xdotool type --delay 20 "typed"
   tarvel_wait_until 5 eval 'view_text | grep -qa typed' || fail "typing reached no view"
@@ -424,6 +425,7 @@ case_insight_menu_bar() {
   settings '[SaveToFile]\r\nRecord=1\r\n'
   start
   focus_before="$(focus_line)"
+  has_menu_bar || fail "no menu bar"
   grab_window "$work/menu.png"
   # The menu bar's row, under the title bar: the face colour with the labels' dark pixels.
   read -r x y w h <<<"$(bounds "$win")"
@@ -509,11 +511,12 @@ case_save_as_stamp() {
   tarvel_wait_until 10 test -f "$saved" || fail "Enter in the dialog saved no $(basename "$saved")"
   cmp -s "$saved" "$log" || fail "the saved report is not the log's bytes"
   chmod 444 "$saved"
-  keys_until '[ -n "$(named_window "Save As")" ]' ctrl+s || fail "the second Ctrl+S opened no dialog"
+  keys_until save_dialog_shown ctrl+s || fail "the second Ctrl+S opened no dialog"
   xdotool key Return
-  sleep 0.5
-  xdotool key y  # replace it
-  tarvel_wait_until 10 eval 'probe message >/dev/null' || fail "no message for a read-only file"
+  # The dialog asks whether to replace the file (a box of the same title); yes.
+  tarvel_wait_until 10 eval 'probe message | grep -qi exists' || fail "no question whether to replace $(basename "$saved")"
+  xdotool key y
+  tarvel_wait_until 10 eval 'probe message | grep -q "could not be saved"' || fail "no message for a read-only file"
   said="$(probe message)"
   [ "$said" = "The report could not be saved as $(win_path "$saved"): Access denied." ] || fail "said '$said'"
   xdotool key Return
