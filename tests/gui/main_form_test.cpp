@@ -753,7 +753,7 @@ QString LogStamp() {
   return logs.isEmpty() ? QString() : logs.last().chopped(int(sizeof "_LOG.txt" - 1));
 }
 
-// The message of the box SaveTo opens for path.
+// The message of the box SaveTo opens for path, which it fails to write.
 QString SaveRefusal(ReportView& view, const QString& path) {
   QString said;
   WhenModal([&](QWidget* modal) {
@@ -981,7 +981,7 @@ void MainFormTest::saveAsStartsAtTheStamp() {
   const QString taken = elsewhere.filePath("taken");
   QVERIFY(QDir(elsewhere.path()).mkdir("taken"));
   QCOMPARE(SaveRefusal(*Memo(form), taken), "The report could not be saved as " + taken + ": Is a directory.");
-  QCOMPARE(SaveRefusal(*Memo(form), elsewhere.filePath("saved.txt")), QString("saved"));
+  QVERIFY(Memo(form)->SaveTo(elsewhere.filePath("saved.txt")));
 }
 
 int main(int argc, char** argv) {
