@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Takes the README's picture, docs/screenshot.png: the window with a real report, under Xvfb
-# and openbox; with "insight", docs/screenshot-insight.png: Context and Changes.
+# and openbox; with "insight", docs/screenshot-insight.png: Context and Changes; with
+# "changes-first", docs/screenshot-changes-first.png: the first screen of a menu launch with Changes.
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 tarvel_setup

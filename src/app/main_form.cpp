@@ -11,9 +11,13 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QFile>
 #include <QFrame>
 #include <QKeyEvent>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
@@ -96,6 +100,7 @@ TMainForm::TMainForm(const TarvelProgramCalls& program, QWidget* parent) : QWidg
   int bounds[4] = {};
   program_.requested_bounds(program_.session, bounds);
   requested_ = {bounds[0], bounds[1], bounds[2], bounds[3]};
+  insight_ = program_.insight != nullptr ? program_.insight(program_.session) : 0;
 
   setObjectName("MainForm");
   setWindowIcon(QIcon(":/tarvel.png"));
@@ -129,6 +134,7 @@ TMainForm::TMainForm(const TarvelProgramCalls& program, QWidget* parent) : QWidg
   layout->setSpacing(0);
   layout->addWidget(LogMemo);
   layout->addWidget(Panel1);
+  if ((insight_ & TARVEL_INSIGHT_ANY) != 0) MakeInsightParts(layout);
   setTabOrder(B_Exit, LogMemo);
   B_Exit->setFocus(Qt::OtherFocusReason);
 
@@ -168,6 +174,161 @@ TMainForm::TMainForm(const TarvelProgramCalls& program, QWidget* parent) : QWidg
   LogMemo->SetFileWriter([this](const std::string& path, std::string_view bytes) {
     return program_.save_file(program_.session, path.data(), path.size(), bytes.data(), bytes.size()) != 0;
   });
+}
+
+namespace {
+
+QString Label(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+std::string Taken(void (*call)(void*, void (*)(void*, const char*, size_t), void*), void* session) {
+  std::string taken;
+  call(
+      session, [](void* to, const char* bytes, size_t size) { static_cast<std::string*>(to)->assign(bytes, size); },
+      &taken);
+  return taken;
+}
+
+}  // namespace
+
+void TMainForm::MakeInsightParts(QVBoxLayout* layout) {
+  MenuBar = new QMenuBar(this);
+  MenuBar->setObjectName("MenuBar");
+  layout->setMenuBar(MenuBar);
+  for (const view::WindowMenu& menu : view::InsightMenuBar()) {
+    QMenu* shown = MenuBar->addMenu(Label(menu.title));
+    for (const view::WindowMenuItem& item : menu.items) {
+      if (item.separated) shown->addSeparator();
+      // The key as text after a tab: shown beside the entry, while the window's own shortcut
+      // does the work (a second one for the same key would make both ambiguous).
+      QAction* action = shown->addAction(Label(item.label) + QLatin1Char('\t') + Label(item.keys));
+      action->setData(static_cast<int>(item.command));
+      connect(action, &QAction::triggered, this, [this, command = item.command] { Command(command); });
+    }
+    connect(shown, &QMenu::aboutToShow, this, [this, shown] {
+      for (QAction* action : shown->actions()) {
+        if (action->isSeparator()) continue;
+        switch (static_cast<view::WindowCommand>(action->data().toInt())) {
+          case view::WindowCommand::kCopy:
+            action->setEnabled(LogMemo->Model().HasSelection());
+            break;
+          case view::WindowCommand::kBackToReport:
+            action->setEnabled(LogMemo->ShowsEdits());
+            break;
+          case view::WindowCommand::kGoToChanges:
+            action->setEnabled(changes_line_.has_value());
+            break;
+          case view::WindowCommand::kJournal:
+            action->setEnabled(journal_offered_);
+            break;
+          default:
+            break;
+        }
+      }
+    });
+  }
+  // Ctrl+J is the journal's own action, where one is offered: a second shortcut would make it ambiguous.
+  for (const auto& [keys, command] : {std::pair{Qt::CTRL | Qt::Key_R, view::WindowCommand::kBackToReport},
+                                      std::pair{Qt::CTRL | Qt::Key_G, view::WindowCommand::kGoToChanges}}) {
+    auto* shortcut = new QShortcut(QKeySequence(keys), this);
+    connect(shortcut, &QShortcut::activated, this, [this, command = command] { Command(command); });
+  }
+
+  EditedNote = new QLabel(Label(view::kEditedNote), Panel1);
+  EditedNote->setObjectName("EditedNote");
+  EditedNote->setTextFormat(Qt::PlainText);
+  // Over the status line's far end, which it cuts while shown.
+  EditedNote->setAutoFillBackground(true);
+  EditedNote->hide();
+  Panel1->installEventFilter(this);
+  connect(LogMemo, &ReportView::EditsShownChanged, this, [this](bool shown) {
+    EditedNote->setVisible(shown);
+    if (shown) PlaceEditedNote();
+  });
+
+  // The files name the stamp; the reason for a failure is the system's.
+  LogMemo->SetSaveStart(QFile::decodeName(QByteArray::fromStdString(Taken(program_.save_name, program_.session))));
+  LogMemo->SetFileSaver([this](const std::string& path, std::string_view bytes) -> std::optional<std::string> {
+    std::string why;
+    const int written = program_.save_file_saying(
+        program_.session, path.data(), path.size(), bytes.data(), bytes.size(),
+        [](void* to, const char* text, size_t size) { static_cast<std::string*>(to)->assign(text, size); }, &why);
+    if (written != 0) return std::nullopt;
+    return why;
+  });
+
+  if ((insight_ & TARVEL_INSIGHT_CHANGES) == 0) return;
+  ChangesGlance = new QFrame(this);
+  ChangesGlance->setObjectName("ChangesGlance");
+  ChangesGlance->setFrameShape(QFrame::StyledPanel);
+  ChangesGlance->setAutoFillBackground(true);
+  ChangesGlance->setBackgroundRole(QPalette::ToolTipBase);
+  auto* row = new QHBoxLayout(ChangesGlance);
+  row->setContentsMargins(6, 3, 6, 3);
+  ChangesGlanceText = new QLabel(ChangesGlance);
+  ChangesGlanceText->setObjectName("ChangesGlanceText");
+  ChangesGlanceText->setTextFormat(Qt::PlainText);
+  ChangesGlanceText->setForegroundRole(QPalette::ToolTipText);
+  ChangesGlanceText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  // Cut at the window's edge rather than widening it.
+  ChangesGlanceText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  auto* go = new QPushButton(Label(view::kGoToChangesLabel), ChangesGlance);
+  go->setObjectName("GoToChanges");
+  go->setFocusPolicy(Qt::NoFocus);
+  row->addWidget(ChangesGlanceText, 1);
+  row->addWidget(go, 0, Qt::AlignTop);
+  connect(go, &QPushButton::clicked, this, &TMainForm::GoToChanges);
+  layout->insertWidget(0, ChangesGlance);
+  ChangesGlance->hide();
+}
+
+void TMainForm::Command(view::WindowCommand command) {
+  switch (command) {
+    case view::WindowCommand::kSaveAs:
+      return LogMemo->Command(view::MenuCommand::kSaveAs);
+    case view::WindowCommand::kCopyCommand:
+      return LogMemo->Command(view::MenuCommand::kCopyCommand);
+    case view::WindowCommand::kExit:
+      B_Exit->click();
+      return;
+    case view::WindowCommand::kCopy:
+      return LogMemo->Command(view::MenuCommand::kCopy);
+    case view::WindowCommand::kSelectAll:
+      return LogMemo->Command(view::MenuCommand::kSelectAll);
+    case view::WindowCommand::kFind:
+      return LogMemo->Command(view::MenuCommand::kFind);
+    case view::WindowCommand::kBackToReport:
+      return LogMemo->BackToReport();
+    case view::WindowCommand::kJournal:
+      return ShowJournal();
+    case view::WindowCommand::kGoToChanges:
+      return GoToChanges();
+  }
+}
+
+void TMainForm::ShowGlance() {
+  const std::optional<view::ChangesGlance> glance = LogMemo->Glance();
+  changes_line_ = glance ? std::optional<size_t>(glance->line) : std::nullopt;
+  if (!glance) {
+    ChangesGlance->hide();
+    return;
+  }
+  QStringList lines;
+  for (const std::string& line : glance->lines) lines << QString::fromStdString(line);
+  ChangesGlanceText->setText(lines.join(QLatin1Char('\n')));
+  ChangesGlance->show();
+}
+
+void TMainForm::GoToChanges() {
+  if (!changes_line_) return;
+  LogMemo->ShowLineAtTop(*changes_line_);
+  LogMemo->setFocus(Qt::ShortcutFocusReason);
+}
+
+void TMainForm::PlaceEditedNote() {
+  const QSize size = EditedNote->sizeHint();
+  const int left = std::max(form::kStatusLeft, Panel1->width() - form::kExitLeft - size.width());
+  EditedNote->setGeometry(left, form::kExitTop, size.width(), form::kExitHeight);
+  EditedNote->raise();
 }
 
 QSize TMainForm::RequestedSize() const {
@@ -245,6 +406,7 @@ void TMainForm::ShowReport(const TarvelReport& report) {
                                     platform::ForeignKeeper{report.keeper, report.release, report.release_pages});
   std::vector<size_t> value_breaks(report.value_breaks, report.value_breaks + report.value_break_count);
   LogMemo->SetReport(std::move(owner), std::string_view(report.bytes, report.size), std::move(value_breaks));
+  if (ChangesGlance != nullptr) ShowGlance();
 }
 
 void TMainForm::SetBusy(bool on) {
@@ -337,6 +499,9 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == Panel1 && event->type() == QEvent::Resize && EditedNote != nullptr && EditedNote->isVisible()) {
+    PlaceEditedNote();
+  }
   // The focused button also answers Enter and its accelerator letter without Alt, so that a
   // quick look at the report ends with a single key. Alt+X comes from the button's accelerator
   // and its shortcut, Ctrl+Shift+C from the view's action, both window-wide.

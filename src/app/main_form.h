@@ -2,7 +2,9 @@
 // itself comes from the session it shows, through the program's table of calls.
 #pragma once
 
+#include <cstddef>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include <QString>
@@ -10,9 +12,12 @@
 
 #include "app/window_part.h"
 #include "config/window_bounds.h"
+#include "view/window_menu.h"
 
 class QFrame;
 class QLabel;
+class QMenuBar;
+class QVBoxLayout;
 class QPushButton;
 class QTimer;
 class ReportView;
@@ -57,6 +62,13 @@ class TMainForm : public QWidget {
   void PlaceAtFirstShow();
   QSize RequestedSize() const;
   void ShowStatusFitted();
+  // Only while an insight key is on: the menu bar and its keys, the note beside Exit while the
+  // view shows edits, and with Changes the glance at them above the report.
+  void MakeInsightParts(QVBoxLayout* layout);
+  void Command(view::WindowCommand command);
+  void ShowGlance();
+  void GoToChanges();
+  void PlaceEditedNote();
 
   std::shared_ptr<const void> owned_calls_;  // the calls over an in-process session
   TarvelProgramCalls program_;
@@ -74,4 +86,10 @@ class TMainForm : public QWidget {
   bool journal_offered_ = false;
   bool shown_before_ = false;
   bool busy_ = false;
+  unsigned insight_ = 0;                // TARVEL_INSIGHT_* as the settings have them
+  QMenuBar* MenuBar = nullptr;          // these three only with an insight key on
+  QFrame* ChangesGlance = nullptr;      // with Changes: above the view, once the section is there
+  QLabel* ChangesGlanceText = nullptr;
+  QLabel* EditedNote = nullptr;         // beside Exit, at the bar's right end
+  std::optional<size_t> changes_line_;  // the Changes section's title in the view
 };

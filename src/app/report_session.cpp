@@ -112,6 +112,8 @@ std::string ReportSession::LaunchCommand() const {
   return launch_.command_for_shell ? launch_.command_for_shell() : std::string();
 }
 
+std::string ReportSession::SaveName() const { return output_prefix_.empty() ? std::string() : output_prefix_ + "_report.txt"; }
+
 void ReportSession::HandOn(HandOnRun& hand_on) {
   if (started_ || !hand_on.Asked()) return;
   hand_on_ = &hand_on;

@@ -75,6 +75,10 @@ class ReportSession : private ReportScreen {
   /// as command), made now; empty when the launch has none. From any thread.
   std::string LaunchCommand() const;
 
+  /// Where Save as offers to save the report: in the output folder, named by the run's stamp
+  /// (`<stamp>_report.txt`); empty when there is no output folder.
+  std::string SaveName() const;
+
   /// Hands the launch on as hand_on says once the report is delivered, and ends as the program
   /// ends (hand_on_run.h). Call before the run starts; hand_on outlives the session's end.
   void HandOn(HandOnRun& hand_on);

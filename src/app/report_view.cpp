@@ -192,6 +192,7 @@ class ReportView::Host : public view::ViewHost {
     view_->find_field_->setPalette(palette);
   }
   void SaveAs() override { view_->SaveAs(); }
+  void EditsShown(bool shown) override { emit view_->EditsShownChanged(shown); }
 
  private:
   ReportView* view_;
@@ -326,19 +327,44 @@ void ReportView::PlaceFindBar() {
 
 void ReportView::SaveAs() {
   const QString path =
-      ask_save_name_ ? ask_save_name_(window()) : QFileDialog::getSaveFileName(window(), tr("Save As"));
+      ask_save_name_ ? ask_save_name_(window()) : QFileDialog::getSaveFileName(window(), tr("Save As"), save_start_);
   if (!path.isEmpty()) SaveTo(path);
 }
 
 bool ReportView::SaveTo(const QString& path) {
   const std::string_view bytes = Model().Lines().Original();
   const std::string name = QFile::encodeName(path).toStdString();
+  if (save_file_) {
+    const std::optional<std::string> why = save_file_(name, bytes);
+    if (!why) return true;
+    QMessageBox::warning(window(), tr("Save As"),
+                         tr("The report could not be saved as %1: %2.").arg(path, QString::fromLocal8Bit(why->data(), static_cast<qsizetype>(why->size()))));
+    return false;
+  }
   if (write_file_ ? write_file_(name, bytes) : platform::ReplaceWholeFile(name, bytes)) return true;
   QMessageBox::warning(window(), tr("Save As"), tr("The report could not be saved as %1.").arg(path));
   return false;
 }
 
 ReportView::~ReportView() = default;
+
+void ReportView::Command(view::MenuCommand command) {
+  Guarded([&] { controller_.Choose(command); });
+}
+
+void ReportView::BackToReport() {
+  Guarded([&] { controller_.BackToReport(); });
+}
+
+std::optional<view::ChangesGlance> ReportView::Glance() {
+  std::optional<view::ChangesGlance> glance;
+  Guarded([&] { glance = controller_.Glance(); });
+  return glance;
+}
+
+void ReportView::ShowLineAtTop(size_t line) {
+  Guarded([&] { controller_.ShowLineAtTop(line); });
+}
 
 void ReportView::SetReport(std::string_view bytes) {
   auto copy = std::make_shared<const std::string>(bytes);

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -92,6 +93,25 @@ class ReportView : public QAbstractScrollArea {
   /// the window's part, which keeps no temporary files of its own).
   using FileWriter = std::function<bool(const std::string& path, std::string_view bytes)>;
   void SetFileWriter(FileWriter write) { write_file_ = std::move(write); }
+  /// What SaveTo writes with when set (in place of the writer): nullopt when written, else why
+  /// not in the system's words, which the message then gives after the name.
+  using FileSaver = std::function<std::optional<std::string>(const std::string& path, std::string_view bytes)>;
+  void SetFileSaver(FileSaver save) { save_file_ = std::move(save); }
+  /// Where the system's dialog starts, folder and name (none: the dialog's own choice).
+  void SetSaveStart(const QString& path) { save_start_ = path; }
+
+  /// The menu bar's view actions, as the context menu's entries do them.
+  void Command(view::MenuCommand command);
+  /// Whether the text shown differs from the report, and the report back in place of the edits.
+  bool ShowsEdits() const { return controller_.ShowsEdits(); }
+  void BackToReport();
+  /// The Changes section at a glance (see view::ReportController::Glance), and a line at the top.
+  std::optional<view::ChangesGlance> Glance();
+  void ShowLineAtTop(size_t line);
+
+ signals:
+  /// The text shown became other than the report, or the report again.
+  void EditsShownChanged(bool shown);
 
  protected:
   bool event(QEvent* event) override;
@@ -115,6 +135,8 @@ class ReportView : public QAbstractScrollArea {
  private:
   std::function<QString(QWidget* parent)> ask_save_name_;
   FileWriter write_file_;
+  FileSaver save_file_;
+  QString save_start_;
   class Host;
   class PrimarySelection;
 

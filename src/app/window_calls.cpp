@@ -53,7 +53,10 @@ SessionWindowCalls::SessionWindowCalls(ReportSession& session, const char* progr
                               .journal_names = JournalNames,
                               .journal_read = JournalRead,
                               .journal_text = JournalText,
-                              .journal_keep = JournalKeep};
+                              .journal_keep = JournalKeep,
+                              .insight = Insight,
+                              .save_name = SaveName,
+                              .save_file_saying = SaveFileSaying};
 }
 
 void SessionWindowCalls::RequestedBounds(void* session, int bounds[4]) {
@@ -152,6 +155,32 @@ int SessionWindowCalls::JournalKeep(void* session, const char* name, size_t name
     if (SessionOffersJournal(Of(session).session_)) kept = Of(session).Journal().KeepBaseline(std::string(name, name_size));
   });
   return kept ? 1 : 0;
+}
+
+unsigned SessionWindowCalls::Insight(void* session) {
+  const InsightConfig& insight = Of(session).session_.Settings().Insight;
+  return (insight.Any() ? TARVEL_INSIGHT_ANY : 0u) | (insight.ReportChanges ? TARVEL_INSIGHT_CHANGES : 0u);
+}
+
+void SessionWindowCalls::SaveName(void* session, void (*take)(void* to, const char* bytes, size_t size), void* to) {
+  Absorbed([&] {
+    const std::string name = Of(session).session_.SaveName();
+    take(to, name.data(), name.size());
+  });
+}
+
+int SessionWindowCalls::SaveFileSaying(void* /*session*/, const char* path, size_t path_size, const char* bytes,
+                                       size_t size, void (*take)(void* to, const char* bytes, size_t size), void* to) {
+  bool written = false;
+  Absorbed([&] {
+    const std::string name(path, path_size);
+    written = platform::ReplaceWholeFile(name, std::string_view(bytes, size));
+    if (!written) {
+      const std::string why = platform::WhyNotReplaced(name);
+      take(to, why.data(), why.size());
+    }
+  });
+  return written ? 1 : 0;
 }
 
 void SessionWindowCalls::PartShell::Post(std::function<void()> task) {

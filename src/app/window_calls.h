@@ -51,6 +51,10 @@ class SessionWindowCalls {
   static void JournalText(void* session, int what, Take take, void* to);
   static int JournalKeep(void* session, const char* name, size_t name_size);
   view::JournalSource& Journal();
+  static unsigned Insight(void* session);
+  static void SaveName(void* session, void (*take)(void* to, const char* bytes, size_t size), void* to);
+  static int SaveFileSaying(void* session, const char* path, size_t path_size, const char* bytes, size_t size,
+                            void (*take)(void* to, const char* bytes, size_t size), void* to);
 
   ReportSession& session_;
   std::optional<PartShell> shell_;

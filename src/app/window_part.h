@@ -83,7 +83,19 @@ typedef struct TarvelProgramCalls {
   void (*journal_text)(void* session, int what, void (*take)(void* to, const char* bytes, size_t size), void* to);
   /// Stores [Report] CompareWith=name in the settings file, every other byte kept; 1 when stored.
   int (*journal_keep)(void* session, const char* name, size_t name_size);
+  /// The launch-insight keys the settings turn on: TARVEL_INSIGHT_ANY when any, with
+  /// TARVEL_INSIGHT_CHANGES when Changes is one of them.
+  unsigned (*insight)(void* session);
+  /// Hands take the path Save as starts at (the output folder, a name from the run's stamp), or
+  /// an empty one.
+  void (*save_name)(void* session, void (*take)(void* to, const char* bytes, size_t size), void* to);
+  /// As save_file; when not written, hands take why, in the system's words, and returns 0.
+  int (*save_file_saying)(void* session, const char* path, size_t path_size, const char* bytes, size_t size,
+                          void (*take)(void* to, const char* bytes, size_t size), void* to);
 } TarvelProgramCalls;
+
+#define TARVEL_INSIGHT_ANY 1u
+#define TARVEL_INSIGHT_CHANGES 2u
 
 /// The part's one entry, looked up by this name: shows the session's report in the window when
 /// a display answers and returns 1 once the window is gone; returns 0 at once, having called

@@ -44,6 +44,11 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes);
 /// left alone (false), also for a user whom permissions don't stop.
 bool ReplaceWholeFile(const std::string& path, std::string_view bytes);
 
+/// Why ReplaceWholeFile(path, ...) just failed, in the system's words ("Permission denied",
+/// "No such file or directory"): asked right after the failure, on the same thread, since
+/// what it can't tell from the name and its folder (a full disk) is the last error left.
+std::string WhyNotReplaced(const std::string& path);
+
 /// Makes folder and each missing folder above it for this user's files alone; why it is not
 /// such a folder, for a reader, else nullopt (also when it could not be made: trying a file
 /// there tells why in the system's words). On POSIX a folder is made

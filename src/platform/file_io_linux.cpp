@@ -185,4 +185,19 @@ bool ReplaceWholeFile(const std::string& path, std::string_view bytes) {
   return file.Write(bytes) && file.Commit(/*durable=*/true);
 }
 
+std::string WhyNotReplaced(const std::string& path) {
+  const int failed = errno;
+  const std::string target = FollowLinks(path);
+  struct stat old {};
+  if (stat(target.c_str(), &old) == 0) {
+    if (S_ISDIR(old.st_mode)) return std::strerror(EISDIR);
+    if (!S_ISREG(old.st_mode)) return std::strerror(EPERM);
+    if ((old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || access(target.c_str(), W_OK) != 0) {
+      return std::strerror(EACCES);
+    }
+  }
+  if (std::optional<std::string> refused = NewFileRefusal(DirectoryOf(target))) return *refused;
+  return std::strerror(failed != 0 ? failed : EIO);
+}
+
 }  // namespace platform

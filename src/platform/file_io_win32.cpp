@@ -86,6 +86,21 @@ std::optional<std::string> MakeOwnFolders(const std::string& folder) {
   return std::nullopt;
 }
 
+namespace {
+
+// The system's message for error, without its closing full stop and line break.
+std::string SystemWords(DWORD error) {
+  char* message = nullptr;
+  const DWORD size = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                    nullptr, error, 0, reinterpret_cast<char*>(&message), 0, nullptr);
+  std::string why = size > 0 && message != nullptr ? std::string(message, size) : std::string();
+  if (message != nullptr) LocalFree(message);
+  while (!why.empty() && (why.back() == '\r' || why.back() == '\n' || why.back() == ' ' || why.back() == '.')) why.pop_back();
+  return why.empty() ? "error " + std::to_string(error) : why;
+}
+
+}  // namespace
+
 std::optional<std::string> NewFileRefusal(const std::string& folder) {
   // As AtomicFile makes its file: a sibling under a fresh name, removed when it is closed.
   static std::atomic<unsigned> counter{0};
@@ -97,14 +112,7 @@ std::optional<std::string> NewFileRefusal(const std::string& folder) {
     CloseHandle(file);
     return std::nullopt;
   }
-  const DWORD error = GetLastError();
-  char* message = nullptr;
-  const DWORD size = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                    nullptr, error, 0, reinterpret_cast<char*>(&message), 0, nullptr);
-  std::string why = size > 0 && message != nullptr ? std::string(message, size) : std::string();
-  if (message != nullptr) LocalFree(message);
-  while (!why.empty() && (why.back() == '\r' || why.back() == '\n' || why.back() == ' ' || why.back() == '.')) why.pop_back();
-  return why.empty() ? "error " + std::to_string(error) : why;
+  return SystemWords(GetLastError());
 }
 
 bool CloseNativeFile(NativeFile file) noexcept { return CloseHandle(file) != FALSE; }
@@ -213,6 +221,16 @@ bool ReplaceWholeFile(const std::string& path, std::string_view bytes) {
   }
   AtomicFile file(path);
   return file.Write(bytes) && file.Commit(/*durable=*/true);
+}
+
+std::string WhyNotReplaced(const std::string& path) {
+  const DWORD failed = GetLastError();
+  const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))) {
+    return SystemWords(ERROR_ACCESS_DENIED);
+  }
+  if (std::optional<std::string> refused = NewFileRefusal(DirectoryOf(path))) return *refused;
+  return SystemWords(failed != ERROR_SUCCESS ? failed : ERROR_WRITE_FAULT);
 }
 
 }  // namespace platform

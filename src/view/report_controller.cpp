@@ -35,6 +35,8 @@ void ReportController::SetReport(std::shared_ptr<const void> owner, std::string_
   const Pos cursor = model_.Cursor();
   const Pos anchor = model_.Anchor();
   search_.reset();
+  owner_ = owner;
+  value_breaks_ = value_breaks;
   model_.SetReport(std::move(owner), bytes, kFirstIndexStep, std::move(value_breaks));
   if (follows) {
     model_.SetCursor(anchor, false);
@@ -45,6 +47,73 @@ void ReportController::SetReport(std::shared_ptr<const void> owner, std::string_
   }
   SetMetrics(width_, height_, row_height_, char_width_);
   host_.Indexing(!model_.Complete());
+  SyncEditsShown();
+}
+
+void ReportController::BackToReport() {
+  if (!model_.Lines().Edited()) return;
+  const Pos cursor = model_.Cursor();
+  const Row top = top_;
+  search_.reset();
+  model_.SetReport(owner_, model_.Lines().Original(), kFirstIndexStep, value_breaks_);
+  model_.SetCursor(cursor, false);
+  top_ = top.line < model_.LineCount() ? Row{top.line, 0} : Row{};
+  goal_x_ = -1;
+  SetMetrics(width_, height_, row_height_, char_width_);
+  SyncBusy();
+  host_.Repaint();
+  host_.TextEdited();
+  SyncEditsShown();
+}
+
+std::optional<ChangesGlance> ReportController::Glance() {
+  if (!model_.Complete() && model_.Lines().Indexed() < kGlanceHeadBytes) {
+    while (!model_.Complete() && model_.Lines().Indexed() < kGlanceHeadBytes) model_.IndexSome(kIndexStep);
+    rows_.Refresh();
+    SyncScrollBar();
+    SyncBusy();
+  }
+  return GlanceAtChanges(model_.LineCount(), [this](size_t n) { return model_.Line(n); });
+}
+
+void ReportController::ShowLineAtTop(size_t line) {
+  if (line >= model_.LineCount()) return;
+  goal_x_ = -1;
+  model_.SetCursor({line, 0}, false);
+  SetTop({line, 0});
+  host_.CursorMoved();
+}
+
+// Line by line against the report's bytes, each line's break being CR LF or LF as the index
+// reads them. A large report is not read through at every key: any edit there counts.
+bool ReportController::DiffersFromReport() const {
+  const text::ReportLines& lines = model_.Lines();
+  if (!lines.Edited()) return false;
+  const std::string_view original = lines.Original();
+  if (original.size() > kWholeTextLimit || !model_.Complete()) return true;
+  size_t at = 0;
+  const size_t count = model_.LineCount();
+  for (size_t n = 0; n < count; ++n) {
+    const std::string_view line = model_.Line(n);
+    if (original.substr(at, line.size()) != line) return true;
+    at += line.size();
+    if (n + 1 == count) break;
+    if (original.substr(at, 2) == "\r\n") {
+      at += 2;
+    } else if (original.substr(at, 1) == "\n") {
+      at += 1;
+    } else {
+      return true;
+    }
+  }
+  return at != original.size();
+}
+
+void ReportController::SyncEditsShown() {
+  const bool shown = DiffersFromReport();
+  if (shown == edits_shown_) return;
+  edits_shown_ = shown;
+  host_.EditsShown(shown);
 }
 
 void ReportController::SetMetrics(int width, int height, int row_height, int char_width) {
@@ -276,6 +345,7 @@ void ReportController::Edited() {
   EnsureCursorVisible();
   host_.Repaint();
   host_.TextEdited();
+  SyncEditsShown();
 }
 
 void ReportController::Type(std::string_view utf8) {

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "view/changes_glance.h"
 #include "view/report_model.h"
 #include "view/row_layout.h"
 
@@ -82,6 +83,8 @@ class ViewHost {
   /// clipboard as the window's action does.
   virtual bool CommandOffered() const { return false; }
   virtual void CopyCommand() {}
+  /// The text shown became other than the report (an edit), or the report again.
+  virtual void EditsShown(bool /*shown*/) {}
 };
 
 /// A rectangle in the view's coordinates; empty (width 0) for a place not on screen.
@@ -235,6 +238,17 @@ class ReportController {
   /// True while a find goes on.
   bool Finding() const { return search_.has_value(); }
 
+  /// Whether the text shown differs from the report: after edits that did not come back to its
+  /// bytes (in a report of more than kWholeTextLimit bytes, after any edit).
+  bool ShowsEdits() const { return edits_shown_; }
+  /// Drops every edit: the report as it came, the cursor and the top kept where they still are.
+  void BackToReport();
+  /// The Changes section of the report as it came (see GlanceAtChanges), its lines found first
+  /// up to kGlanceHeadBytes.
+  std::optional<ChangesGlance> Glance();
+  /// line at the top of the view, the cursor at its start.
+  void ShowLineAtTop(size_t line);
+
  private:
   const Segment& SegmentAt(size_t line, size_t segment) const;
   bool SmallText() const;
@@ -250,6 +264,8 @@ class ReportController {
   bool SearchStep(size_t budget);
   void EndSearch(std::optional<std::pair<Pos, Pos>> match);
   void SyncBusy();
+  bool DiffersFromReport() const;
+  void SyncEditsShown();
 
   // A find going on: where it began and where it is; forward it looks at starts from `at` on,
   // backward at starts before `at`; past the end (or the start) it goes round once.
@@ -262,6 +278,9 @@ class ReportController {
   };
 
   ViewHost& host_;
+  std::shared_ptr<const void> owner_;  // the report's bytes, kept for BackToReport
+  std::vector<size_t> value_breaks_;
+  bool edits_shown_ = false;
   ReportModel model_;
   RowLayout rows_;
   Row top_;

@@ -73,7 +73,7 @@ TWindowBounds PlaceWindow(const TWindowBounds& stored, TFormSize least_client, c
                           const TWindowBounds& screen, const TWindowBounds& work_area);
 
 /// A key as the form's rules know it.
-enum class TFormKey { Other, Enter, Space, X, C, Escape, F, S, F3 };
+enum class TFormKey { Other, Enter, Space, X, C, Escape, F, S, F3, R, G, J };
 
 struct TKeyModifiers {
   bool Control = false;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <cstdlib>
 #include <string>
 #include <sys/inotify.h>
@@ -15,7 +16,11 @@
 #include <QMimeData>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QImage>
 #include <QMap>
@@ -39,6 +44,7 @@
 #include "tarvel_version.h"
 #include "text/line_index.h"
 #include "text/stdin_lines.h"
+#include "view/window_menu.h"
 
 namespace {
 
@@ -63,20 +69,37 @@ TWindowBounds StoredBounds() { return ReadWindowPos(SettingsPath(), {-1, -1, -1,
 // The line Copy as command puts on the clipboard for the launch the form is handed.
 const std::string kLaunchCommand = "cd -- /home/me && env -i -- 'HOME=/home/me' /home/me/tarvel";
 
-// A start with no parameters whose standard input holds these bytes.
-Launch FakeLaunch() {
-  Launch launch{"tarvel", {g_folder + "tarvel"}, "HOME=/home/me\r\n", {}};
+// A start with no parameters whose standard input holds these bytes, with environment (each
+// entry followed by CR LF).
+Launch FakeLaunch(const std::string& environment = "HOME=/home/me\r\n") {
+  Launch launch{"tarvel", {g_folder + "tarvel"}, environment, {}};
   launch.command_for_shell = [] { return kLaunchCommand; };
   return launch;
 }
 
 struct FakeSources : ReportSources {
-  explicit FakeSources(const QByteArray& input = {}) : bytes(input.toStdString()) {}
+  explicit FakeSources(const QByteArray& input = {}, std::vector<std::string> environment = {})
+      : bytes(input.toStdString()), entries(std::move(environment)) {}
+  std::vector<std::string> EnvironmentEntries() override { return entries; }
   bool ReadStdIn(const TextAppend& append) override {
     append(text::LinesOf(bytes));
     return true;
   }
+  // The records of the folder, for Changes; their times unknown, so the newest name is newest.
+  std::vector<std::string> RecordNames(const std::string& folder) override {
+    std::vector<std::string> names;
+    for (const QString& name : QDir(QString::fromStdString(folder)).entryList({"*_RUN.json"}, QDir::Files)) {
+      names.push_back(name.toStdString());
+    }
+    return names;
+  }
+  std::optional<std::string> ReadFile(const std::string& path) override {
+    std::string read;
+    if (platform::ReadWholeFile(path, read) != platform::FileRead::kRead) return std::nullopt;
+    return read;
+  }
   std::string bytes;
+  std::vector<std::string> entries;
 };
 
 // How often the settings file was opened since the last call, learnt from the file system.
@@ -120,8 +143,16 @@ QPushButton* ExitButton(const TMainForm& form) { return Part<QPushButton>(form, 
 
 // A form over a session of its own, as the program start makes them.
 struct SessionForm {
-  explicit SessionForm(const QByteArray& input = {})
-      : session(FakeLaunch(), std::make_unique<FakeSources>(input), PlaceBeside(g_folder)), form(session) {}
+  explicit SessionForm(const QByteArray& input = {}, const std::string& environment = "HOME=/home/me\r\n")
+      : session(FakeLaunch(environment), std::make_unique<FakeSources>(input, Entries(environment)), PlaceBeside(g_folder)),
+        form(session) {}
+  static std::vector<std::string> Entries(const std::string& environment) {
+    std::vector<std::string> entries;
+    for (size_t at = 0, end; (end = environment.find("\r\n", at)) != std::string::npos; at = end + 2) {
+      entries.push_back(environment.substr(at, end - at));
+    }
+    return entries;
+  }
   ReportSession session;
   TMainForm form;
 };
@@ -174,6 +205,13 @@ class MainFormTest : public QObject {
   void settingsReadOnce();
   void statusLineAtTheLeastSize_data();
   void statusLineAtTheLeastSize();
+  void insightOffWindowAsBefore();
+  void menuBar_data();
+  void menuBar();
+  void menuBarEntriesAct();
+  void changesAtAGlance();
+  void editedNoteAndBackToReport();
+  void saveAsStartsAtTheStamp();
 };
 
 void MainFormTest::init() {
@@ -716,6 +754,281 @@ void MainFormTest::statusLineAtTheLeastSize() {
   form.resize(1200, form.height());
   QTRY_COMPARE_WITH_TIMEOUT(status->text(), line, kPatience);
   QCOMPARE(status->toolTip(), QString());
+}
+
+namespace {
+
+// The menu bar as its entries read, a menu a line: "&File: &Save As...<TAB>Ctrl+S | ...".
+QStringList MenuBarShown(const TMainForm& form) {
+  QStringList shown;
+  const auto* bar = form.findChild<QMenuBar*>("MenuBar");
+  if (bar == nullptr) return shown;
+  for (QAction* menu : bar->actions()) {
+    QStringList items;
+    for (QAction* item : menu->menu()->actions()) items << (item->isSeparator() ? QString("-") : item->text());
+    shown << menu->text() + ": " + items.join(" | ");
+  }
+  return shown;
+}
+
+QAction* MenuEntry(const TMainForm& form, const QString& label) {
+  for (QAction* action : form.findChildren<QAction*>()) {
+    if (action->text().startsWith(label + "\t")) return action;
+  }
+  return nullptr;
+}
+
+// Every file in the form's folder with its bytes.
+QMap<QString, QByteArray> FolderFiles() {
+  QMap<QString, QByteArray> contents;
+  const QDir dir(QString::fromStdString(g_folder));
+  for (const QString& name : dir.entryList(QDir::Files)) {
+    QFile file(dir.filePath(name));
+    if (file.open(QIODevice::ReadOnly)) contents[name] = file.readAll();
+  }
+  return contents;
+}
+
+void RemoveRecords() {
+  const QDir folder(QString::fromStdString(g_folder));
+  for (const QString& name : folder.entryList({"*.json", "*.txt"}, QDir::Files)) QFile::remove(folder.filePath(name));
+}
+
+// The stamp of the one log file in the folder.
+QString LogStamp() {
+  const QStringList logs = QDir(QString::fromStdString(g_folder)).entryList({"*_LOG.txt"}, QDir::Files, QDir::Name);
+  return logs.isEmpty() ? QString() : logs.last().chopped(int(sizeof "_LOG.txt" - 1));
+}
+
+// The message of the box SaveTo opens for path, which it fails to write.
+QString SaveRefusal(ReportView& view, const QString& path) {
+  QString said;
+  WhenModal([&](QWidget* modal) {
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+      said = box->text();
+      box->accept();
+    }
+  });
+  if (view.SaveTo(path)) return "saved";
+  return said;
+}
+
+}  // namespace
+
+// With no insight key the window is as it always was: no menu bar, no glance, no note after
+// an edit, and Save as's failure in its old words.
+void MainFormTest::insightOffWindowAsBefore() {
+  WriteSettings("[LogTo]\nFile=1\n[SaveToFile]\nParams=1\n");
+  SessionForm started;
+  TMainForm& form = started.form;
+  QVERIFY(ShowAndRun(started));
+  QCOMPARE(form.findChild<QMenuBar*>(), nullptr);
+  QCOMPARE(form.findChild<QFrame*>("ChangesGlance"), nullptr);
+  QCOMPARE(Memo(form)->geometry(), QRect(0, 0, form.width(), form.height() - 41));
+  Memo(form)->setFocus(Qt::OtherFocusReason);
+  QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), Memo(form), kPatience);
+  QTest::keyClicks(Memo(form), "typed");
+  QVERIFY(Memo(form)->ShowsEdits());
+  QCOMPARE(form.findChild<QLabel*>("EditedNote"), nullptr);
+  // Ctrl+R is no key of this window's: the edit stays.
+  QTest::keyClick(form.windowHandle(), Qt::Key_R, Qt::ControlModifier);
+  QVERIFY(Memo(form)->Text().startsWith("typed"));
+  QTemporaryDir folder;
+  const QString path = folder.filePath("missing/report.txt");
+  QCOMPARE(SaveRefusal(*Memo(form), path), "The report could not be saved as " + path + ".");
+}
+
+void MainFormTest::menuBar_data() {
+  QTest::addColumn<QByteArray>("settings");
+  QTest::newRow("[Report] Context") << QByteArray("[Report]\nContext=1\n");
+  QTest::newRow("[Report] Changes") << QByteArray("[Report]\nChanges=1\n");
+  QTest::newRow("[SaveToFile] Context") << QByteArray("[SaveToFile]\nContext=1\n");
+  QTest::newRow("[SaveToFile] Record") << QByteArray("[SaveToFile]\nRecord=1\n");
+}
+
+// Any insight key gives the menu bar, each entry with its key; the view and the Exit bar below it.
+void MainFormTest::menuBar() {
+  QFETCH(QByteArray, settings);
+  RemoveRecords();
+  WriteSettings(settings.toStdString());
+  SessionForm started;
+  TMainForm& form = started.form;
+  QVERIFY(ShowAndRun(started));
+  QCOMPARE(MenuBarShown(form), (QStringList{
+                                   "&File: &Save As...\tCtrl+S | Copy as co&mmand\tCtrl+Shift+C | - | E&xit\tAlt+X",
+                                   "&Edit: &Copy\tCtrl+C | Select &All\tCtrl+A | - | &Find...\tCtrl+F | - | "
+                                   "&Back to the report\tCtrl+R",
+                                   "&View: &Journal\tCtrl+J | Go to &Changes\tCtrl+G",
+                               }));
+  const auto* bar = form.findChild<QMenuBar*>("MenuBar");
+  QVERIFY(bar->isVisible());
+  const QRect view = Memo(form)->geometry();
+  QVERIFY2(view.top() >= bar->geometry().bottom(), qPrintable(QString::number(view.top())));
+  QCOMPARE(Part<QFrame>(form, "Panel1")->geometry(), QRect(0, form.height() - 41, form.width(), 41));
+  QCOMPARE(QApplication::focusWidget(), ExitButton(form));
+  // Alt+X still ends it, with a menu bar beside it.
+  QTest::keyClick(form.windowHandle(), Qt::Key_X, Qt::AltModifier);
+  QTRY_VERIFY_WITH_TIMEOUT(!form.isVisible(), kPatience);
+}
+
+// The entries do what the keys and the context menu do.
+void MainFormTest::menuBarEntriesAct() {
+  WriteSettings("[Report]\nContext=1\n");
+  SessionForm started;
+  TMainForm& form = started.form;
+  QVERIFY(ShowAndRun(started));
+  ReportView* memo = Memo(form);
+  memo->SetReport("one\ntwo");
+  QVERIFY(MenuEntry(form, "Select &All"));
+  MenuEntry(form, "Select &All")->trigger();
+  QCOMPARE(memo->SelectedText(), QString("one\ntwo"));
+  QApplication::clipboard()->setText("old");
+  MenuEntry(form, "&Copy")->trigger();
+  QCOMPARE(QApplication::clipboard()->text(), QString("one\ntwo"));
+  MenuEntry(form, "Copy as co&mmand")->trigger();
+  QTRY_COMPARE_WITH_TIMEOUT(QApplication::clipboard()->text(), QString::fromStdString(kLaunchCommand), kPatience);
+  MenuEntry(form, "&Find...")->trigger();
+  QTRY_VERIFY_WITH_TIMEOUT(memo->FindField()->isVisible(), kPatience);
+  MenuEntry(form, "&Journal")->trigger();
+  QVERIFY(form.isVisible());
+  // Without a Changes section there is nothing to go to.
+  QMenu* view_menu = form.findChild<QMenuBar*>("MenuBar")->actions().at(2)->menu();
+  emit view_menu->aboutToShow();
+  QVERIFY(!MenuEntry(form, "Go to &Changes")->isEnabled());
+  MenuEntry(form, "E&xit")->trigger();
+  QTRY_VERIFY_WITH_TIMEOUT(!form.isVisible(), kPatience);
+}
+
+// With Changes, the first screen names what differs from the launch before, above the report;
+// Go to Changes brings the section to the top. The report, its file and its bytes in the
+// view are those of a window without the glance.
+void MainFormTest::changesAtAGlance() {
+  RemoveRecords();
+  WriteSettings("[LogTo]\nFile=1\n[Report]\nChanges=1\n");
+  // Enough entries that the section starts below the first screen.
+  std::string entries;
+  for (int i = 0; i < 60; ++i) entries += "VARIABLE_" + std::to_string(i) + "=value\r\n";
+  {
+    SessionForm first({}, "HOME=/home/me\r\n" + entries);
+    QVERIFY(ShowAndRun(first));
+    const auto* text = first.form.findChild<QLabel*>("ChangesGlanceText");
+    QVERIFY(text != nullptr && text->isVisible());
+    QCOMPARE(text->text(), QString("Compared with: none (no earlier launch record)"));
+    QVERIFY(first.form.close());
+  }
+  const QMap<QString, QByteArray> before = FolderFiles();
+  QByteArray input;
+  for (int i = 0; i < 100; ++i) input += "input line\n";
+  SessionForm second(input, "HOME=/home/you\r\nLANG=C\r\n" + entries);
+  TMainForm& form = second.form;
+  QVERIFY(ShowAndRun(second));
+  const auto* glance = form.findChild<QFrame*>("ChangesGlance");
+  QVERIFY(glance != nullptr && glance->isVisible());
+  QVERIFY(glance->geometry().bottom() < Memo(form)->geometry().top());
+  const QStringList lines = form.findChild<QLabel*>("ChangesGlanceText")->text().split('\n');
+  QVERIFY2(lines.size() == 4, qPrintable(lines.join(" / ")));
+  QVERIFY2(QRegularExpression("^Compared with: \\d{8}_\\d{6}_\\d{3}_RUN\\.json").match(lines[0]).hasMatch(),
+           qPrintable(lines[0]));
+  QCOMPARE(lines.mid(1), (QStringList{"+LANG=C", "~HOME: /home/me -> /home/you", "~StdIn: empty -> 100 lines, 1200 bytes"}));
+
+  // Not one byte of the report is the glance's: the view holds the log file's bytes.
+  QString log;
+  for (const QString& name : FolderFiles().keys()) {
+    if (!before.contains(name) && name.endsWith("_LOG.txt")) log = name;
+  }
+  QVERIFY(!log.isEmpty());
+  const std::string_view shown = Memo(form)->Model().Lines().Original();
+  QCOMPARE(QByteArray(shown.data(), qsizetype(shown.size())), FolderFiles().value(log));
+  QVERIFY(!FolderFiles().value(log).contains("Go to Changes"));
+
+  const QStringList report = Memo(form)->Text().split('\n');
+  const auto title = static_cast<size_t>(report.indexOf("* Changes:"));
+  QVERIFY(title > 0 && Memo(form)->Top().line == 0);
+  Part<QPushButton>(form, "GoToChanges")->click();
+  QCOMPARE(Memo(form)->Top().line, title);
+  QCOMPARE(QApplication::focusWidget(), Memo(form));
+  Memo(form)->ScrollTo({0, 0});
+  QTest::keyClick(form.windowHandle(), Qt::Key_G, Qt::ControlModifier);
+  QCOMPARE(Memo(form)->Top().line, title);
+}
+
+// An edit is said beside Exit, at the bar's right end; the report back (Ctrl+R, or an edit
+// undone by hand) takes the note away. No file changes.
+void MainFormTest::editedNoteAndBackToReport() {
+  WriteSettings("[LogTo]\nFile=1\n[Report]\nContext=1\n");
+  SessionForm started;
+  TMainForm& form = started.form;
+  QVERIFY(ShowAndRun(started));
+  const QMap<QString, QByteArray> files = FolderFiles();
+  ReportView* memo = Memo(form);
+  const QString report = memo->Text();
+  auto* note = form.findChild<QLabel*>("EditedNote");
+  QVERIFY(note != nullptr && !note->isVisible());
+  memo->setFocus(Qt::OtherFocusReason);
+  QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), memo, kPatience);
+
+  QTest::keyClicks(memo, "x");
+  QTRY_VERIFY_WITH_TIMEOUT(note->isVisible(), kPatience);
+  QCOMPARE(note->text(), QString::fromUtf8(view::kEditedNote.data(), qsizetype(view::kEditedNote.size())));
+  QCOMPARE(note->parentWidget(), Part<QFrame>(form, "Panel1"));
+  QVERIFY(note->geometry().left() > ExitButton(form)->geometry().right());
+  QVERIFY(note->geometry().right() < form.width());
+  QTest::keyClick(form.windowHandle(), Qt::Key_Backspace);
+  QTRY_VERIFY_WITH_TIMEOUT(!note->isVisible(), kPatience);
+  QCOMPARE(memo->Text(), report);
+
+  QTest::keyClicks(memo, "yz");
+  QTest::keyClick(form.windowHandle(), Qt::Key_Return);
+  QVERIFY(note->isVisible());
+  QVERIFY(memo->Text() != report);
+  QTest::keyClick(form.windowHandle(), Qt::Key_R, Qt::ControlModifier);
+  QTRY_VERIFY_WITH_TIMEOUT(!note->isVisible(), kPatience);
+  QCOMPARE(memo->Text(), report);
+  // Cut, then Edit > Back to the report.
+  memo->SelectAll();
+  QTest::keyClick(form.windowHandle(), Qt::Key_X, Qt::ControlModifier);
+  QVERIFY(note->isVisible());
+  MenuEntry(form, "&Back to the report")->trigger();
+  QCOMPARE(memo->Text(), report);
+  QVERIFY(!note->isVisible());
+  QVERIFY(form.close());
+  QCOMPARE(FolderFiles(), files);
+}
+
+// Save as starts in the output folder with a name made from the run's stamp; a failure says
+// why in the system's words.
+void MainFormTest::saveAsStartsAtTheStamp() {
+  RemoveRecords();
+  WriteSettings("[LogTo]\nFile=1\n[SaveToFile]\nRecord=1\n");
+  SessionForm started;
+  TMainForm& form = started.form;
+  QVERIFY(ShowAndRun(started));
+  QString folder;
+  QStringList chosen;
+  WhenModal([&](QWidget* modal) {
+    if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+      folder = dialog->directory().absolutePath();
+      chosen = dialog->selectedFiles();
+      dialog->reject();
+    } else {
+      modal->close();
+    }
+  });
+  QTest::keyClick(form.windowHandle(), Qt::Key_S, Qt::ControlModifier);
+  QTRY_VERIFY_WITH_TIMEOUT(!folder.isEmpty(), kPatience);
+  const QString stamp = LogStamp();
+  QVERIFY(!stamp.isEmpty());
+  QCOMPARE(folder + "/", QString::fromStdString(g_folder));
+  QCOMPARE(chosen, QStringList{QString::fromStdString(g_folder) + stamp + "_report.txt"});
+
+  QTemporaryDir elsewhere;
+  const QString missing = elsewhere.filePath("missing/report.txt");
+  QCOMPARE(SaveRefusal(*Memo(form), missing),
+           "The report could not be saved as " + missing + ": No such file or directory.");
+  const QString taken = elsewhere.filePath("taken");
+  QVERIFY(QDir(elsewhere.path()).mkdir("taken"));
+  QCOMPARE(SaveRefusal(*Memo(form), taken), "The report could not be saved as " + taken + ": Is a directory.");
+  QVERIFY(Memo(form)->SaveTo(elsewhere.filePath("saved.txt")));
 }
 
 int main(int argc, char** argv) {

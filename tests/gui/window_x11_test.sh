@@ -71,6 +71,7 @@ screenshot                     screenshot
 find-screenshot                find_screenshot
 status-least-screenshot        status_least_screenshot
 journal-screenshot             journal_screenshot
+changes-first-screenshot       changes_first_screenshot
 "
 
 # Each case, as it was listed: "NAME KIND FUNCTION".
@@ -709,6 +710,34 @@ picture_insight_screenshot() {
   click_view
   xdotool key ctrl+End
   xdotool key Tab
+  tarvel_wait_until 10 still_picture || fail "the window did not come to rest"
+  read -r x y w h < <(outer)
+  import -window root -crop "${w}x${h}+${x}+${y}" +repage "$out" || fail "no screenshot"
+  end_by alt-x
+  finish
+}
+
+picture_changes_first_screenshot() {
+  # Not a check: the first screen of a launch from the desktop's menu with Changes on, the launch
+  # before it made from a terminal with the user's own set-up.
+  out="${1:?changes-first-screenshot needs a file name}"
+  printf '[General]\nSaveWindowPos=0\n[Report]\nContext=1\nChanges=1\n[WindowPos]\nWidth=720\nHeight=600\n' >"$ini"
+  (cd /home 2>/dev/null || cd /; script -qefc "env -i DISPLAY='$DISPLAY' HOME=/home/me LANG=C.UTF-8 USER=me \
+    PATH=/home/me/.local/bin:/usr/local/bin:/usr/bin:/bin MYAPP_CONFIG=/home/me/.myapp TERM=xterm \
+    '$folder/tarvel' </dev/null" /dev/null >"$work/out" 2>"$work/err") &
+  pid=$!
+  tarvel_wait_until 20 find_window || fail "no window appeared"
+  tarvel_wait_until 10 managed || fail "the window was not shown and focused"
+  end_by alt-x
+  finish
+  # As a launcher starts a desktop entry: no terminal, from /, the entry named, input nothing.
+  (cd /; setsid sh -c 'exec env -i DISPLAY="$1" HOME=/home/me LANG=C.UTF-8 USER=me PATH=/usr/local/bin:/usr/bin:/bin \
+    XDG_CURRENT_DESKTOP=GNOME GIO_LAUNCHED_DESKTOP_FILE=/usr/share/applications/tarvel.desktop \
+    GIO_LAUNCHED_DESKTOP_FILE_PID=$$ "$2/tarvel"' sh "$DISPLAY" "$folder" </dev/null >"$work/out" 2>"$work/err") &
+  pid=$!
+  tarvel_wait_until 20 find_window || fail "no window appeared"
+  tarvel_wait_until 10 managed || fail "the window was not shown and focused"
+  tarvel_wait_until 10 painted || fail "no text in the view"
   tarvel_wait_until 10 still_picture || fail "the window did not come to rest"
   read -r x y w h < <(outer)
   import -window root -crop "${w}x${h}+${x}+${y}" +repage "$out" || fail "no screenshot"

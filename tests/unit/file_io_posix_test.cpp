@@ -187,6 +187,34 @@ TEST_F(SaveStringToFileTest, NewFileRefusalTriesTheFolderAndLeavesNothing) {
   EXPECT_EQ(names, 0u);
 }
 
+// Why a replace failed, asked right after it, in the system's words: a read-only file (for
+// root too, which the replace leaves alone as well), a folder or a FIFO under the name, a folder
+// that is not there or is a file.
+TEST_F(SaveStringToFileTest, WhyNotReplacedNamesTheReason) {
+  ASSERT_TRUE(SaveStringToFile(folder_.dir + "read-only", "x"));
+  ASSERT_EQ(chmod((folder_.dir + "read-only").c_str(), 0444), 0);
+  ASSERT_TRUE(SaveStringToFile(folder_.dir + "file", "x"));
+  ASSERT_EQ(mkdir((folder_.dir + "folder").c_str(), 0700), 0);
+  ASSERT_EQ(mkfifo((folder_.dir + "fifo").c_str(), 0600), 0);
+  const struct {
+    const char* name;
+    std::string path;
+    std::string why;
+  } cases[] = {
+      {"a read-only file", folder_.dir + "read-only", "Permission denied"},
+      {"a folder under the name", folder_.dir + "folder", "Is a directory"},
+      {"a FIFO under the name", folder_.dir + "fifo", "Operation not permitted"},
+      {"a folder not there", folder_.dir + "gone/x.txt", "No such file or directory"},
+      {"a file where its folder should be", folder_.dir + "file/x.txt", "Not a directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_FALSE(platform::ReplaceWholeFile(c.path, "new"));
+    EXPECT_EQ(platform::WhyNotReplaced(c.path), c.why);
+  }
+  EXPECT_EQ(Read(folder_.dir + "read-only"), "x");
+}
+
 TEST_F(SaveStringToFileTest, NewFileRefusalTellsOfPermissions) {
   if (geteuid() == 0) GTEST_SKIP() << "permissions don't stop root";
   const std::string locked = folder_.dir + "locked/";

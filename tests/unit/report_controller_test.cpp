@@ -80,6 +80,8 @@ struct FakeHost : view::ViewHost {
   bool CommandOffered() const override { return command_offered; }
   void CopyCommand() override { Log("command"); }
   bool command_offered = false;
+  void EditsShown(bool shown) override { shown_log += shown ? "edited " : "report "; }
+  std::string shown_log;  // each time the text shown became other than the report, or it again
   void Log(const char* what) { log += (log.empty() ? "" : " ") + std::string(what); }
 };
 
@@ -420,6 +422,68 @@ TEST(ReportController, CopyAsCommandListedLastWhereOffered) {
     f.controller.Choose(view::MenuCommand::kCopyCommand);
     EXPECT_EQ(f.host.log, offered ? "command" : "");
   }
+}
+
+// Whether the text shown differs from the report, and each time that changes: an edit that
+// comes back to the report's bytes is the report again.
+TEST(ReportController, EditsShownOnlyWhileTheTextDiffers) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string events;
+    bool shows;
+    const char* notices;
+  };
+  const Case cases[] = {
+      {"typing", "abc", "type:x", true, "edited "},
+      {"typing and erasing it", "abc", "type:x Bksp", false, "edited report "},
+      {"a line break made and taken back, CR LF around it", "a\r\nb", "End Enter Bksp", false, "edited report "},
+      {"a line break of the report taken away", "a\nb", "End Del", true, "edited "},
+      {"cut", "abc", "SelAll Cut", true, "edited "},
+      {"cut and the same pasted back", "abc", "SelAll Cut Paste", false, "edited report "},
+      {"paste", "abc", "clip:z Paste", true, "edited "},
+      {"moving, selecting and copying", "abc", "Right S-Right Copy", false, ""},
+      // Beyond the bound a report is not read through at every key.
+      {"a large report, an edit taken back", std::string(view::kWholeTextLimit + 1, 'x'), "type:y Bksp", true, "edited "},
+  };
+  for (const Case& c : cases) {
+    Fixture f(c.text);
+    Play(f, c.events);
+    EXPECT_EQ(f.controller.ShowsEdits(), c.shows) << c.name;
+    EXPECT_EQ(f.host.shown_log, c.notices) << c.name;
+  }
+}
+
+// Back to the report: the report's own lines again, the cursor where it was, and said once.
+TEST(ReportController, BackToTheReport) {
+  Fixture f(kTenLines);
+  Play(f, "Down Down Down type:typed Enter Del Del");
+  ASSERT_TRUE(f.controller.ShowsEdits());
+  f.controller.BackToReport();
+  EXPECT_EQ(f.Text(), kTenLines);
+  EXPECT_FALSE(f.controller.ShowsEdits());
+  EXPECT_EQ(f.host.shown_log, "edited report ");
+  EXPECT_EQ(f.controller.Model().Cursor().line, 4u);
+  f.controller.BackToReport();  // nothing to drop: nothing said
+  EXPECT_EQ(f.host.shown_log, "edited report ");
+}
+
+// The glance at the Changes section, and the section brought to the top.
+TEST(ReportController, GlanceAndTheSectionAtTheTop) {
+  std::string report = "* Commandline: t\r\n* Environment:\r\n";
+  for (int i = 0; i < 10; ++i) report += "V" + std::to_string(i) + "=x\r\n";
+  report += "* Changes:\r\nCompared with: a_RUN.json, 42 s earlier\r\nLegend: - gone, + new, ~ changed\r\n"
+            "Environment:\r\n-V10=y\r\nStdIn: same\r\n* StdIn:\r\n";
+  for (int i = 0; i < 30; ++i) report += "input " + std::to_string(i) + "\r\n";
+  Fixture f(report);
+  const auto glance = f.controller.Glance();
+  ASSERT_TRUE(glance);
+  EXPECT_EQ(glance->line, 12u);
+  EXPECT_EQ(glance->lines, (std::vector<std::string>{"Compared with: a_RUN.json, 42 s earlier", "-V10=y"}));
+  f.controller.ShowLineAtTop(glance->line);
+  EXPECT_EQ(f.controller.Top().line, 12u);
+  EXPECT_EQ(f.controller.Model().Cursor(), (Pos{12, 0}));
+  EXPECT_EQ(f.Text().substr(0, 15), "* Commandline: ");  // nothing of the report changed
 }
 
 // What a paint shows: each segment on screen with its selected units and the cursor's unit.

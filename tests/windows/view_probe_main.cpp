@@ -9,6 +9,12 @@
 //   focus      the window class of the control that has the keyboard focus
 //   codepage   the system's ANSI code page, as a number
 //   msaa       the view's accessible name, a line break, and its accessible value
+//   menu       the window's menu bar, a line a menu: "&File: &Save As...<TAB>Ctrl+S | - | ..."
+//              (empty where the system keeps a menu's items from other programs, as Wine does);
+//              exit code 1 when the window has none
+//   glance     the glance at Changes above the view, when it is shown
+//   edited     the note beside Exit that the view shows edits, when it is shown
+//   message    the text of the message box titled "Save As"
 // Exit code 0 when it was read, 1 when there was nothing to read.
 #include <cstdio>
 #include <cstring>
@@ -17,6 +23,10 @@
 #include <oleacc.h>
 
 namespace {
+
+// The form's controls of the launch insight, by their ids (main_form_win32.cpp).
+constexpr int kEditedNoteId = 102;
+constexpr int kGlanceId = 103;
 
 std::string Utf8(const wchar_t* text, size_t length) {
   if (length == 0) return {};
@@ -68,7 +78,9 @@ int main(int argc, char** argv) {
   } else if (what == "status") {
     HWND form = FindWindowW(L"TMainForm", nullptr);
     HWND panel = form != nullptr ? FindWindowExW(form, nullptr, L"TPanel", nullptr) : nullptr;
+    // The status line: the panel's label that is not the note about edits.
     HWND status = panel != nullptr ? FindWindowExW(panel, nullptr, L"Static", nullptr) : nullptr;
+    while (status != nullptr && GetDlgCtrlID(status) == kEditedNoteId) status = FindWindowExW(panel, status, L"Static", nullptr);
     if (status == nullptr || !IsWindowVisible(status)) return 1;
     wchar_t text[4096] = {};
     const LRESULT got = SendMessageW(status, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(text));
@@ -99,6 +111,46 @@ int main(int argc, char** argv) {
     wchar_t name[256] = {};
     GetClassNameW(info.hwndFocus, name, 256);
     out = Utf8(name, wcslen(name));
+  } else if (what == "menu") {
+    HWND form = FindWindowW(L"TMainForm", nullptr);
+    HMENU bar = form != nullptr ? GetMenu(form) : nullptr;
+    if (bar == nullptr) return 1;
+    auto label = [](HMENU menu, int at) {
+      wchar_t text[512] = {};
+      const int n = GetMenuStringW(menu, static_cast<UINT>(at), text, 512, MF_BYPOSITION);
+      return Utf8(text, static_cast<size_t>(n > 0 ? n : 0));
+    };
+    for (int at = 0; at < GetMenuItemCount(bar); ++at) {
+      out += label(bar, at) + ":";
+      HMENU popup = GetSubMenu(bar, at);
+      for (int item = 0; popup != nullptr && item < GetMenuItemCount(popup); ++item) {
+        const bool separator = (GetMenuState(popup, static_cast<UINT>(item), MF_BYPOSITION) & MF_SEPARATOR) != 0;
+        out += (item == 0 ? " " : " | ") + (separator ? std::string("-") : label(popup, item));
+      }
+      out += "\n";
+    }
+  } else if (what == "glance" || what == "edited") {
+    HWND form = FindWindowW(L"TMainForm", nullptr);
+    HWND panel = form != nullptr ? FindWindowExW(form, nullptr, L"TPanel", nullptr) : nullptr;
+    HWND shown = what == "glance" ? (form != nullptr ? GetDlgItem(form, kGlanceId) : nullptr)
+                                  : (panel != nullptr ? GetDlgItem(panel, kEditedNoteId) : nullptr);
+    if (shown == nullptr || !IsWindowVisible(shown)) return 1;
+    wchar_t text[4096] = {};
+    const LRESULT got = SendMessageW(shown, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(text));
+    out = Utf8(text, static_cast<size_t>(got));
+  } else if (what == "message") {
+    HWND box = FindWindowW(L"#32770", L"Save As");
+    if (box == nullptr) return 1;
+    for (HWND at = FindWindowExW(box, nullptr, L"Static", nullptr); at != nullptr; at = FindWindowExW(box, at, L"Static", nullptr)) {
+      // A box whose thread is busy answers nothing rather than holding the probe.
+      wchar_t text[4096] = {};
+      DWORD_PTR got = 0;
+      if (SendMessageTimeoutW(at, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 2000, &got) != 0 &&
+          got > 0) {
+        out += Utf8(text, static_cast<size_t>(got));
+      }
+    }
+    if (out.empty()) return 1;
   } else if (what == "codepage") {
     out = std::to_string(GetACP());
   } else if (what == "msaa") {

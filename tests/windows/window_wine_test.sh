@@ -6,8 +6,10 @@
 # size), a maximised and a minimised start, AutoExit, the placement stored when the session
 # ends, Exit's focus shown at once, Copy as command from Exit with no insight key on, the Find
 # box and the Save As dialog from Exit and Escape closing them; for the console program and the
-# 32-bit programs, the same first showing and Exit; and standing in for a program with the
-# window on.
+# 32-bit programs, the same first showing and Exit; standing in for a program with the
+# window on; and with an insight key on, the menu bar, the glance at Changes, the note about
+# edits with Ctrl+R back to the report, and Save as under the run's stamp (with none on, none
+# of them).
 # Usage: window_wine_test.sh --list              the cases, one name a line
 #        window_wine_test.sh BUILD_DIR CASE      runs one case: PASS, FAIL, or SKIP with exit code 77
 #        window_wine_test.sh BUILD_DIR          runs every case, one after the other
@@ -15,7 +17,7 @@
 #   screenshot (a start with two arguments, a short environment and two input lines),
 #   insight-screenshot (Context and Changes), find-screenshot (the whole screen, the Find box
 #   open over a match), console-screenshot (the whole screen, the console program started
-#   without a console).
+#   without a console), changes-first-screenshot (a launch as Explorer starts one, Changes on).
 set -uo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib.sh"
 . "$(dirname "${BASH_SOURCE[0]}")/window_wine_lib.sh"
@@ -54,6 +56,11 @@ hand-on-missing-program        hand_on_missing_program
 hand-on-least-size             hand_on_least_size
 maximised-start                maximised_start
 minimised-start                minimised_start
+insight-off-window             insight_off_window
+insight-menu-bar               insight_menu_bar
+changes-glance                 changes_glance
+edited-note                    edited_note
+save-as-stamp                  save_as_stamp
 "
 
 # Not checks: the documentation's pictures, run by picture_FUNCTION.
@@ -63,6 +70,7 @@ insight-screenshot             insight_screenshot
 find-screenshot                find_screenshot
 console-screenshot             console_screenshot
 status-least-screenshot        status_least_screenshot
+changes-first-screenshot       changes_first_screenshot
 "
 
 listed_cases() { printf '%s\n' "$cases" | awk 'NF'; }
@@ -409,6 +417,141 @@ case_minimised_start() {
   [ "$(cat "$app/Tarvel.ini")" = "$expected" ] || fail "closed minimised, stored $(tr '\r\n' '  ' <"$app/Tarvel.ini")"
 }
 
+# --- the launch insight's window ------------------------------------------------------------
+
+has_menu_bar() { probe menu >/dev/null; }
+save_dialog_shown() { xdotool search --onlyvisible --name '^Save As$' >/dev/null 2>&1; }
+glance_shown() { probe glance | tr -d '\r'; }
+edited_shown() { probe edited; }
+note_shown() { probe edited >/dev/null; }
+no_note() { ! probe edited >/dev/null; }
+click_view() {
+  local x y w h
+  read -r x y w h <<<"$(bounds "$win")"
+  xdotool mousemove $((x + w / 2)) $((y + h / 3)) click 1
+}
+
+# With no insight key the window is as it was: no menu bar, no glance, and no note after an edit.
+case_insight_off_window() {
+  settings '[LogTo]\r\nFile=1\r\n'
+  start
+  has_menu_bar && fail "a menu bar without an insight key"
+  click_view
+  xdotool type --delay 20 "typed"
+  tarvel_wait_until 5 eval 'view_text | grep -qa typed' || fail "typing reached no view"
+  [ -z "$(edited_shown)" ] || fail "a note about edits without an insight key: $(edited_shown)"
+  [ -z "$(glance_shown)" ] || fail "a glance without an insight key"
+  keys_until '! running' alt+x
+  ended || fail "insight off: did not end"
+}
+
+# Any insight key: the menu bar (its height taken from the view, the Exit bar where it was), its
+# entries reached by their access keys. (Wine keeps a menu inside its process, so another
+# program cannot read its labels; the shared table's row and the Qt window's row check those.)
+clipboard_is_view() { probe unicode >"$work/clip" && view_text | cmp -s - "$work/clip"; }
+case_insight_menu_bar() {
+  settings '[SaveToFile]\r\nRecord=1\r\n'
+  start
+  focus_before="$(focus_line)"
+  has_menu_bar || fail "no menu bar"
+  grab_window "$work/menu.png"
+  # The menu bar's row, under the title bar: the face colour with the labels' dark pixels.
+  read -r x y w h <<<"$(bounds "$win")"
+  dark="$(import -window root -crop "120x14+$((x + 4))+$((y + 24))" +repage png:- | convert png:- -threshold 50% txt:- | grep -c '#000000')"
+  [ "$dark" -ge 20 ] || fail "no menu bar's labels under the title bar: $dark dark pixels"
+  [ "$focus_before" -ge 25 ] || fail "Exit's focus not shown with the menu bar: $focus_before"
+  # Edit > Select All, then Edit > Copy: the whole text on the clipboard.
+  xdotool key alt+e
+  sleep 0.3
+  xdotool key a
+  xdotool key alt+e
+  sleep 0.3
+  xdotool key c
+  tarvel_wait_until 10 clipboard_is_view || fail "Edit > Select All and Edit > Copy copied $(head -c 100 "$work/clip")"
+  # File > Copy as command.
+  xdotool key alt+f
+  sleep 0.3
+  xdotool key m
+  tarvel_wait_until 10 clipboard_names_program || fail "File > Copy as command copied $(head -c 100 "$work/clip")"
+  # File > Exit.
+  xdotool key alt+f
+  sleep 0.3
+  keys_until '! running' x
+  ended || fail "File > Exit did not end"
+}
+
+# Changes: the second launch's window names what differs above the report, and the view holds
+# the log file's bytes as a window without the glance does.
+case_changes_glance() {
+  settings '[LogTo]\r\nFile=1\r\n[Report]\r\nChanges=1\r\n'
+  start
+  [ "$(glance_shown)" = "Compared with: none (no earlier launch record)" ] || fail "first glance: '$(glance_shown)'"
+  keys_until '! running' alt+x
+  ended || fail "changes, first: did not end"
+  rm -f "$app"/*_LOG.txt
+  (cd "$app" && exec env MYAPP_CONFIG='C:\myapp' "$WINE64" "$app/tarvel.exe" </dev/null >/dev/null 2>&1) &
+  pid=$!
+  shown
+  glance="$(glance_shown)"
+  first="$(printf '%s\n' "$glance" | head -n 1)"
+  [[ "$first" =~ ^"Compared with: "[0-9]{8}_[0-9]{6}_[0-9]{3}_RUN\.json ]] || fail "glance begins '$first'"
+  printf '%s\n' "$glance" | grep -qxF '+MYAPP_CONFIG=C:\myapp' || fail "the glance names no new variable: $glance"
+  log="$(ls "$app"/*_LOG.txt 2>/dev/null | head -n 1)"
+  view_text >"$work/shown"
+  cmp -s "$work/shown" "$log" || fail "the view is not the log's bytes: $(cmp "$work/shown" "$log" 2>&1)"
+  grep -q 'Go to Changes' "$log" && fail "the glance reached the log"
+  keys_until '! running' alt+x
+  ended || fail "changes, second: did not end"
+}
+
+# An edit is said beside Exit; Backspace back to the report's bytes, and Ctrl+R, take it away.
+case_edited_note() {
+  settings '[Report]\r\nContext=1\r\n'
+  start
+  view_text >"$work/report"
+  [ -z "$(edited_shown)" ] || fail "a note before any edit"
+  click_view
+  xdotool type --delay 20 "x"
+  tarvel_wait_until 5 note_shown || fail "no note after typing"
+  [ "$(edited_shown)" = "Edited: not the report (Ctrl+R: back to it)" ] || fail "note '$(edited_shown)'"
+  xdotool key BackSpace
+  tarvel_wait_until 5 no_note || fail "the note stayed once the text was the report again"
+  xdotool type --delay 20 "yz"
+  xdotool key Return
+  tarvel_wait_until 5 note_shown || fail "no note after the second edit"
+  xdotool key ctrl+r
+  tarvel_wait_until 5 no_note || fail "Ctrl+R left the note"
+  view_text | cmp -s - "$work/report" || fail "Ctrl+R did not bring the report back"
+  keys_until '! running' alt+x
+  ended || fail "edited note: did not end"
+}
+
+# Save as starts in the output folder under the run's stamp: Enter there saves the log's bytes.
+# Saved again over a read-only file of that name, the message says why in the system's words.
+case_save_as_stamp() {
+  settings '[LogTo]\r\nFile=1\r\n[Report]\r\nContext=1\r\n'
+  start
+  log="$(ls "$app"/*_LOG.txt 2>/dev/null | head -n 1)"
+  saved="${log%_LOG.txt}_report.txt"
+  xdotool key ctrl+s
+  [ -n "$(named_window 'Save As')" ] || fail "Ctrl+S opened no Save As dialog"
+  xdotool key Return
+  tarvel_wait_until 10 test -f "$saved" || fail "Enter in the dialog saved no $(basename "$saved")"
+  cmp -s "$saved" "$log" || fail "the saved report is not the log's bytes"
+  chmod 444 "$saved"
+  keys_until save_dialog_shown ctrl+s || fail "the second Ctrl+S opened no dialog"
+  xdotool key Return
+  # The dialog asks whether to replace the file (a box of the same title); yes.
+  tarvel_wait_until 10 eval 'probe message | grep -qi exists' || fail "no question whether to replace $(basename "$saved")"
+  xdotool key y
+  tarvel_wait_until 10 eval 'probe message | grep -q "could not be saved"' || fail "no message for a read-only file"
+  said="$(probe message)"
+  [ "$said" = "The report could not be saved as $(win_path "$saved"): Access denied." ] || fail "said '$said'"
+  xdotool key Return
+  keys_until '! running' alt+x
+  ended || fail "save as: did not end"
+}
+
 # --- the documentation's pictures --------------------------------------------------------------
 
 # A start with two arguments, a short environment and two input lines.
@@ -490,6 +633,27 @@ picture_console_screenshot() {
   done
   import -window root "$1"
   sed -n "/^\* Context:/,/^\* /p" "$app"/*_LOG.txt 2>/dev/null | grep -aE "Handle|Console|Parent|Program"
+}
+
+# The first screen of a menu launch with Changes on: the launch before came from a shell with
+# its own variables and folder; this one as Explorer starts a program (start, ShellExecuteEx).
+picture_changes_first_screenshot() {
+  settings '[Report]\r\nContext=1\r\nChanges=1\r\n[WindowPos]\r\nWidth=720\r\nHeight=600\r\n'
+  (cd "$app" && exec env -i HOME="$HOME" DISPLAY="$DISPLAY" WINEPREFIX="$WINEPREFIX" WINEDEBUG=-all LANG=C.UTF-8 \
+    USER=me MYAPP_CONFIG='C:\myapp' PATH=/usr/local/bin:/usr/bin:/bin "$WINE64" "$app/tarvel.exe" report.txt \
+    </dev/null >/dev/null 2>&1) &
+  pid=$!
+  shown
+  xdotool key alt+x
+  wait "$pid"
+  (cd / && exec env -i HOME="$HOME" DISPLAY="$DISPLAY" WINEPREFIX="$WINEPREFIX" WINEDEBUG=-all LANG=C.UTF-8 \
+    USER=me PATH=/usr/bin:/bin "$WINE64" start /unix "$app/tarvel.exe" report.txt </dev/null >/dev/null 2>&1)
+  win="$(find_window)"
+  tarvel_wait_until 20 report_shown
+  tarvel_wait_until 10 still_screen
+  grab_window "$1"
+  probe glance
+  xdotool key alt+x
 }
 
 # --- running them ------------------------------------------------------------------------------

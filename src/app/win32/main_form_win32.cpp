@@ -1,5 +1,6 @@
 #include "app/win32/main_form_win32.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,6 +23,10 @@ constexpr wchar_t kPanelClass[] = L"TPanel";
 
 constexpr int kExitId = 100;  // not IDOK or IDCANCEL: the dialog handling sends those itself
 constexpr int kMemoId = 101;
+constexpr int kEditedNoteId = 102;
+constexpr int kGlanceId = 103;
+constexpr int kGoToChangesId = 104;
+constexpr int kMenuFirstId = 200;  // a menu bar entry: this plus its view::WindowCommand
 constexpr UINT_PTR kStartTimerId = 1;
 constexpr UINT_PTR kStatusTimerId = 2;
 constexpr UINT_PTR kStatusPaceId = 3;
@@ -49,6 +54,12 @@ TFormKey FormKeyOf(const MSG& message) {
       return TFormKey::F3;
     case VK_ESCAPE:
       return TFormKey::Escape;
+    case 'R':
+      return TFormKey::R;
+    case 'G':
+      return TFormKey::G;
+    case 'J':
+      return TFormKey::J;
     default:
       return TFormKey::Other;
   }
@@ -93,6 +104,15 @@ LRESULT CALLBACK PanelProc(HWND window, UINT message, WPARAM wparam, LPARAM lpar
     default:
       return DefWindowProcW(window, message, wparam, lparam);
   }
+}
+
+std::wstring WideOf(std::string_view utf8) {
+  std::wstring wide(utf8.size(), L'\0');
+  const int n = utf8.empty() ? 0
+                             : MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
+                                                   static_cast<int>(wide.size()));
+  wide.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  return wide;
 }
 
 }  // namespace
@@ -146,6 +166,7 @@ bool TMainForm::Create(HINSTANCE instance) {
   if (Panel1 == nullptr || B_Exit == nullptr || LogMemo == nullptr) return false;
   // Copy as command: the line is made when it is asked for.
   SetReportViewCommand(LogMemo, [this] { return session_.LaunchCommand(); });
+  if (session_.Settings().Insight.Any()) MakeInsightParts(instance);
   focus_ = B_Exit;
   ApplyDpi(WindowDpi(handle_));
   // The default size at this DPI, for a window whose size no settings file gives.
@@ -154,6 +175,110 @@ bool TMainForm::Create(HINSTANCE instance) {
   MeasureFrame();
   SetWindowTextA(handle_, kCaption);
   return true;
+}
+
+void TMainForm::MakeInsightParts(HINSTANCE instance) {
+  MenuBar = CreateMenu();
+  for (const view::WindowMenu& menu : view::InsightMenuBar()) {
+    HMENU popup = CreatePopupMenu();
+    if (MenuBar == nullptr || popup == nullptr) break;
+    for (const view::WindowMenuItem& item : menu.items) {
+      if (item.separated) AppendMenuW(popup, MF_SEPARATOR, 0, nullptr);
+      const std::wstring label = WideOf(item.label) + L"\t" + WideOf(item.keys);
+      AppendMenuW(popup, MF_STRING, kMenuFirstId + static_cast<UINT_PTR>(item.command), label.c_str());
+    }
+    AppendMenuW(MenuBar, MF_POPUP, reinterpret_cast<UINT_PTR>(popup), WideOf(menu.title).c_str());
+  }
+  if (MenuBar != nullptr) SetMenu(handle_, MenuBar);
+
+  // At the bar's right end, over the status line's far end while shown; placed by Layout.
+  EditedNote = CreateWindowExW(0, L"STATIC", WideOf(view::kEditedNote).c_str(),
+                               WS_CHILD | SS_NOPREFIX | SS_LEFTNOWORDWRAP | SS_CENTERIMAGE, 0, 0, 0, 0, Panel1,
+                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(kEditedNoteId)), instance, nullptr);
+  // The files name the stamp; a failure says why in the system's words.
+  SetReportViewSaving(LogMemo, WideOf(session_.SaveName()));
+
+  if (!session_.Settings().Insight.ReportChanges) return;
+  ChangesGlance = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | SS_LEFT | SS_NOPREFIX | SS_NOTIFY, 0, 0, 0, 0, handle_,
+                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(kGlanceId)), instance, nullptr);
+  GoToChangesButton = CreateWindowExW(0, L"BUTTON", WideOf(view::kGoToChangesLabel).c_str(),
+                                      WS_CHILD | BS_PUSHBUTTON, 0, 0, 0, 0, handle_,
+                                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(kGoToChangesId)), instance, nullptr);
+}
+
+void TMainForm::Command(view::WindowCommand command) {
+  switch (command) {
+    case view::WindowCommand::kSaveAs:
+      return ReportViewCommand(LogMemo, view::MenuCommand::kSaveAs);
+    case view::WindowCommand::kCopyCommand:
+      return ReportViewCommand(LogMemo, view::MenuCommand::kCopyCommand);
+    case view::WindowCommand::kExit:
+      return B_ExitClick();
+    case view::WindowCommand::kCopy:
+      return ReportViewCommand(LogMemo, view::MenuCommand::kCopy);
+    case view::WindowCommand::kSelectAll:
+      return ReportViewCommand(LogMemo, view::MenuCommand::kSelectAll);
+    case view::WindowCommand::kFind:
+      return ReportViewCommand(LogMemo, view::MenuCommand::kFind);
+    case view::WindowCommand::kBackToReport:
+      return ReportViewBackToReport(LogMemo);
+    case view::WindowCommand::kJournal:
+      return ShowJournal();
+    case view::WindowCommand::kGoToChanges:
+      return GoToChanges();
+  }
+}
+
+void TMainForm::EnableMenuItems(HMENU menu) {
+  auto enable = [menu](view::WindowCommand command, bool on) {
+    EnableMenuItem(menu, kMenuFirstId + static_cast<UINT>(command), MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
+  };
+  enable(view::WindowCommand::kCopy, ReportViewHasSelection(LogMemo));
+  enable(view::WindowCommand::kBackToReport, ReportViewShowsEdits(LogMemo));
+  enable(view::WindowCommand::kGoToChanges, changes_line_.has_value());
+}
+
+void TMainForm::ShowGlance() {
+  const std::optional<view::ChangesGlance> glance = ReportViewGlance(LogMemo);
+  changes_line_ = glance ? std::optional<size_t>(glance->line) : std::nullopt;
+  glance_height_ = 0;
+  if (glance) {
+    std::string text;
+    for (const std::string& line : glance->lines) text += (text.empty() ? "" : "\r\n") + line;
+    SetWindowTextW(ChangesGlance, WideOf(text).c_str());
+    TEXTMETRICW metrics{};
+    HDC dc = GetDC(ChangesGlance);
+    HGDIOBJ old = dc != nullptr && gui_font_ != nullptr ? SelectObject(dc, gui_font_) : nullptr;
+    const int row = dc != nullptr && GetTextMetricsW(dc, &metrics) ? metrics.tmHeight : 13;
+    if (old != nullptr) SelectObject(dc, old);
+    if (dc != nullptr) ReleaseDC(ChangesGlance, dc);
+    glance_height_ = std::max(metrics_.ExitHeight, static_cast<int>(glance->lines.size()) * row) + 6;
+  }
+  ShowWindow(ChangesGlance, glance ? SW_SHOWNA : SW_HIDE);
+  ShowWindow(GoToChangesButton, glance ? SW_SHOWNA : SW_HIDE);
+  Layout();
+}
+
+void TMainForm::GoToChanges() {
+  if (!changes_line_) return;
+  ReportViewShowLineAtTop(LogMemo, *changes_line_);
+  SetFocus(LogMemo);
+}
+
+void TMainForm::PlaceEditedNote() {
+  if (EditedNote == nullptr) return;
+  RECT panel{};
+  GetClientRect(Panel1, &panel);
+  SIZE text{};
+  const std::wstring note = WideOf(view::kEditedNote);
+  HDC dc = GetDC(EditedNote);
+  HGDIOBJ old = dc != nullptr && gui_font_ != nullptr ? SelectObject(dc, gui_font_) : nullptr;
+  if (dc != nullptr) GetTextExtentPoint32W(dc, note.c_str(), static_cast<int>(note.size()), &text);
+  if (old != nullptr) SelectObject(dc, old);
+  if (dc != nullptr) ReleaseDC(EditedNote, dc);
+  const int width = static_cast<int>(text.cx) + 4;
+  const int left = std::max(metrics_.StatusLeft, static_cast<int>(panel.right) - metrics_.ExitLeft - width);
+  SetWindowPos(EditedNote, HWND_TOP, left, metrics_.ExitTop, width, metrics_.ExitHeight, SWP_NOACTIVATE);
 }
 
 void TMainForm::ApplyDpi(int dpi) {
@@ -170,6 +295,9 @@ void TMainForm::ApplyDpi(int dpi) {
   SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(shown_gui), FALSE);
   SendMessageW(B_Exit, WM_SETFONT, reinterpret_cast<WPARAM>(shown_gui), TRUE);
   if (StatusLine != nullptr) SendMessageW(StatusLine, WM_SETFONT, reinterpret_cast<WPARAM>(shown_gui), TRUE);
+  for (HWND part : {EditedNote, ChangesGlance, GoToChangesButton}) {
+    if (part != nullptr) SendMessageW(part, WM_SETFONT, reinterpret_cast<WPARAM>(shown_gui), TRUE);
+  }
   SendMessageW(LogMemo, WM_SETFONT, reinterpret_cast<WPARAM>(memo_font != nullptr ? memo_font : shown_gui), TRUE);
   // The old fonts go once nothing shows them.
   if (gui_font_ != nullptr) DeleteObject(gui_font_);
@@ -180,6 +308,8 @@ void TMainForm::ApplyDpi(int dpi) {
   if (StatusLine != nullptr) {
     MoveWindow(StatusLine, metrics_.StatusLeft, metrics_.ExitTop, 1 << 14, metrics_.ExitHeight, TRUE);
   }
+  // The glance's rows at the new font (ShowGlance lays the form out).
+  if (ChangesGlance != nullptr && glance_height_ > 0) return ShowGlance();
   Layout();
 }
 
@@ -233,6 +363,12 @@ void TMainForm::RunMessageLoop() {
     HWND find = LogMemo != nullptr ? ReportViewFindDialog(LogMemo) : nullptr;
     const bool in_find = find != nullptr && (message.hwnd == find || IsChild(find, message.hwnd));
     if (handle_ != nullptr && (message.hwnd == handle_ || IsChild(handle_, message.hwnd) || in_find)) {
+      if (MenuBar != nullptr && message.message == WM_KEYDOWN) {
+        if (const auto command = view::InsightKeyCommand(FormKeyOf(message), HeldModifiers())) {
+          Command(*command);
+          continue;
+        }
+      }
       switch (FormKeyAction(FormKeyOf(message), HeldModifiers(), GetFocus() == B_Exit, true, find != nullptr)) {
         case TFormAction::Exit:
           B_ExitClick();
@@ -288,6 +424,7 @@ void TMainForm::Post(std::function<void()> task) {
 
 void TMainForm::ShowReport(ReportBytes report) {
   SetReportViewText(LogMemo, std::move(report.keeper), report.bytes, std::move(report.value_breaks));
+  if (ChangesGlance != nullptr) ShowGlance();
 }
 
 void TMainForm::ShowStatus(const std::string& line) {
@@ -378,8 +515,16 @@ void TMainForm::Layout() {
   const int panel_height = metrics_.PanelHeight;
   const int memo_height = height > panel_height ? height - panel_height : 0;
   MoveWindow(Panel1, 0, memo_height, width, panel_height, TRUE);
-  MoveWindow(LogMemo, 0, 0, width, memo_height, TRUE);
+  // The glance at Changes, when shown, takes the view's top.
+  const int glance = std::min(glance_height_, memo_height);
+  if (ChangesGlance != nullptr) {
+    const int button = metrics_.ExitWidth + 30;
+    MoveWindow(GoToChangesButton, std::max(0, width - button - 4), 3, button, metrics_.ExitHeight, TRUE);
+    MoveWindow(ChangesGlance, 0, 0, std::max(0, width - button - 8), glance, TRUE);
+  }
+  MoveWindow(LogMemo, 0, glance, width, memo_height - glance, TRUE);
   ShowStatusFitted();
+  if (EditedNote != nullptr && IsWindowVisible(EditedNote)) PlaceEditedNote();
 }
 
 LRESULT CALLBACK TMainForm::WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -433,7 +578,30 @@ LRESULT TMainForm::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       return DefWindowProcW(handle_, message, wparam, lparam);
     case WM_COMMAND:
       if (LOWORD(wparam) == kExitId && HIWORD(wparam) == BN_CLICKED) B_ExitClick();
+      if (LOWORD(wparam) == kMemoId && HIWORD(wparam) == kReportViewEditsNotice && EditedNote != nullptr) {
+        if (ReportViewShowsEdits(LogMemo)) PlaceEditedNote();
+        ShowWindow(EditedNote, ReportViewShowsEdits(LogMemo) ? SW_SHOWNA : SW_HIDE);
+      }
+      if (LOWORD(wparam) == kGoToChangesId && HIWORD(wparam) == BN_CLICKED) GoToChanges();
+      if (LOWORD(wparam) == kGlanceId && HIWORD(wparam) == STN_CLICKED) GoToChanges();
+      // A menu bar entry (the notice code 0 of a menu).
+      if (MenuBar != nullptr && HIWORD(wparam) == 0 && lparam == 0 && LOWORD(wparam) >= kMenuFirstId &&
+          LOWORD(wparam) <= kMenuFirstId + static_cast<int>(view::WindowCommand::kGoToChanges)) {
+        Command(static_cast<view::WindowCommand>(LOWORD(wparam) - kMenuFirstId));
+      }
       return 0;
+    case WM_INITMENUPOPUP:
+      if (MenuBar != nullptr) EnableMenuItems(reinterpret_cast<HMENU>(wparam));
+      return 0;
+    case WM_CTLCOLORSTATIC:
+      // The glance stands out as a tip does.
+      if (ChangesGlance != nullptr && reinterpret_cast<HWND>(lparam) == ChangesGlance) {
+        HDC dc = reinterpret_cast<HDC>(wparam);
+        SetTextColor(dc, GetSysColor(COLOR_INFOTEXT));
+        SetBkColor(dc, GetSysColor(COLOR_INFOBK));
+        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_INFOBK));
+      }
+      return DefWindowProcW(handle_, message, wparam, lparam);
     case WM_GETMINMAXINFO:
       if (least_outer_.Width > 0) {
         auto* limits = reinterpret_cast<MINMAXINFO*>(lparam);

@@ -3,11 +3,14 @@
 // the system's own controls.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 
 #include <windows.h>
 
 #include "app/report_session.h"
+#include "view/window_menu.h"
 #include "view/window_policy.h"
 
 class TMainForm : public ReportShell {
@@ -39,11 +42,20 @@ class TMainForm : public ReportShell {
   void ShowStatus(const std::string& line) override;
   TWindowBounds OuterBounds() const override;
 
+  /// The journal of launches (View > Journal, Ctrl+J), offered while an insight key is on.
+  void ShowJournal();
+
   HWND Panel1 = nullptr;
   HWND B_Exit = nullptr;
   HWND StatusLine = nullptr;  // made at the first status, beside Exit
   HWND LogMemo = nullptr;
   UINT_PTR StartTimer = 0;
+  // Only while an insight key is on: the menu bar, the note beside Exit while the view shows
+  // edits, and with Changes the glance at them above the report with its button.
+  HMENU MenuBar = nullptr;
+  HWND EditedNote = nullptr;
+  HWND ChangesGlance = nullptr;
+  HWND GoToChangesButton = nullptr;
 
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
@@ -55,6 +67,12 @@ class TMainForm : public ReportShell {
   // monitor of another DPI), and the frame and least size that follow from them.
   void ApplyDpi(int dpi);
   void MeasureFrame();
+  void MakeInsightParts(HINSTANCE instance);
+  void Command(view::WindowCommand command);
+  void EnableMenuItems(HMENU menu);
+  void ShowGlance();
+  void GoToChanges();
+  void PlaceEditedNote();
 
   ReportSession& session_;
   HWND handle_ = nullptr;
@@ -69,4 +87,6 @@ class TMainForm : public ReportShell {
   bool busy_ = false;
   TFrameMargins frame_;
   TFormSize least_outer_;
+  int glance_height_ = 0;               // of the glance while shown
+  std::optional<size_t> changes_line_;  // the Changes section's title in the view
 };

@@ -212,6 +212,15 @@ class ReportViewWin32 : public view::ViewHost {
   void SaveAs() override;
   bool CommandOffered() const override { return static_cast<bool>(command_); }
   void CopyCommand() override;
+  void EditsShown(bool /*shown*/) override {
+    SendMessageW(GetParent(window_), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(window_), kReportViewEditsNotice),
+                 reinterpret_cast<LPARAM>(window_));
+  }
+  void SetSaving(const std::wstring& start) {
+    save_start_ = start;
+    say_why_ = true;
+  }
+  view::ReportController& Controller() { return controller_; }
 
  private:
   void Relayout();
@@ -233,6 +242,8 @@ class ReportViewWin32 : public view::ViewHost {
   bool caret_shown_ = false;  // ShowCaret and HideCaret count: each is called once per change
   bool indexing_ = false;
   std::function<std::string()> command_;  // for "Copy as command"
+  std::wstring save_start_;  // where Save as starts, when set
+  bool say_why_ = false;     // a failure to save says why
   wchar_t high_surrogate_ = 0;
   // The find dialog's request block and text, which must outlive the dialog.
   FINDREPLACEW find_{};
@@ -519,6 +530,15 @@ void ReportViewWin32::SaveAs() {
   dialog.lpstrFile = name.data();
   dialog.nMaxFile = static_cast<DWORD>(name.size());
   dialog.lpstrTitle = L"Save As";
+  // In the folder named, under the name given.
+  std::wstring folder;
+  if (!save_start_.empty()) {
+    const size_t cut = save_start_.find_last_of(L"\\/");
+    folder = cut == std::wstring::npos ? std::wstring() : save_start_.substr(0, cut + 1);
+    const std::wstring file = cut == std::wstring::npos ? save_start_ : save_start_.substr(cut + 1);
+    if (file.size() < name.size()) std::copy(file.begin(), file.end(), name.begin());
+    if (!folder.empty()) dialog.lpstrInitialDir = folder.c_str();
+  }
   // The working directory stays the one the program was started in.
   dialog.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
   // The focus goes back where it was: without it, a system that activated nothing after the
@@ -533,8 +553,20 @@ void ReportViewWin32::SaveAs() {
 }
 
 bool ReportViewWin32::SaveTo(const std::wstring& path) {
-  if (platform::ReplaceWholeFile(Utf8Of(path.data(), path.size()), controller_.Model().Lines().Original())) return true;
-  const std::wstring said = L"The report could not be saved as " + path + L".";
+  const std::string name = Utf8Of(path.data(), path.size());
+  if (platform::ReplaceWholeFile(name, controller_.Model().Lines().Original())) return true;
+  std::wstring said = L"The report could not be saved as " + path;
+  if (say_why_) {
+    // The system's words come in the ANSI code page.
+    const std::string why = platform::WhyNotReplaced(name);
+    std::wstring wide(why.size(), L'\0');
+    const int n = why.empty() ? 0
+                              : MultiByteToWideChar(CP_ACP, 0, why.data(), static_cast<int>(why.size()), wide.data(),
+                                                    static_cast<int>(wide.size()));
+    wide.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    said += L": " + wide;
+  }
+  said += L".";
   MessageBoxW(GetAncestor(window_, GA_ROOT), said.c_str(), L"Save As", MB_OK | MB_ICONWARNING);
   return false;
 }
@@ -938,4 +970,53 @@ void SetReportViewText(HWND window, std::shared_ptr<const void> keeper, std::str
     view->SetReport(std::move(keeper), report, std::move(value_breaks));
   } catch (const std::bad_alloc&) {
   }
+}
+
+namespace {
+
+// The view's object behind window, or null; what reaches it is done unless memory runs out.
+template <typename Action>
+void WithView(HWND window, Action&& action) {
+  auto* view = reinterpret_cast<ReportViewWin32*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (view == nullptr) return;
+  try {
+    action(*view);
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+}  // namespace
+
+void SetReportViewSaving(HWND window, const std::wstring& start) {
+  WithView(window, [&](ReportViewWin32& view) { view.SetSaving(start); });
+}
+
+void ReportViewCommand(HWND window, view::MenuCommand command) {
+  WithView(window, [&](ReportViewWin32& view) { view.Controller().Choose(command); });
+}
+
+bool ReportViewHasSelection(HWND window) {
+  bool has = false;
+  WithView(window, [&](ReportViewWin32& view) { has = view.Controller().Model().HasSelection(); });
+  return has;
+}
+
+bool ReportViewShowsEdits(HWND window) {
+  bool shows = false;
+  WithView(window, [&](ReportViewWin32& view) { shows = view.Controller().ShowsEdits(); });
+  return shows;
+}
+
+void ReportViewBackToReport(HWND window) {
+  WithView(window, [&](ReportViewWin32& view) { view.Controller().BackToReport(); });
+}
+
+std::optional<view::ChangesGlance> ReportViewGlance(HWND window) {
+  std::optional<view::ChangesGlance> glance;
+  WithView(window, [&](ReportViewWin32& view) { glance = view.Controller().Glance(); });
+  return glance;
+}
+
+void ReportViewShowLineAtTop(HWND window, size_t line) {
+  WithView(window, [&](ReportViewWin32& view) { view.Controller().ShowLineAtTop(line); });
 }

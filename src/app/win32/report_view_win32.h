@@ -3,12 +3,17 @@
 #pragma once
 
 #include <functional>
+#include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <windows.h>
+
+#include "view/changes_glance.h"
+#include "view/report_controller.h"
 
 /// The view's window class, for CreateWindowExW once RegisterReportView has succeeded. It
 /// takes WM_SETFONT, answers WM_GETTEXT with the text as shown, and keeps its edits to itself.
@@ -36,3 +41,21 @@ HWND ReportViewFindDialog(HWND view);
 /// Writes the report's original bytes (not the edits, not the text as shown) to path, whole or
 /// not at all; a failure is said in a message box. What Save as does once it has a name.
 bool SaveReportViewTo(HWND view, const std::wstring& path);
+
+/// Save as from now on: the dialog starts at start (a folder and a name; empty: the dialog's
+/// own choice), and a failure's message gives the system's reason after the name.
+void SetReportViewSaving(HWND view, const std::wstring& start);
+
+/// The notice the view sends its parent (WM_COMMAND with the view's id, lParam the view) when
+/// the text shown becomes other than the report, or the report again.
+inline constexpr WORD kReportViewEditsNotice = 0x7E01;
+
+/// For the window's menu bar: the view's menu actions, whether a selection is made and the
+/// text shown differs from the report, the report back in place of the edits, the Changes
+/// section at a glance (see view::ReportController::Glance) and a line at the top.
+void ReportViewCommand(HWND view, view::MenuCommand command);
+bool ReportViewHasSelection(HWND view);
+bool ReportViewShowsEdits(HWND view);
+void ReportViewBackToReport(HWND view);
+std::optional<view::ChangesGlance> ReportViewGlance(HWND view);
+void ReportViewShowLineAtTop(HWND view, size_t line);
