@@ -5,8 +5,11 @@
 // delivered, the exit code is a shell's.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 #include <windows.h>
 
@@ -27,6 +30,12 @@ std::string Probe() {
   std::string path = self;
   path.resize(path.rfind('\\') + 1);
   return path + "hand_on_probe.exe";
+}
+
+// The console program of the console rows (console_probe_main.cpp), beside the probe.
+std::string ConsoleProbe() {
+  const std::string probe = Probe();
+  return probe.substr(0, probe.rfind('\\') + 1) + "hand_on_console_probe.exe";
 }
 
 bool UnderWine() {
@@ -95,6 +104,118 @@ std::vector<Case> Cases() {
        .input = "through\nthe table\n",
        .crt_files = true},
   };
+}
+
+// A start the test holds on to: its standard input a pipe written when the test wants, its
+// standard output read to the end on a thread of its own, the test's console shared.
+class HeldStart {
+ public:
+  HeldStart(const std::string& program, const std::vector<std::string>& environment, DWORD flags) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE in_read = nullptr, out_write = nullptr;
+    if (!CreatePipe(&in_read, &input_, &inherit, 0)) return;
+    if (!CreatePipe(&output_, &out_write, &inherit, 0)) {
+      CloseHandle(in_read);
+      return;
+    }
+    SetHandleInformation(input_, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(output_, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = in_read;
+    startup.hStdOutput = out_write;
+    startup.hStdError = out_write;
+    std::string block;
+    for (const std::string& entry : environment) block += entry + '\0';
+    block += '\0';
+    std::string line = "\"" + program + "\"";
+    started_ = CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, TRUE, flags, block.data(), nullptr,
+                              &startup, &process_) != 0;
+    CloseHandle(in_read);
+    CloseHandle(out_write);
+    reader_ = std::thread([this] {
+      char piece[4096];
+      DWORD n = 0;
+      while (ReadFile(output_, piece, sizeof piece, &n, nullptr) && n > 0) output_bytes_.append(piece, n);
+    });
+  }
+  ~HeldStart() {
+    if (started_ && WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(process_.hProcess, 1);
+    Finish();
+  }
+  HeldStart(const HeldStart&) = delete;
+  HeldStart& operator=(const HeldStart&) = delete;
+
+  bool Started() const { return started_; }
+  DWORD Id() const { return process_.dwProcessId; }
+  HANDLE Process() const { return process_.hProcess; }
+  void Write(const std::string& bytes) {
+    DWORD written = 0;
+    WriteFile(input_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  }
+  // Ends the input, reads the output to its end and waits for the end (at most 30 s).
+  unsigned long Finish() {
+    if (input_ != nullptr) CloseHandle(input_);
+    input_ = nullptr;
+    if (reader_.joinable()) reader_.join();
+    if (output_ != nullptr) CloseHandle(output_);
+    output_ = nullptr;
+    DWORD code = 0;
+    if (started_ && process_.hProcess != nullptr) {
+      if (WaitForSingleObject(process_.hProcess, 30000) != WAIT_OBJECT_0) TerminateProcess(process_.hProcess, 1);
+      GetExitCodeProcess(process_.hProcess, &code);
+      CloseHandle(process_.hProcess);
+      CloseHandle(process_.hThread);
+      process_ = {};
+      exit_code_ = code;
+    }
+    return exit_code_;
+  }
+  const std::string& Output() const { return output_bytes_; }
+
+ private:
+  bool started_ = false;
+  PROCESS_INFORMATION process_{};
+  HANDLE input_ = nullptr;
+  HANDLE output_ = nullptr;
+  std::thread reader_;
+  std::string output_bytes_;
+  unsigned long exit_code_ = 0;
+};
+
+// The process id a probe wrote into path once ready; 0 when none came within 20 s.
+DWORD ReadyId(const std::string& path) {
+  for (int i = 0; i < 400; ++i) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+      char digits[32] = {};
+      DWORD n = 0;
+      ReadFile(file, digits, sizeof digits - 1, &n, nullptr);
+      CloseHandle(file);
+      return static_cast<DWORD>(std::strtoul(digits, nullptr, 10));
+    }
+    Sleep(50);
+  }
+  return 0;
+}
+
+BOOL WINAPI LetConsoleEventsPass(DWORD) { return TRUE; }
+
+// This test's own console, which the programs it starts share, with Ctrl+C processed (and so
+// for them); the test itself outlives the events it makes. Its standard handles stay ctest's.
+bool ShareAConsole() {
+  const HANDLE saved[3] = {GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE),
+                           GetStdHandle(STD_ERROR_HANDLE)};
+  // Wine's console for a program started from a Unix shell makes no events: a console of its own.
+  if (UnderWine()) FreeConsole();
+  const bool made = AllocConsole() != 0;
+  SetStdHandle(STD_INPUT_HANDLE, saved[0]);
+  SetStdHandle(STD_OUTPUT_HANDLE, saved[1]);
+  SetStdHandle(STD_ERROR_HANDLE, saved[2]);
+  if (!made && GetLastError() != ERROR_ACCESS_DENIED) return false;  // denied: there is one already
+  SetConsoleCtrlHandler(nullptr, FALSE);
+  return SetConsoleCtrlHandler(LetConsoleEventsPass, TRUE) != 0;
 }
 
 class HandOnRun : public testing_support::ProgramFolderTest {
@@ -231,6 +352,99 @@ TEST_F(HandOnRun, RefusedProgramsStartNothingAndEndAsAShellWould) {
     EXPECT_TRUE(run.stdout_bytes.ends_with("* StdIn:\r\nin\r\n")) << run.stdout_bytes;
   }
   if (!linked) GTEST_SKIP() << "no hard links here: the case through one was not run";
+}
+
+// Ctrl+C and Ctrl+Break in the console Tarvel shares with the program it waits for are the
+// program's: it handles them and goes on, and so does Tarvel, which delivers the report as
+// usual (also while it still feeds the program's input) and ends with the program's exit code,
+// as when the program is started directly.
+class ConsoleKeys : public HandOnRun {
+ protected:
+  struct Result {
+    bool sent = false;
+    unsigned long exit_code = 0;
+    std::string output;
+  };
+
+  // The event once the program is ready; input after it, so that a Tarvel that took the event
+  // for itself would have ended its run before the input did.
+  Result Press(const std::string& program, DWORD event) {
+    Result result;
+    const std::string ready = folder_ + "ready-" + std::to_string(++run_);
+    HeldStart start(program, {"A=1", "PROBE_READY=" + ready}, event == CTRL_BREAK_EVENT ? CREATE_NEW_PROCESS_GROUP : 0);
+    if (!start.Started() || ReadyId(ready) == 0) {
+      ADD_FAILURE() << program << " did not start or get ready";
+      return result;
+    }
+    result.sent = GenerateConsoleCtrlEvent(event, event == CTRL_BREAK_EVENT ? start.Id() : 0) != 0;
+    if (!result.sent) return result;
+    Sleep(300);
+    start.Write("after\n");
+    result.exit_code = start.Finish();
+    result.output = start.Output();
+    return result;
+  }
+
+  void PressBothWays(DWORD event) {
+    if (!testing_support::ProgramUnderTest().console) GTEST_SKIP() << "a GUI program has no console to share";
+    ASSERT_TRUE(ShareAConsole());
+    for (const bool copy_input : {false, true}) {
+      SCOPED_TRACE(copy_input ? "while the input is fed" : "input handed on unread");
+      Settings("[General]\r\nAutoExit=1\r\n[LogTo]\r\nScreen=0\r\nStdOut=0\r\nFile=1\r\n[Forward]\r\nProgram=" +
+               ConsoleProbe() + "\r\nCopyInput=" + (copy_input ? "1" : "0") + "\r\n");
+      const Result direct = Press(ConsoleProbe(), event);
+      if (!direct.sent && event == CTRL_BREAK_EVENT && UnderWine()) {
+        GTEST_SKIP() << "Wine generates no Ctrl+Break (GenerateConsoleCtrlEvent fails)";
+      }
+      ASSERT_TRUE(direct.sent);
+      const size_t files = testing_support::FilesIn(folder_).size();
+      const Result handed = Press(program_, event);
+      ASSERT_TRUE(handed.sent);
+      EXPECT_EQ(direct.exit_code, 40 + event);
+      EXPECT_EQ(direct.output, "event " + std::to_string(event) + " input 6 after\n\n");
+      EXPECT_EQ(handed.exit_code, direct.exit_code);
+      EXPECT_EQ(handed.output, direct.output);
+      // The report's file, beside the program; the ready files there are the probe's.
+      EXPECT_EQ(testing_support::FilesIn(folder_).size(), files + 2) << "the report's file";
+    }
+  }
+
+  int run_ = 0;
+};
+
+TEST_F(ConsoleKeys, CtrlCIsTheProgramsToDecide) { PressBothWays(CTRL_C_EVENT); }
+
+TEST_F(ConsoleKeys, CtrlBreakIsTheProgramsToDecide) { PressBothWays(CTRL_BREAK_EVENT); }
+
+// Ended from outside (TerminateProcess, as a launcher ends the program it started), Tarvel
+// takes the program with it, as ending the program itself would have; the program's own
+// children go on in both cases.
+TEST_F(HandOnRun, EndedFromOutsideItTakesTheProgramAlongButNotTheProgramsChildren) {
+  Settings("[General]\r\nAutoExit=1\r\n[LogTo]\r\nScreen=0\r\nStdOut=0\r\nFile=0\r\n[Forward]\r\nProgram=" +
+           ConsoleProbe() + "\r\n");
+  for (const bool through : {false, true}) {
+    SCOPED_TRACE(through ? "through the stand-in" : "directly");
+    const std::string ready = folder_ + (through ? "ready-through" : "ready-direct");
+    HeldStart start(through ? program_ : ConsoleProbe(), {"A=1", "PROBE_MODE=parent", "PROBE_READY=" + ready},
+                    CREATE_NO_WINDOW);
+    ASSERT_TRUE(start.Started());
+    const DWORD program_id = ReadyId(ready);
+    const DWORD child_id = ReadyId(ready + ".child");
+    ASSERT_NE(program_id, 0u);
+    ASSERT_NE(child_id, 0u);
+    HANDLE program = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, program_id);
+    HANDLE child = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, child_id);
+    ASSERT_NE(program, nullptr);
+    ASSERT_NE(child, nullptr);
+    ASSERT_TRUE(TerminateProcess(start.Process(), 9));
+    EXPECT_EQ(WaitForSingleObject(program, 10000), WAIT_OBJECT_0) << "the program goes on";
+    EXPECT_EQ(WaitForSingleObject(child, 500), static_cast<DWORD>(WAIT_TIMEOUT)) << "the program's child ended too";
+    TerminateProcess(program, 1);
+    TerminateProcess(child, 1);
+    CloseHandle(program);
+    CloseHandle(child);
+    EXPECT_EQ(start.Finish(), 9u);
+  }
 }
 
 // Standard input handed on unread is said so in the report; the probe reads it itself.
