@@ -447,6 +447,107 @@ TEST_F(HandOnRun, EndedFromOutsideItTakesTheProgramAlongButNotTheProgramsChildre
   }
 }
 
+// A 32-bit program under WOW64 (tarvelc32.exe) and the system folder: System32 means to it what
+// it means to a 64-bit launcher, not the 32-bit SysWOW64 the system redirects it to. Files are
+// put into the system's folders for the time of the test (Wine's prefix is the test's own; on
+// Windows this needs an administrator's rights, else it skips).
+class Wow64 : public testing_support::ProgramFolderTest {
+ protected:
+  void SetUp() override {
+    ProgramFolderTest::SetUp();
+    if (HasFatalFailure()) return;
+    if (!testing_support::ProgramUnderTest().bits32) GTEST_SKIP() << "for a 32-bit program";
+    if (!testing_support::CanStart(program_)) GTEST_SKIP() << "cannot start 32-bit programs here";
+    char system[MAX_PATH + 1] = {};
+    char wow64[MAX_PATH + 1] = {};
+    ASSERT_GT(GetSystemDirectoryA(system, sizeof system), 0u);
+    if (GetSystemWow64DirectoryA(wow64, sizeof wow64) == 0) GTEST_SKIP() << "no WOW64 here";
+    system_ = std::string(system) + "\\";
+    wow64_ = std::string(wow64) + "\\";
+    tag_ = "tarvel-test-" + std::to_string(GetCurrentProcessId());
+  }
+  void TearDown() override {
+    for (const std::string& path : placed_) {
+      SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+      DeleteFileA(path.c_str());
+    }
+    ProgramFolderTest::TearDown();
+  }
+  // A file put into a system folder, removed at the end; false when the folder refuses it.
+  bool Place(const std::string& path, const std::string& from_file, const std::string& bytes = {}) {
+    const bool placed = from_file.empty() ? testing_support::WriteFileBytes(path, bytes)
+                                          : CopyFileA(from_file.c_str(), path.c_str(), FALSE) != 0;
+    if (placed) placed_.push_back(path);
+    return placed;
+  }
+
+  std::string system_;  // System32, as this 64-bit test sees it: the system's own
+  std::string wow64_;   // SysWOW64, where a 32-bit program's System32 is redirected
+  std::string tag_;     // in the names of what is placed there, this test's own
+  std::vector<std::string> placed_;
+};
+
+// A 64-bit program in System32, and a file of the same name in SysWOW64 that is no program (a
+// redirected start would find it and refuse it): the stand-in starts the 64-bit one, named by
+// its path and as a bare name on PATH.
+TEST_F(Wow64, AProgramInSystem32IsTheOneA64BitLauncherStarts) {
+  const std::string name = tag_ + "-probe";
+  if (!Place(system_ + name + ".exe", Probe())) GTEST_SKIP() << "the system folder takes no files here";
+  ASSERT_TRUE(Place(wow64_ + name + ".exe", {}, "not a program\r\n"));
+  for (const std::string& program : {system_ + name + ".exe", name}) {
+    SCOPED_TRACE(program);
+    Settings("[General]\r\nAutoExit=1\r\n[LogTo]\r\nScreen=0\r\nStdOut=1\r\nFile=0\r\n[Report]\r\nContext=1\r\n"
+             "[Forward]\r\nProgram=" + program + "\r\n");
+    Launch launch;
+    launch.program = program_;
+    launch.command_line = "probe x";
+    launch.environment = {"A=1", "PATH=" + system_.substr(0, system_.size() - 1), "PROBE_EXIT=7"};
+    const LaunchResult run = RunProgram(launch);
+    ASSERT_TRUE(run.started);
+    EXPECT_EQ(run.exit_code, 7u) << run.stdout_bytes;
+    EXPECT_NE(run.stdout_bytes.find("\r\nHand on: " + system_ + name + ".exe\r\n"), std::string::npos)
+        << run.stdout_bytes;
+    EXPECT_NE(run.stdout_bytes.find("line 7 probe x\n"), std::string::npos) << run.stdout_bytes;
+  }
+}
+
+// A 32-bit Tarvel put in System32 and started from there by a 64-bit launcher reads the
+// settings beside it there, writes its files there, and names that folder in its report; a
+// Tarvel.ini in SysWOW64 (whose settings would show nothing) is not read.
+TEST_F(Wow64, ATarvelInSystem32KeepsToTheFolderWindowsNames) {
+  const std::string tarvel = system_ + tag_ + ".exe";
+  if (GetFileAttributesA((system_ + "Tarvel.ini").c_str()) != INVALID_FILE_ATTRIBUTES ||
+      GetFileAttributesA((wow64_ + "Tarvel.ini").c_str()) != INVALID_FILE_ATTRIBUTES) {
+    GTEST_SKIP() << "a Tarvel.ini is in the system folders already";
+  }
+  if (!Place(tarvel, program_)) GTEST_SKIP() << "the system folder takes no files here";
+  ASSERT_TRUE(Place(system_ + "Tarvel.ini", {},
+                    "[General]\r\nAutoExit=1\r\n[LogTo]\r\nScreen=0\r\nStdOut=1\r\nFile=1\r\n[Report]\r\nContext=1\r\n"));
+  ASSERT_TRUE(Place(wow64_ + "Tarvel.ini", {}, "[General]\r\nAutoExit=1\r\n[LogTo]\r\nScreen=0\r\nStdOut=0\r\nFile=0\r\n"));
+  const auto logs = [](const std::string& folder) {
+    std::vector<std::string> found;
+    for (const std::string& file : testing_support::FilesIn(folder)) {
+      if (file.ends_with("_LOG.txt")) found.push_back(folder + file);
+    }
+    return found;
+  };
+  const size_t system_logs = logs(system_).size();
+  const size_t wow64_logs = logs(wow64_).size();
+  Launch launch;
+  launch.program = tarvel;
+  launch.command_line = "tarvel a";
+  launch.environment = {"A=1"};
+  const LaunchResult run = RunProgram(launch);
+  for (const std::string& log : logs(system_)) placed_.push_back(log);
+  for (const std::string& log : logs(wow64_)) placed_.push_back(log);
+  ASSERT_TRUE(run.started);
+  EXPECT_EQ(run.exit_code, 0u);
+  EXPECT_EQ(run.stdout_bytes.rfind("* Commandline: tarvel a\r\n", 0), 0u) << run.stdout_bytes;
+  EXPECT_NE(run.stdout_bytes.find("Param 0: " + tarvel + "\r\n"), std::string::npos) << run.stdout_bytes;
+  EXPECT_EQ(logs(system_).size(), system_logs + 1) << "the report's file beside the program";
+  EXPECT_EQ(logs(wow64_).size(), wow64_logs);
+}
+
 // Standard input handed on unread is said so in the report; the probe reads it itself.
 TEST_F(HandOnRun, InputHandedOnUnreadIsSaidSoAndReachesTheProgram) {
   Settings("[General]\r\nAutoExit=1\r\n[LogTo]\r\nScreen=0\r\nStdOut=1\r\nFile=0\r\n[Forward]\r\nProgram=" + Probe() +
