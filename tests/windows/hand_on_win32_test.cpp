@@ -548,6 +548,39 @@ TEST_F(Wow64, ATarvelInSystem32KeepsToTheFolderWindowsNames) {
   EXPECT_EQ(logs(wow64_).size(), wow64_logs);
 }
 
+// Two stand-ins naming each other, as a folder of them with one settings file can: each start
+// ends at the first, which refuses the other as a copy of itself, with one record of the one
+// launch, and no second pass.
+TEST_F(HandOnRun, TwoStandInsNamingEachOtherEndWithinOnePass) {
+  ASSERT_TRUE(CopyFileA(program_.c_str(), (folder_ + "first.exe").c_str(), FALSE));
+  ASSERT_TRUE(CopyFileA(program_.c_str(), (folder_ + "second.exe").c_str(), FALSE));
+  Settings("[General]\r\nAutoExit=1\r\n[LogTo]\r\nScreen=0\r\nStdOut=1\r\nFile=0\r\n[Report]\r\nContext=1\r\n"
+           "[SaveToFile]\r\nRecord=1\r\n[Forward.first]\r\nProgram=.\\second.exe\r\n"
+           "[Forward.second]\r\nProgram=.\\first.exe\r\n");
+  const auto records = [this] {
+    int count = 0;
+    for (const std::string& file : testing_support::FilesIn(folder_)) count += file.ends_with("_RUN.json") ? 1 : 0;
+    return count;
+  };
+  const std::pair<const char*, const char*> starts[] = {{"first", "second"}, {"second", "first"}};
+  for (const auto& [called, other] : starts) {
+    SCOPED_TRACE(called);
+    const int before = records();
+    Launch launch;
+    launch.program = folder_ + called + ".exe";
+    launch.command_line = std::string(called) + " arg";
+    launch.environment = {"A=1"};
+    const LaunchResult run = RunProgram(launch, 20000);
+    ASSERT_TRUE(run.started);
+    EXPECT_EQ(run.exit_code, 126u) << run.stdout_bytes;
+    EXPECT_NE(run.stdout_bytes.find("\r\nHand on: cannot hand on to " + folder_ + ".\\" + other +
+                                    ".exe: it is another copy of this program\r\n"),
+              std::string::npos)
+        << run.stdout_bytes;
+    EXPECT_EQ(records(), before + 1);
+  }
+}
+
 // Standard input handed on unread is said so in the report; the probe reads it itself.
 TEST_F(HandOnRun, InputHandedOnUnreadIsSaidSoAndReachesTheProgram) {
   Settings("[General]\r\nAutoExit=1\r\n[LogTo]\r\nScreen=0\r\nStdOut=1\r\nFile=0\r\n[Forward]\r\nProgram=" + Probe() +
