@@ -1,21 +1,29 @@
 // The console program of the hand-on's console rows: it shares its launcher's console and
 // answers what comes to it there. Once ready it writes its process id into the file PROBE_READY
-// names. PROBE_MODE:
+// names, and after a space its console's window (0 for none). PROBE_MODE:
 // - keys (unset): waits (at most 20 s) for Ctrl+C or Ctrl+Break and handles it, goes on
 //   (reads its standard input to the end), writes "event E input N BYTES" and ends with 40 + E
-//   (3 when none came);
+//   (3 when none came); the console's closing it tells ("event 2 close") and ends with 42;
 // - hold: waits 60 s and ends with 3, for a test that ends it from outside;
 // - parent: starts itself in hold mode (PROBE_READY with ".child" added), then holds as well.
 #include <windows.h>
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 
 namespace {
 
 std::atomic<long> g_event = -1;
 
+void WriteWhole(HANDLE handle, const std::string& bytes);
+
 BOOL WINAPI Handler(DWORD event) {
+  // The console is going: said, and ended with a code of its own before the system ends it.
+  if (event == CTRL_CLOSE_EVENT) {
+    WriteWhole(GetStdHandle(STD_OUTPUT_HANDLE), "event 2 close\n");
+    ExitProcess(42);
+  }
   long none = -1;
   g_event.compare_exchange_strong(none, static_cast<long>(event));
   return TRUE;
@@ -41,7 +49,8 @@ void Ready(const std::string& path) {
   const std::string temp = path + ".part";
   HANDLE file = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return;
-  WriteWhole(file, std::to_string(GetCurrentProcessId()));
+  WriteWhole(file, std::to_string(GetCurrentProcessId()) + " " +
+                       std::to_string(reinterpret_cast<uintptr_t>(GetConsoleWindow())));
   CloseHandle(file);
   MoveFileExA(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);
 }

@@ -5,6 +5,7 @@
 // delivered, the exit code is a shell's.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 
 #include <optional>
@@ -184,8 +185,9 @@ class HeldStart {
   unsigned long exit_code_ = 0;
 };
 
-// The process id a probe wrote into path once ready; 0 when none came within 20 s.
-DWORD ReadyId(const std::string& path) {
+// The process id a probe wrote into path once ready, and its console's window; 0 when none
+// came within 20 s.
+DWORD ReadyId(const std::string& path, HWND* console = nullptr) {
   for (int i = 0; i < 400; ++i) {
     HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
@@ -193,7 +195,10 @@ DWORD ReadyId(const std::string& path) {
       DWORD n = 0;
       ReadFile(file, digits, sizeof digits - 1, &n, nullptr);
       CloseHandle(file);
-      return static_cast<DWORD>(std::strtoul(digits, nullptr, 10));
+      char* end = nullptr;
+      const DWORD id = static_cast<DWORD>(std::strtoul(digits, &end, 10));
+      if (console != nullptr) *console = reinterpret_cast<HWND>(static_cast<uintptr_t>(std::strtoull(end, nullptr, 10)));
+      return id;
     }
     Sleep(50);
   }
@@ -415,6 +420,38 @@ class ConsoleKeys : public HandOnRun {
 TEST_F(ConsoleKeys, CtrlCIsTheProgramsToDecide) { PressBothWays(CTRL_C_EVENT); }
 
 TEST_F(ConsoleKeys, CtrlBreakIsTheProgramsToDecide) { PressBothWays(CTRL_BREAK_EVENT); }
+
+// Closing the console Tarvel and the program share ends the program as it ends the program
+// started directly (Windows: it is told, says so and ends with its own code, and Tarvel with
+// that code; Wine: every process on the console ends at once, told nothing). A console of its
+// own for the start, closed by its window: under Wine it has one only with a display, so
+// console_wine_test.sh runs this row and ctest skips it.
+TEST_F(ConsoleKeys, ClosingTheConsoleEndsTheProgramAsWithoutTarvel) {
+  if (!testing_support::ProgramUnderTest().console) GTEST_SKIP() << "a GUI program has no console to share";
+  if (!testing_support::CanStart(program_)) GTEST_SKIP() << "cannot start 32-bit programs here";
+  Settings("[General]\r\nAutoExit=1\r\n[LogTo]\r\nScreen=0\r\nStdOut=0\r\nFile=0\r\n[Forward]\r\nProgram=" +
+           ConsoleProbe() + "\r\n");
+  Result ends[2];
+  for (const bool through : {false, true}) {
+    SCOPED_TRACE(through ? "through the stand-in" : "directly");
+    const std::string ready = folder_ + "ready-" + std::to_string(++run_);
+    HeldStart start(through ? program_ : ConsoleProbe(), {"A=1", "PROBE_READY=" + ready}, CREATE_NEW_CONSOLE);
+    ASSERT_TRUE(start.Started());
+    HWND console = nullptr;
+    ASSERT_NE(ReadyId(ready, &console), 0u);
+    if (console == nullptr) GTEST_SKIP() << "no console window here to close (Wine makes one only with a display)";
+    ASSERT_TRUE(PostMessageA(console, WM_CLOSE, 0, 0));
+    ASSERT_EQ(WaitForSingleObject(start.Process(), 20000), WAIT_OBJECT_0) << "the console closed, it goes on";
+    ends[through].exit_code = start.Finish();
+    ends[through].output = start.Output();
+  }
+  if (!UnderWine()) {
+    EXPECT_EQ(ends[0].exit_code, 42u);
+    EXPECT_EQ(ends[0].output, "event 2 close\n");
+  }
+  EXPECT_EQ(ends[1].exit_code, ends[0].exit_code);
+  EXPECT_EQ(ends[1].output, ends[0].output);
+}
 
 // Ended from outside (TerminateProcess, as a launcher ends the program it started), Tarvel
 // takes the program with it, as ending the program itself would have; the program's own
