@@ -61,12 +61,12 @@ bool StartHoldingChild(const std::string& ready) {
   char self[MAX_PATH * 4] = {};
   GetModuleFileNameA(nullptr, self, sizeof self);
   std::string line = "\"" + std::string(self) + "\"";
-  // None of this one's handles, so that the launcher's pipes end with this one.
+  // None of this one's handles nor its console, so that what the launcher gave ends with this one.
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   PROCESS_INFORMATION process{};
-  if (!CreateProcessA(self, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
+  if (!CreateProcessA(self, line.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr, nullptr, &startup,
                       &process)) {
     return false;
   }

@@ -111,16 +111,19 @@ std::vector<Case> Cases() {
 // standard output read to the end on a thread of its own, the test's console shared.
 class HeldStart {
  public:
-  HeldStart(const std::string& program, const std::vector<std::string>& environment, DWORD flags) {
+  // capture false: no standard output at all, for a start whose output does not matter (a
+  // pipe read to its end waits for every process that may hold it).
+  HeldStart(const std::string& program, const std::vector<std::string>& environment, DWORD flags,
+            bool capture = true) {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE in_read = nullptr, out_write = nullptr;
     if (!CreatePipe(&in_read, &input_, &inherit, 0)) return;
-    if (!CreatePipe(&output_, &out_write, &inherit, 0)) {
+    if (capture && !CreatePipe(&output_, &out_write, &inherit, 0)) {
       CloseHandle(in_read);
       return;
     }
     SetHandleInformation(input_, HANDLE_FLAG_INHERIT, 0);
-    SetHandleInformation(output_, HANDLE_FLAG_INHERIT, 0);
+    if (output_ != nullptr) SetHandleInformation(output_, HANDLE_FLAG_INHERIT, 0);
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -134,7 +137,8 @@ class HeldStart {
     started_ = CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, TRUE, flags, block.data(), nullptr,
                               &startup, &process_) != 0;
     CloseHandle(in_read);
-    CloseHandle(out_write);
+    if (out_write != nullptr) CloseHandle(out_write);
+    if (output_ == nullptr) return;
     reader_ = std::thread([this] {
       char piece[4096];
       DWORD n = 0;
@@ -462,8 +466,8 @@ TEST_F(HandOnRun, EndedFromOutsideItTakesTheProgramAlongButNotTheProgramsChildre
   for (const bool through : {false, true}) {
     SCOPED_TRACE(through ? "through the stand-in" : "directly");
     const std::string ready = folder_ + (through ? "ready-through" : "ready-direct");
-    HeldStart start(through ? program_ : ConsoleProbe(), {"A=1", "PROBE_MODE=parent", "PROBE_READY=" + ready},
-                    CREATE_NO_WINDOW);
+    HeldStart start(through ? program_ : ConsoleProbe(), {"A=1", "PROBE_MODE=parent", "PROBE_READY=" + ready}, 0,
+                    false);
     ASSERT_TRUE(start.Started());
     const DWORD program_id = ReadyId(ready);
     const DWORD child_id = ReadyId(ready + ".child");
