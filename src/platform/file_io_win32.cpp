@@ -39,7 +39,49 @@ std::wstring WideFromUtf8(std::string_view text) try {
   return {};
 }
 
-std::wstring WidePath(std::string_view path) try {
+namespace {
+
+// The system folder as Windows names it, and the name under which a WOW64 process reaches that
+// folder itself (its own "System32" being redirected to the 32-bit one); empty elsewhere.
+struct SystemFolderNames {
+  std::wstring named;   // C:\Windows\System32
+  std::wstring native;  // C:\Windows\Sysnative
+};
+
+const SystemFolderNames& Wow64SystemFolder() {
+  // Fixed for the life of the process: looked up once.
+  static const SystemFolderNames names = []() -> SystemFolderNames {
+    try {
+      BOOL wow64 = FALSE;
+      if (!IsWow64Process(GetCurrentProcess(), &wow64) || !wow64) return {};
+      wchar_t windows[MAX_PATH + 1] = {};
+      const UINT n = GetSystemWindowsDirectoryW(windows, MAX_PATH + 1);
+      if (n == 0 || n > MAX_PATH) return {};
+      std::wstring base(windows, n);
+      if (!base.ends_with(L'\\')) base += L'\\';
+      return {base + L"System32", base + L"Sysnative"};
+    } catch (const std::bad_alloc&) {
+      return {};
+    }
+  }();
+  return names;
+}
+
+// An absolute path in System32 (any case), for a WOW64 process, through Sysnative.
+std::wstring NativeSystemPath(std::wstring wide) {
+  const SystemFolderNames& names = Wow64SystemFolder();
+  const size_t n = names.named.size();
+  if (n == 0 || wide.size() < n || (wide.size() > n && wide[n] != L'\\' && wide[n] != L'/')) return wide;
+  if (CompareStringOrdinal(wide.c_str(), static_cast<int>(n), names.named.c_str(), static_cast<int>(n), TRUE) !=
+      CSTR_EQUAL) {
+    return wide;
+  }
+  return names.native + wide.substr(n);
+}
+
+}  // namespace
+
+std::wstring WidePathAsNamed(std::string_view path) try {
   std::wstring wide = WideFromUtf8(path);
   // The plain form ends at MAX_PATH (a folder's at 12 less); the \\?\ form takes a full
   // path only, with nothing resolved.
@@ -53,6 +95,14 @@ std::wstring WidePath(std::string_view path) try {
   if (full.starts_with(L"\\\\.\\")) return full;  // a device
   if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
   return L"\\\\?\\" + full;
+} catch (const std::bad_alloc&) {
+  return {};
+}
+
+std::wstring WidePath(std::string_view path) try {
+  std::wstring wide = WidePathAsNamed(path);
+  if (wide.starts_with(L"\\\\?\\")) return L"\\\\?\\" + NativeSystemPath(wide.substr(4));
+  return NativeSystemPath(std::move(wide));
 } catch (const std::bad_alloc&) {
   return {};
 }

@@ -1,5 +1,6 @@
 #include "platform/hand_on.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
@@ -10,6 +11,7 @@
 
 #include <windows.h>
 
+#include "platform/console_interrupt.h"
 #include "platform/file_io.h"
 #include "platform/hand_on_system.h"
 #include "platform/launch_capture_win32.h"
@@ -129,7 +131,51 @@ std::vector<BYTE> CrtFilesWithInput(const STARTUPINFOW& startup, HANDLE input) {
   return table;
 }
 
+// The job holding the program handed on, made at the first hand-on. Its one handle is never
+// closed before this process ends, and is not inherited: whichever way this process ends, the
+// system then closes it and ends the program if still in it. The program's own children are
+// left out of it (silent breakaway), as they would not have ended with the program.
+std::atomic<HANDLE> g_program_tie = nullptr;
+
+constexpr DWORD kTieLimits = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_SILENT_BREAKAWAY_OK;
+
+HANDLE ProgramTie() {
+  if (HANDLE job = g_program_tie.load()) return job;
+  HANDLE job = CreateJobObjectW(nullptr, nullptr);
+  if (job == nullptr) return nullptr;
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = kTieLimits;
+  if (!SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+    CloseHandle(job);
+    return nullptr;
+  }
+  g_program_tie = job;
+  return job;
+}
+
+// A 32-bit program under WOW64 starts the program a 64-bit one would from the same path: the
+// system folder's redirection is off for the start alone (for this thread, which the start
+// runs on). Elsewhere nothing is changed.
+struct NativeSystemFolder {
+  NativeSystemFolder() { off = Wow64DisableWow64FsRedirection(&before) != 0; }
+  ~NativeSystemFolder() {
+    if (off) Wow64RevertWow64FsRedirection(before);
+  }
+  NativeSystemFolder(const NativeSystemFolder&) = delete;
+  NativeSystemFolder& operator=(const NativeSystemFolder&) = delete;
+  void* before = nullptr;
+  bool off = false;
+};
+
 }  // namespace
+
+void LetProgramGo() {
+  HANDLE job = g_program_tie.load();
+  if (job == nullptr) return;
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = kTieLimits & ~DWORD{JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE};
+  SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+}
 
 std::shared_ptr<const HandOnKept> KeepForHandOn(const StartSources& sources) {
   auto kept = std::make_shared<HandOnKept>();
@@ -192,7 +238,8 @@ int CheckProgramFile(const ProcessLaunch& launch, const std::string& path) {
 
 HandOnChild StartHandOn(const ProcessLaunch& launch, const std::string& path, HandOnArgv0, bool pipe_input) {
   HandOnChild child;
-  const std::wstring application = WidePath(path);
+  // As named: the start runs with the system folder's redirection off.
+  const std::wstring application = WidePathAsNamed(path);
   if (!launch.kept || application.empty()) {
     child.error = ENOENT;
     return child;
@@ -245,18 +292,33 @@ HandOnChild StartHandOn(const ProcessLaunch& launch, const std::string& path, Ha
   const bool swap_mode = own_mode != k.error_mode && k.error_mode != 0;
   if (own_mode != k.error_mode && k.error_mode == 0) flags |= CREATE_DEFAULT_ERROR_MODE;
   if (swap_mode) SetErrorMode(k.error_mode);
-  // Not tied to this process (no job of ours): the program goes on when this one is ended.
-  const BOOL started =
-      CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, TRUE, flags, environment.data(),
-                     k.directory.empty() ? nullptr : k.directory.c_str(), &startup, &process);
-  const DWORD error = GetLastError();
+  // Left to the program from before it starts.
+  std::shared_ptr<const void> waiting = WaitingForProgram();
+  // Tied to this process before it runs a single instruction: started suspended, put in the job.
+  HANDLE tie = ProgramTie();
+  if (tie != nullptr) flags |= CREATE_SUSPENDED;
+  BOOL started = FALSE;
+  DWORD error = 0;
+  {
+    const NativeSystemFolder native;
+    started = CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, TRUE, flags, environment.data(),
+                             k.directory.empty() ? nullptr : k.directory.c_str(), &startup, &process);
+    error = GetLastError();
+  }
   if (swap_mode) SetErrorMode(own_mode);
   read_end.Reset();
   if (!started) {
     child.error = ErrnoOf(error);
     return child;
   }
+  // Where it cannot be put in the job (a job of the launcher's that allows none inside it, on
+  // Windows before 8), it runs untied.
+  if (tie != nullptr) {
+    AssignProcessToJobObject(tie, process.hProcess);
+    ResumeThread(process.hThread);
+  }
   CloseHandle(process.hThread);
+  child.keys_ignored = std::move(waiting);
   // The process handle stays open until this process ends: it keeps the id the program's, so
   // WaitForHandOn can open it by id.
   child.id = process.dwProcessId;

@@ -5,8 +5,12 @@
 // delivered, the exit code is a shell's.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
+
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 #include <windows.h>
 
@@ -27,6 +31,12 @@ std::string Probe() {
   std::string path = self;
   path.resize(path.rfind('\\') + 1);
   return path + "hand_on_probe.exe";
+}
+
+// The console program of the console rows (console_probe_main.cpp), beside the probe.
+std::string ConsoleProbe() {
+  const std::string probe = Probe();
+  return probe.substr(0, probe.rfind('\\') + 1) + "hand_on_console_probe.exe";
 }
 
 bool UnderWine() {
@@ -95,6 +105,126 @@ std::vector<Case> Cases() {
        .input = "through\nthe table\n",
        .crt_files = true},
   };
+}
+
+// A start the test holds on to: its standard input a pipe written when the test wants, its
+// standard output read to the end on a thread of its own, the test's console shared.
+class HeldStart {
+ public:
+  // capture false: no standard output at all, for a start whose output does not matter (a
+  // pipe read to its end waits for every process that may hold it).
+  HeldStart(const std::string& program, const std::vector<std::string>& environment, DWORD flags,
+            bool capture = true) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE in_read = nullptr, out_write = nullptr;
+    if (!CreatePipe(&in_read, &input_, &inherit, 0)) return;
+    if (capture && !CreatePipe(&output_, &out_write, &inherit, 0)) {
+      CloseHandle(in_read);
+      return;
+    }
+    SetHandleInformation(input_, HANDLE_FLAG_INHERIT, 0);
+    if (output_ != nullptr) SetHandleInformation(output_, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = in_read;
+    startup.hStdOutput = out_write;
+    startup.hStdError = out_write;
+    std::string block;
+    for (const std::string& entry : environment) block += entry + '\0';
+    block += '\0';
+    std::string line = "\"" + program + "\"";
+    started_ = CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, TRUE, flags, block.data(), nullptr,
+                              &startup, &process_) != 0;
+    CloseHandle(in_read);
+    if (out_write != nullptr) CloseHandle(out_write);
+    if (output_ == nullptr) return;
+    reader_ = std::thread([this] {
+      char piece[4096];
+      DWORD n = 0;
+      while (ReadFile(output_, piece, sizeof piece, &n, nullptr) && n > 0) output_bytes_.append(piece, n);
+    });
+  }
+  ~HeldStart() {
+    if (started_ && WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(process_.hProcess, 1);
+    Finish();
+  }
+  HeldStart(const HeldStart&) = delete;
+  HeldStart& operator=(const HeldStart&) = delete;
+
+  bool Started() const { return started_; }
+  DWORD Id() const { return process_.dwProcessId; }
+  HANDLE Process() const { return process_.hProcess; }
+  void Write(const std::string& bytes) {
+    DWORD written = 0;
+    WriteFile(input_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  }
+  // Ends the input, reads the output to its end and waits for the end (at most 30 s).
+  unsigned long Finish() {
+    if (input_ != nullptr) CloseHandle(input_);
+    input_ = nullptr;
+    if (reader_.joinable()) reader_.join();
+    if (output_ != nullptr) CloseHandle(output_);
+    output_ = nullptr;
+    DWORD code = 0;
+    if (started_ && process_.hProcess != nullptr) {
+      if (WaitForSingleObject(process_.hProcess, 30000) != WAIT_OBJECT_0) TerminateProcess(process_.hProcess, 1);
+      GetExitCodeProcess(process_.hProcess, &code);
+      CloseHandle(process_.hProcess);
+      CloseHandle(process_.hThread);
+      process_ = {};
+      exit_code_ = code;
+    }
+    return exit_code_;
+  }
+  const std::string& Output() const { return output_bytes_; }
+
+ private:
+  bool started_ = false;
+  PROCESS_INFORMATION process_{};
+  HANDLE input_ = nullptr;
+  HANDLE output_ = nullptr;
+  std::thread reader_;
+  std::string output_bytes_;
+  unsigned long exit_code_ = 0;
+};
+
+// The process id a probe wrote into path once ready, and its console's window; 0 when none
+// came within 20 s.
+DWORD ReadyId(const std::string& path, HWND* console = nullptr) {
+  for (int i = 0; i < 400; ++i) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+      char digits[32] = {};
+      DWORD n = 0;
+      ReadFile(file, digits, sizeof digits - 1, &n, nullptr);
+      CloseHandle(file);
+      char* end = nullptr;
+      const DWORD id = static_cast<DWORD>(std::strtoul(digits, &end, 10));
+      if (console != nullptr) *console = reinterpret_cast<HWND>(static_cast<uintptr_t>(std::strtoull(end, nullptr, 10)));
+      return id;
+    }
+    Sleep(50);
+  }
+  return 0;
+}
+
+BOOL WINAPI LetConsoleEventsPass(DWORD) { return TRUE; }
+
+// This test's own console, which the programs it starts share, with Ctrl+C processed (and so
+// for them); the test itself outlives the events it makes. Its standard handles stay ctest's.
+bool ShareAConsole() {
+  const HANDLE saved[3] = {GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE),
+                           GetStdHandle(STD_ERROR_HANDLE)};
+  // Wine's console for a program started from a Unix shell makes no events: a console of its own.
+  if (UnderWine()) FreeConsole();
+  const bool made = AllocConsole() != 0;
+  SetStdHandle(STD_INPUT_HANDLE, saved[0]);
+  SetStdHandle(STD_OUTPUT_HANDLE, saved[1]);
+  SetStdHandle(STD_ERROR_HANDLE, saved[2]);
+  if (!made && GetLastError() != ERROR_ACCESS_DENIED) return false;  // denied: there is one already
+  SetConsoleCtrlHandler(nullptr, FALSE);
+  return SetConsoleCtrlHandler(LetConsoleEventsPass, TRUE) != 0;
 }
 
 class HandOnRun : public testing_support::ProgramFolderTest {
@@ -231,6 +361,265 @@ TEST_F(HandOnRun, RefusedProgramsStartNothingAndEndAsAShellWould) {
     EXPECT_TRUE(run.stdout_bytes.ends_with("* StdIn:\r\nin\r\n")) << run.stdout_bytes;
   }
   if (!linked) GTEST_SKIP() << "no hard links here: the case through one was not run";
+}
+
+// Ctrl+C and Ctrl+Break in the console Tarvel shares with the program it waits for are the
+// program's: it handles them and goes on, and so does Tarvel, which delivers the report as
+// usual (also while it still feeds the program's input) and ends with the program's exit code,
+// as when the program is started directly.
+class ConsoleKeys : public HandOnRun {
+ protected:
+  struct Result {
+    bool sent = false;
+    unsigned long exit_code = 0;
+    std::string output;
+  };
+
+  // The event once the program is ready; input after it, so that a Tarvel that took the event
+  // for itself would have ended its run before the input did.
+  Result Press(const std::string& program, DWORD event) {
+    Result result;
+    const std::string ready = folder_ + "ready-" + std::to_string(++run_);
+    HeldStart start(program, {"A=1", "PROBE_READY=" + ready}, event == CTRL_BREAK_EVENT ? CREATE_NEW_PROCESS_GROUP : 0);
+    if (!start.Started() || ReadyId(ready) == 0) {
+      ADD_FAILURE() << program << " did not start or get ready";
+      return result;
+    }
+    result.sent = GenerateConsoleCtrlEvent(event, event == CTRL_BREAK_EVENT ? start.Id() : 0) != 0;
+    if (!result.sent) return result;
+    Sleep(300);
+    start.Write("after\n");
+    result.exit_code = start.Finish();
+    result.output = start.Output();
+    return result;
+  }
+
+  void PressBothWays(DWORD event) {
+    if (!testing_support::ProgramUnderTest().console) GTEST_SKIP() << "a GUI program has no console to share";
+    ASSERT_TRUE(ShareAConsole());
+    for (const bool copy_input : {false, true}) {
+      SCOPED_TRACE(copy_input ? "while the input is fed" : "input handed on unread");
+      Settings("[General]\r\nAutoExit=1\r\n[LogTo]\r\nScreen=0\r\nStdOut=0\r\nFile=1\r\n[Forward]\r\nProgram=" +
+               ConsoleProbe() + "\r\nCopyInput=" + (copy_input ? "1" : "0") + "\r\n");
+      const Result direct = Press(ConsoleProbe(), event);
+      if (!direct.sent && event == CTRL_BREAK_EVENT && UnderWine()) {
+        GTEST_SKIP() << "Wine generates no Ctrl+Break (GenerateConsoleCtrlEvent fails)";
+      }
+      ASSERT_TRUE(direct.sent);
+      const size_t files = testing_support::FilesIn(folder_).size();
+      const Result handed = Press(program_, event);
+      ASSERT_TRUE(handed.sent);
+      EXPECT_EQ(direct.exit_code, 40 + event);
+      EXPECT_EQ(direct.output, "event " + std::to_string(event) + " input 6 after\n\n");
+      EXPECT_EQ(handed.exit_code, direct.exit_code);
+      EXPECT_EQ(handed.output, direct.output);
+      // The report's file, beside the program; the ready files there are the probe's.
+      EXPECT_EQ(testing_support::FilesIn(folder_).size(), files + 2) << "the report's file";
+    }
+  }
+
+  int run_ = 0;
+};
+
+TEST_F(ConsoleKeys, CtrlCIsTheProgramsToDecide) { PressBothWays(CTRL_C_EVENT); }
+
+TEST_F(ConsoleKeys, CtrlBreakIsTheProgramsToDecide) { PressBothWays(CTRL_BREAK_EVENT); }
+
+// Closing the console Tarvel and the program share ends the program as it ends the program
+// started directly (Windows: it is told, says so and ends with its own code, and Tarvel with
+// that code; Wine: every process on the console ends at once, told nothing). A console of its
+// own for the start, closed by its window: under Wine it has one only with a display, so
+// console_wine_test.sh runs this row and ctest skips it.
+TEST_F(ConsoleKeys, ClosingTheConsoleEndsTheProgramAsWithoutTarvel) {
+  if (!testing_support::ProgramUnderTest().console) GTEST_SKIP() << "a GUI program has no console to share";
+  if (!testing_support::CanStart(program_)) GTEST_SKIP() << "cannot start 32-bit programs here";
+  Settings("[General]\r\nAutoExit=1\r\n[LogTo]\r\nScreen=0\r\nStdOut=0\r\nFile=0\r\n[Forward]\r\nProgram=" +
+           ConsoleProbe() + "\r\n");
+  Result ends[2];
+  for (const bool through : {false, true}) {
+    SCOPED_TRACE(through ? "through the stand-in" : "directly");
+    const std::string ready = folder_ + "ready-" + std::to_string(++run_);
+    HeldStart start(through ? program_ : ConsoleProbe(), {"A=1", "PROBE_READY=" + ready}, CREATE_NEW_CONSOLE);
+    ASSERT_TRUE(start.Started());
+    HWND console = nullptr;
+    ASSERT_NE(ReadyId(ready, &console), 0u);
+    if (console == nullptr) GTEST_SKIP() << "no console window here to close (Wine makes one only with a display)";
+    ASSERT_TRUE(PostMessageA(console, WM_CLOSE, 0, 0));
+    ASSERT_EQ(WaitForSingleObject(start.Process(), 20000), WAIT_OBJECT_0) << "the console closed, it goes on";
+    ends[through].exit_code = start.Finish();
+    ends[through].output = start.Output();
+  }
+  if (!UnderWine()) {
+    EXPECT_EQ(ends[0].exit_code, 42u);
+    EXPECT_EQ(ends[0].output, "event 2 close\n");
+  }
+  EXPECT_EQ(ends[1].exit_code, ends[0].exit_code);
+  EXPECT_EQ(ends[1].output, ends[0].output);
+}
+
+// Ended from outside (TerminateProcess, as a launcher ends the program it started), Tarvel
+// takes the program with it, as ending the program itself would have; the program's own
+// children go on in both cases.
+TEST_F(HandOnRun, EndedFromOutsideItTakesTheProgramAlongButNotTheProgramsChildren) {
+  Settings("[General]\r\nAutoExit=1\r\n[LogTo]\r\nScreen=0\r\nStdOut=0\r\nFile=0\r\n[Forward]\r\nProgram=" +
+           ConsoleProbe() + "\r\n");
+  for (const bool through : {false, true}) {
+    SCOPED_TRACE(through ? "through the stand-in" : "directly");
+    const std::string ready = folder_ + (through ? "ready-through" : "ready-direct");
+    HeldStart start(through ? program_ : ConsoleProbe(), {"A=1", "PROBE_MODE=parent", "PROBE_READY=" + ready}, 0,
+                    false);
+    ASSERT_TRUE(start.Started());
+    const DWORD program_id = ReadyId(ready);
+    const DWORD child_id = ReadyId(ready + ".child");
+    ASSERT_NE(program_id, 0u);
+    ASSERT_NE(child_id, 0u);
+    HANDLE program = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, program_id);
+    HANDLE child = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, child_id);
+    ASSERT_NE(program, nullptr);
+    ASSERT_NE(child, nullptr);
+    ASSERT_TRUE(TerminateProcess(start.Process(), 9));
+    EXPECT_EQ(WaitForSingleObject(program, 10000), WAIT_OBJECT_0) << "the program goes on";
+    EXPECT_EQ(WaitForSingleObject(child, 500), static_cast<DWORD>(WAIT_TIMEOUT)) << "the program's child ended too";
+    TerminateProcess(program, 1);
+    TerminateProcess(child, 1);
+    CloseHandle(program);
+    CloseHandle(child);
+    EXPECT_EQ(start.Finish(), 9u);
+  }
+}
+
+// A 32-bit program under WOW64 (tarvelc32.exe) and the system folder: System32 means to it what
+// it means to a 64-bit launcher, not the 32-bit SysWOW64 the system redirects it to. Files are
+// put into the system's folders for the time of the test (Wine's prefix is the test's own; on
+// Windows this needs an administrator's rights, else it skips).
+class Wow64 : public testing_support::ProgramFolderTest {
+ protected:
+  void SetUp() override {
+    ProgramFolderTest::SetUp();
+    if (HasFatalFailure()) return;
+    if (!testing_support::ProgramUnderTest().bits32) GTEST_SKIP() << "for a 32-bit program";
+    if (!testing_support::CanStart(program_)) GTEST_SKIP() << "cannot start 32-bit programs here";
+    char system[MAX_PATH + 1] = {};
+    char wow64[MAX_PATH + 1] = {};
+    ASSERT_GT(GetSystemDirectoryA(system, sizeof system), 0u);
+    if (GetSystemWow64DirectoryA(wow64, sizeof wow64) == 0) GTEST_SKIP() << "no WOW64 here";
+    system_ = std::string(system) + "\\";
+    wow64_ = std::string(wow64) + "\\";
+    tag_ = "tarvel-test-" + std::to_string(GetCurrentProcessId());
+  }
+  void TearDown() override {
+    for (const std::string& path : placed_) {
+      SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+      DeleteFileA(path.c_str());
+    }
+    ProgramFolderTest::TearDown();
+  }
+  // A file put into a system folder, removed at the end; false when the folder refuses it.
+  bool Place(const std::string& path, const std::string& from_file, const std::string& bytes = {}) {
+    const bool placed = from_file.empty() ? testing_support::WriteFileBytes(path, bytes)
+                                          : CopyFileA(from_file.c_str(), path.c_str(), FALSE) != 0;
+    if (placed) placed_.push_back(path);
+    return placed;
+  }
+
+  std::string system_;  // System32, as this 64-bit test sees it: the system's own
+  std::string wow64_;   // SysWOW64, where a 32-bit program's System32 is redirected
+  std::string tag_;     // in the names of what is placed there, this test's own
+  std::vector<std::string> placed_;
+};
+
+// A 64-bit program in System32, and a file of the same name in SysWOW64 that is no program (a
+// redirected start would find it and refuse it): the stand-in starts the 64-bit one, named by
+// its path and as a bare name on PATH.
+TEST_F(Wow64, AProgramInSystem32IsTheOneA64BitLauncherStarts) {
+  const std::string name = tag_ + "-probe";
+  if (!Place(system_ + name + ".exe", Probe())) GTEST_SKIP() << "the system folder takes no files here";
+  ASSERT_TRUE(Place(wow64_ + name + ".exe", {}, "not a program\r\n"));
+  for (const std::string& program : {system_ + name + ".exe", name}) {
+    SCOPED_TRACE(program);
+    Settings("[General]\r\nAutoExit=1\r\n[LogTo]\r\nScreen=0\r\nStdOut=1\r\nFile=0\r\n[Report]\r\nContext=1\r\n"
+             "[Forward]\r\nProgram=" + program + "\r\n");
+    Launch launch;
+    launch.program = program_;
+    launch.command_line = "probe x";
+    launch.environment = {"A=1", "PATH=" + system_.substr(0, system_.size() - 1), "PROBE_EXIT=7"};
+    const LaunchResult run = RunProgram(launch);
+    ASSERT_TRUE(run.started);
+    EXPECT_EQ(run.exit_code, 7u) << run.stdout_bytes;
+    EXPECT_NE(run.stdout_bytes.find("\r\nHand on: " + system_ + name + ".exe\r\n"), std::string::npos)
+        << run.stdout_bytes;
+    EXPECT_NE(run.stdout_bytes.find("line 7 probe x\n"), std::string::npos) << run.stdout_bytes;
+  }
+}
+
+// A 32-bit Tarvel put in System32 and started from there by a 64-bit launcher reads the
+// settings beside it there, writes its files there, and names that folder in its report; a
+// Tarvel.ini in SysWOW64 (whose settings would show nothing) is not read.
+TEST_F(Wow64, ATarvelInSystem32KeepsToTheFolderWindowsNames) {
+  const std::string tarvel = system_ + tag_ + ".exe";
+  if (GetFileAttributesA((system_ + "Tarvel.ini").c_str()) != INVALID_FILE_ATTRIBUTES ||
+      GetFileAttributesA((wow64_ + "Tarvel.ini").c_str()) != INVALID_FILE_ATTRIBUTES) {
+    GTEST_SKIP() << "a Tarvel.ini is in the system folders already";
+  }
+  if (!Place(tarvel, program_)) GTEST_SKIP() << "the system folder takes no files here";
+  ASSERT_TRUE(Place(system_ + "Tarvel.ini", {},
+                    "[General]\r\nAutoExit=1\r\n[LogTo]\r\nScreen=0\r\nStdOut=1\r\nFile=1\r\n[Report]\r\nContext=1\r\n"));
+  ASSERT_TRUE(Place(wow64_ + "Tarvel.ini", {}, "[General]\r\nAutoExit=1\r\n[LogTo]\r\nScreen=0\r\nStdOut=0\r\nFile=0\r\n"));
+  const auto logs = [](const std::string& folder) {
+    std::vector<std::string> found;
+    for (const std::string& file : testing_support::FilesIn(folder)) {
+      if (file.ends_with("_LOG.txt")) found.push_back(folder + file);
+    }
+    return found;
+  };
+  const size_t system_logs = logs(system_).size();
+  const size_t wow64_logs = logs(wow64_).size();
+  Launch launch;
+  launch.program = tarvel;
+  launch.command_line = "tarvel a";
+  launch.environment = {"A=1"};
+  const LaunchResult run = RunProgram(launch);
+  for (const std::string& log : logs(system_)) placed_.push_back(log);
+  for (const std::string& log : logs(wow64_)) placed_.push_back(log);
+  ASSERT_TRUE(run.started);
+  EXPECT_EQ(run.exit_code, 0u);
+  EXPECT_EQ(run.stdout_bytes.rfind("* Commandline: tarvel a\r\n", 0), 0u) << run.stdout_bytes;
+  EXPECT_NE(run.stdout_bytes.find("Param 0: " + tarvel + "\r\n"), std::string::npos) << run.stdout_bytes;
+  EXPECT_EQ(logs(system_).size(), system_logs + 1) << "the report's file beside the program";
+  EXPECT_EQ(logs(wow64_).size(), wow64_logs);
+}
+
+// Two stand-ins naming each other, as a folder of them with one settings file can: each start
+// ends at the first, which refuses the other as a copy of itself, with one record of the one
+// launch, and no second pass.
+TEST_F(HandOnRun, TwoStandInsNamingEachOtherEndWithinOnePass) {
+  ASSERT_TRUE(CopyFileA(program_.c_str(), (folder_ + "first.exe").c_str(), FALSE));
+  ASSERT_TRUE(CopyFileA(program_.c_str(), (folder_ + "second.exe").c_str(), FALSE));
+  Settings("[General]\r\nAutoExit=1\r\n[LogTo]\r\nScreen=0\r\nStdOut=1\r\nFile=0\r\n[Report]\r\nContext=1\r\n"
+           "[SaveToFile]\r\nRecord=1\r\n[Forward.first]\r\nProgram=.\\second.exe\r\n"
+           "[Forward.second]\r\nProgram=.\\first.exe\r\n");
+  const auto records = [this] {
+    int count = 0;
+    for (const std::string& file : testing_support::FilesIn(folder_)) count += file.ends_with("_RUN.json") ? 1 : 0;
+    return count;
+  };
+  const std::pair<const char*, const char*> starts[] = {{"first", "second"}, {"second", "first"}};
+  for (const auto& [called, other] : starts) {
+    SCOPED_TRACE(called);
+    const int before = records();
+    Launch launch;
+    launch.program = folder_ + called + ".exe";
+    launch.command_line = std::string(called) + " arg";
+    launch.environment = {"A=1"};
+    const LaunchResult run = RunProgram(launch, 20000);
+    ASSERT_TRUE(run.started);
+    EXPECT_EQ(run.exit_code, 126u) << run.stdout_bytes;
+    EXPECT_NE(run.stdout_bytes.find("\r\nHand on: cannot hand on to " + folder_ + ".\\" + other +
+                                    ".exe: it is another copy of this program\r\n"),
+              std::string::npos)
+        << run.stdout_bytes;
+    EXPECT_EQ(records(), before + 1);
+  }
 }
 
 // Standard input handed on unread is said so in the report; the probe reads it itself.

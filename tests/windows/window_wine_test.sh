@@ -7,9 +7,9 @@
 # ends, Exit's focus shown at once, Copy as command from Exit with no insight key on, the Find
 # box and the Save As dialog from Exit and Escape closing them; for the console program and the
 # 32-bit programs, the same first showing and Exit; standing in for a program with the
-# window on; and with an insight key on, the menu bar, the glance at Changes, the note about
-# edits with Ctrl+R back to the report, and Save as under the run's stamp (with none on, none
-# of them).
+# window on, also when the session ends; and with an insight key on, the menu bar, the glance
+# at Changes, the note about edits with Ctrl+R back to the report, and Save as under the run's
+# stamp (with none on, none of them).
 # Usage: window_wine_test.sh --list              the cases, one name a line
 #        window_wine_test.sh BUILD_DIR CASE      runs one case: PASS, FAIL, or SKIP with exit code 77
 #        window_wine_test.sh BUILD_DIR          runs every case, one after the other
@@ -54,6 +54,7 @@ hand-on                        hand_on
 hand-on-closed-early           hand_on_closed_early
 hand-on-missing-program        hand_on_missing_program
 hand-on-least-size             hand_on_least_size
+hand-on-end-of-session         hand_on_end_of_session
 maximised-start                maximised_start
 minimised-start                minimised_start
 insight-off-window             insight_off_window
@@ -363,6 +364,26 @@ case_hand_on_least_size() {
     keys_until '! running' alt+x || true
   fi
   ended_within 30 3 || fail "hand on at the least size, Exit: $why"
+}
+
+# The session ends while the program runs. The system tells the program itself and ends each
+# program on its own time; Tarvel lets the program go first, so that its own end (killed here,
+# as the system ends a program after WM_ENDSESSION) does not take the program along.
+case_hand_on_end_of_session() {
+  hand_on_begin
+  hand_on_start "$probe_win" 5
+  if [ -z "$win" ]; then
+    fail "hand on, end of session: no window"
+  else
+    tarvel_wait_until 30 status_running || fail "hand on, end of session: status line '$(status_line)', not running"
+    "$WINE64" wineboot --end-session </dev/null >/dev/null 2>&1
+    kill -KILL "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    pid=""
+    [ ! -s "$work/out" ] || fail "hand on, end of session: the program wrote before it was let go"
+    touch "$work/go"
+    tarvel_wait_until 30 grep -qa '^line ' "$work/out" || fail "hand on, end of session: the program ended with Tarvel"
+  fi
 }
 
 # A missing program: refused in the status line and in Context; Exit ends with 127.

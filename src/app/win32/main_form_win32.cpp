@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/win32/report_view_win32.h"
+#include "platform/console_interrupt.h"
 #include "tarvel_version.h"
 #include "view/status_line.h"
 #include "view/window_policy.h"
@@ -620,7 +621,11 @@ LRESULT TMainForm::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     }
     case WM_ENDSESSION:
       // Logging off ends the program without WM_CLOSE: the placement is stored as a close stores it.
-      if (wparam != 0) session_.Closing(*this);
+      // A program handed on is told by the system too and ended on its own time, not with this one.
+      if (wparam != 0) {
+        platform::LetProgramGo();
+        session_.Closing(*this);
+      }
       return 0;
     case WM_ACTIVATE:
       if (LOWORD(wparam) == WA_INACTIVE) {
