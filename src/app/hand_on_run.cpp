@@ -63,6 +63,11 @@ class HandOnSources final : public ReportSources {
   std::vector<std::string> RecordNames(const std::string& folder) override { return inner_->RecordNames(folder); }
   std::optional<std::string> ReadFile(const std::string& path) override { return inner_->ReadFile(path); }
   std::optional<int64_t> RecordTime(const std::string& path) override { return inner_->RecordTime(path); }
+  bool KeepsLaunchIndex() override { return inner_->KeepsLaunchIndex(); }
+  std::optional<std::string> ReadLaunchIndex(const std::string& folder) override {
+    return inner_->ReadLaunchIndex(folder);
+  }
+  std::vector<std::string> FileNames(const std::string& folder) override { return inner_->FileNames(folder); }
   std::optional<int64_t> UtcNow() override { return inner_->UtcNow(); }
   std::optional<text::LaunchOrigin> Origin() override { return inner_->Origin(); }
   std::optional<std::string> NewFileRefusal(const std::string& folder) override {

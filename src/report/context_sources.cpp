@@ -7,6 +7,7 @@
 #include "platform/process_start.h"
 #include "platform/stdin_reader.h"
 #include "report/output_file_names.h"
+#include "text/launch_index.h"
 #include "text/launch_record.h"
 
 namespace {
@@ -43,6 +44,16 @@ class ProcessReportSources final : public ReportSources {
     int64_t modified = 0;
     if (!platform::FileModifiedTime(path, modified)) return std::nullopt;
     return modified;
+  }
+  bool KeepsLaunchIndex() override { return true; }
+  std::optional<std::string> ReadLaunchIndex(const std::string& folder) override {
+    std::string bytes;
+    const std::string path = folder + std::string(text::kLaunchIndexFileName);
+    if (platform::ReadWholeFile(path, bytes, text::kMaxIndexBytes) != platform::FileRead::kRead) return std::nullopt;
+    return bytes;
+  }
+  std::vector<std::string> FileNames(const std::string& folder) override {
+    return platform::FileNamesEndingWith(folder, "");
   }
   std::optional<int64_t> UtcNow() override { return platform::UtcNowNanoseconds(); }
   std::optional<text::LaunchOrigin> Origin() override {

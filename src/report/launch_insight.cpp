@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "report/launch_index_sync.h"
 #include "text/launch_baseline.h"
 #include "text/launch_changes.h"
 #include "text/launch_record.h"
@@ -97,44 +98,110 @@ ReportSection LaunchInsightRun::ChangesSection(const text::StdInSummary& stdin_s
   const std::string folder = prefix_.substr(0, StampStart(prefix_));
   const std::string own = prefix_.substr(folder.size()) + std::string(kRecordFileSuffix);
   // Ordered by the time each record was written, not by its name: a name tells local time,
-  // which a launch under another TZ or after the clock went back sees out of order.
-  std::vector<std::pair<int64_t, std::string>> records;
-  if (!prefix_.empty()) {
+  // which a launch under another TZ or after the clock went back sees out of order. The index
+  // holds those times; without one each record is asked for its own.
+  auto by_own_times = [&] {
+    std::vector<std::pair<int64_t, std::string>> records;
     for (std::string& name : sources_.RecordNames(folder)) {
       if (name == own) continue;
       if (const std::optional<int64_t> time = sources_.RecordTime(folder + name)) records.emplace_back(*time, std::move(name));
     }
+    return records;
+  };
+  std::vector<std::pair<int64_t, std::string>> records;
+  if (!prefix_.empty() && sources_.KeepsLaunchIndex()) {
+    index_ = SyncLaunchIndex(sources_, folder, own);
+    for (const text::LaunchIndexEntry& entry : index_->entries) records.emplace_back(entry.written_ns, entry.file_name);
+    records.insert(records.end(), index_->unindexed.begin(), index_->unindexed.end());
+  } else if (!prefix_.empty()) {
+    records = by_own_times();
   }
-  auto read = [&](const std::string& name) {
+  // A record read that names another time than the index gives for it was replaced under its
+  // name: the index is not trusted for this launch, and made anew from the records.
+  bool replaced = false;
+  auto read = [&](const std::string& name, int64_t time) -> std::optional<text::LaunchRecord> {
     const std::optional<std::string> bytes = sources_.ReadFile(folder + name);
-    return bytes ? text::ReadLaunchRecord(*bytes) : std::nullopt;
+    std::optional<text::LaunchRecord> record = bytes ? text::ReadLaunchRecord(*bytes) : std::nullopt;
+    if (index_ && record && record->written_utc && *record->written_utc != time) {
+      replaced = true;
+      return std::nullopt;
+    }
+    return record;
   };
 
   const text::BaselineChoice choice = text::ChooseBaseline(options_.compare_with, kRecordFileSuffix);
-  if (choice.kind == text::BaselineChoice::Kind::kNamed) {
-    // Only a name listed in the folder is ever opened: the setting names no path.
-    const auto it = std::find_if(records.begin(), records.end(), [&choice](const auto& record) {
-      return !choice.name.empty() && record.second == choice.name;
-    });
-    if (it == records.end()) return section(nullptr, "none (" + options_.compare_with + " not found)", {});
-    const std::optional<text::LaunchRecord> earlier = read(it->second);
-    if (!earlier) return section(nullptr, "none (" + it->second + " is not a readable launch record)", {});
-    return section(&*earlier, text::DescribeBaseline(it->second, *earlier, it->first, now.written_utc), {});
-  }
+  auto compare = [&]() -> ReportSection {
+    if (choice.kind == text::BaselineChoice::Kind::kNamed) {
+      // Only a name listed in the folder is ever opened: the setting names no path.
+      const auto it = std::find_if(records.begin(), records.end(), [&choice](const auto& record) {
+        return !choice.name.empty() && record.second == choice.name;
+      });
+      if (it == records.end()) return section(nullptr, "none (" + options_.compare_with + " not found)", {});
+      const std::optional<text::LaunchRecord> earlier = read(it->second, it->first);
+      if (!earlier) return section(nullptr, "none (" + it->second + " is not a readable launch record)", {});
+      return section(&*earlier, text::DescribeBaseline(it->second, *earlier, it->first, now.written_utc), {});
+    }
+    // No more are read than the skipped allow: only those need their order.
+    const auto first = records.begin() + static_cast<std::ptrdiff_t>(std::min(records.size(), kMaxSkipped));
+    if (choice.kind == text::BaselineChoice::Kind::kOldest) {
+      std::partial_sort(records.begin(), first, records.end());
+    } else {
+      std::partial_sort(records.begin(), first, records.end(), std::greater<>());
+    }
+    std::vector<std::string> skipped;
+    for (auto it = records.begin(); it != first; ++it) {
+      const auto& [time, name] = *it;
+      const std::optional<text::LaunchRecord> earlier = read(name, time);
+      if (replaced) break;
+      if (earlier) return section(&*earlier, text::DescribeBaseline(name, *earlier, time, now.written_utc), skipped);
+      skipped.push_back(name);
+    }
+    return section(nullptr, {}, skipped);
+  };
+  ReportSection result = compare();
+  if (!replaced) return result;
+  index_.reset();
+  records = by_own_times();
+  result = compare();
+  // Stored naming this launch alone, the index is made anew from the records by the next one.
+  index_.emplace(LaunchIndexState{.changed = true});
+  return result;
+}
 
-  if (choice.kind == text::BaselineChoice::Kind::kOldest) {
-    std::sort(records.begin(), records.end());
-  } else {
-    std::sort(records.begin(), records.end(), std::greater<>());
+std::optional<std::string> LaunchInsightRun::IndexAfterRecord(bool record_saved) {
+  if (!index_) return std::nullopt;
+  std::vector<text::LaunchIndexEntry>& entries = index_->entries;
+  if (record_saved && now_ && now_->written_utc) {
+    const std::string folder = prefix_.substr(0, StampStart(prefix_));
+    entries.push_back(text::IndexEntryOf(prefix_.substr(folder.size()) + std::string(kRecordFileSuffix), *now_,
+                                         *now_->written_utc));
+    // Newest first, as the index is kept: this launch's entry usually belongs at the front.
+    std::rotate(entries.begin(), entries.end() - 1, entries.end());
+    index_->changed = true;
   }
-  std::vector<std::string> skipped;
-  for (const auto& [time, name] : records) {
-    const std::optional<text::LaunchRecord> earlier = read(name);
-    if (earlier) return section(&*earlier, text::DescribeBaseline(name, *earlier, time, now.written_utc), skipped);
-    skipped.push_back(name);
-    if (skipped.size() >= kMaxSkipped) break;
+  if (!index_->changed) return std::nullopt;
+  const auto newer = [](const text::LaunchIndexEntry& a, const text::LaunchIndexEntry& b) {
+    return a.written_ns != b.written_ns ? a.written_ns > b.written_ns : a.file_name > b.file_name;
+  };
+  if (!std::is_sorted(entries.begin(), entries.end(), newer)) text::SortNewestFirst(entries);
+  std::string text = text::WriteLaunchIndex(entries);
+  // Too large to be read back: the oldest entries keep only what orders them, their name and
+  // time, until it fits; a folder of more launches than that goes without an index.
+  for (size_t bare = entries.size(); text.size() > text::kMaxIndexBytes && bare > 0;) {
+    bare /= 2;
+    for (size_t i = bare; i < entries.size(); ++i) {
+      text::LaunchIndexEntry& entry = entries[i];
+      entry = text::LaunchIndexEntry{.file_name = std::move(entry.file_name), .stamp = std::move(entry.stamp),
+                                     .written_ns = entry.written_ns, .readable = entry.readable};
+    }
+    text = text::WriteLaunchIndex(entries);
   }
-  return section(nullptr, {}, skipped);
+  if (text.size() > text::kMaxIndexBytes || entries.size() > text::kMaxIndexEntries) return std::nullopt;
+  return text;
+}
+
+std::string LaunchInsightRun::IndexPath() const {
+  return prefix_.substr(0, StampStart(prefix_)) + std::string(text::kLaunchIndexFileName);
 }
 
 std::string LaunchInsightRun::RecordText(const text::StdInSummary& stdin_summary) {

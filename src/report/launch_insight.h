@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "report/launch_index_sync.h"
 #include "report/output_file_names.h"
 #include "report/report_plan.h"
 #include "report/report_sources.h"
@@ -42,6 +43,12 @@ class LaunchInsightRun {
   /// This launch's record as JSON.
   std::string RecordText(const text::StdInSummary& stdin_summary);
 
+  /// After ChangesSection, once this launch's record was saved (or failed to be): the launch
+  /// index to store at IndexPath(), naming this record too when it was saved; none when the
+  /// index as stored is still right, or none is kept.
+  std::optional<std::string> IndexAfterRecord(bool record_saved);
+  std::string IndexPath() const;
+
  private:
   const std::vector<std::string>& Context();
   // This launch as a record, made once: the same for the changes and the record file.
@@ -53,4 +60,5 @@ class LaunchInsightRun {
   InsightOptions options_;
   std::optional<std::vector<std::string>> context_;
   std::optional<text::LaunchRecord> now_;
+  std::optional<LaunchIndexState> index_;  // the folder's index as ChangesSection found it
 };

@@ -10,6 +10,7 @@
 #include "report/launch_insight.h"
 #include "report/output_file_names.h"
 #include "report/report_plan.h"
+#include "report/launch_keep.h"
 #include "text/launch_record.h"
 #include "text/line_end.h"
 
@@ -17,10 +18,10 @@ namespace {
 
 using text::kCrLf;
 
-void Save(ReportOutput& output, const DeliveryPlan& plan, SideFile file, std::string_view text) {
-  if (!plan.Writes(file)) return;
-  // Its result is not examined: a missing file leaves the rest of the run as it is.
-  output.SaveToFile(plan.FileName(file), text);
+bool Save(ReportOutput& output, const DeliveryPlan& plan, SideFile file, std::string_view text) {
+  if (!plan.Writes(file)) return false;
+  // Its result is only told on: a missing file leaves the rest of the run as it is.
+  return output.SaveToFile(plan.FileName(file), text);
 }
 
 // A store with the report offset of its first byte and whether it took every byte so far.
@@ -330,7 +331,10 @@ void RunSteps::Deliver(Head& head, Streamed& streamed) {
     }
   }
   if (head.insight && plan_.Writes(SideFile::kRecord)) {
-    Save(output_, plan_, SideFile::kRecord, head.insight->RecordText(head.stdin_summary));
+    const bool saved = Save(output_, plan_, SideFile::kRecord, head.insight->RecordText(head.stdin_summary));
+    if (const std::optional<std::string> index = head.insight->IndexAfterRecord(saved)) {
+      output_.SaveToFile(head.insight->IndexPath(), *index);
+    }
   }
   if (plan_.view) {
     // The input's part has no LF of a value: its lines are split at every one.
@@ -382,6 +386,8 @@ void RunReport(const DeliveryPlan& plan, const Launch& launch, ReportSources& so
   Head head = run.Gather();
   Streamed streamed = run.Stream(head);
   run.Deliver(head, streamed);
+  // Once this launch's files are in place, the oldest beyond the number kept go.
+  if (!plan.prefix.empty()) KeepNewestLaunches(sources, output, plan.prefix, plan.keep);
   screen.SetBusy(false);
   if (plan.end) screen.Terminate();
 }

@@ -66,6 +66,20 @@ class ReportSources {
     (void)path;
     return int64_t{0};
   }
+  /// Whether the folders of records keep a launch index (text/launch_index.h): where they
+  /// don't, the records are found by their times alone, as RecordTime gives them.
+  virtual bool KeepsLaunchIndex() { return false; }
+  /// The bytes of folder's launch index, read as a record is (bounded, never a FIFO or a
+  /// device); nullopt when there is none or it can't be read.
+  virtual std::optional<std::string> ReadLaunchIndex(const std::string& folder) {
+    (void)folder;
+    return std::nullopt;
+  }
+  /// The names of every entry in folder, in no particular order.
+  virtual std::vector<std::string> FileNames(const std::string& folder) {
+    (void)folder;
+    return {};
+  }
   /// The time now (ns since 1970 UTC), written into this launch's record; none where unknown.
   virtual std::optional<int64_t> UtcNow() { return std::nullopt; }
   /// The parent's program and the terminal this launch came from, for its record; none where

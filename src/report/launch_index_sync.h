@@ -1,0 +1,30 @@
+// The launch index of an output folder brought up to date with one listing of the folder, so
+// that finding a launch reads the index and only the records it does not name yet.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "report/report_sources.h"
+#include "text/launch_index.h"
+
+/// The most bytes of records one sync reads whole to add them to the index (a record that
+/// can't be read counts as a record's bound): a folder of many new or hostile records is taken
+/// in over several launches, never in one.
+inline constexpr uint64_t kIndexSyncBytes = uint64_t{256} << 20;
+
+/// The records of a folder: those the index names, and those listed but not read this time.
+struct LaunchIndexState {
+  std::vector<text::LaunchIndexEntry> entries;                 // in no particular order
+  std::vector<std::pair<int64_t, std::string>> unindexed;      // (time, name) of records past the byte bound
+  bool changed = false;  // entries differ from the index as stored (or there was none): store them
+};
+
+/// The index of folder (given with its trailing separator) checked against one listing of its
+/// records, leaving out own (this launch's record's name): entries whose record is gone are
+/// dropped; records it does not name are read and added, up to kIndexSyncBytes; an index
+/// missing, unreadable or not of our format counts as naming none.
+LaunchIndexState SyncLaunchIndex(ReportSources& sources, const std::string& folder, std::string_view own);
