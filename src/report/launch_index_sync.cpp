@@ -11,10 +11,13 @@ constexpr uint64_t kUnreadCost = uint64_t{8} << 20;
 
 }  // namespace
 
-LaunchIndexState SyncLaunchIndex(ReportSources& sources, const std::string& folder, std::string_view own) {
+LaunchIndexState SyncLaunchIndex(ReportSources& sources, const std::string& folder, std::string_view own,
+                                 IndexUse use) {
   LaunchIndexState state;
   std::optional<std::vector<text::LaunchIndexEntry>> stored;
-  if (const std::optional<std::string> bytes = sources.ReadLaunchIndex(folder)) stored = text::ReadLaunchIndex(*bytes);
+  if (use == IndexUse::kStored) {
+    if (const std::optional<std::string> bytes = sources.ReadLaunchIndex(folder)) stored = text::ReadLaunchIndex(*bytes);
+  }
   text::IndexCheck check =
       text::CheckLaunchIndex(stored ? std::move(*stored) : std::vector<text::LaunchIndexEntry>(),
                              sources.RecordNames(folder), own);

@@ -23,8 +23,12 @@ struct LaunchIndexState {
   bool changed = false;  // entries differ from the index as stored (or there was none): store them
 };
 
+/// Whether the index as stored is looked at, or one is made anew whatever it holds.
+enum class IndexUse { kStored, kMakeAnew };
+
 /// The index of folder (given with its trailing separator) checked against one listing of its
 /// records, leaving out own (this launch's record's name): entries whose record is gone are
 /// dropped; records it does not name are read and added, up to kIndexSyncBytes; an index
 /// missing, unreadable or not of our format counts as naming none.
-LaunchIndexState SyncLaunchIndex(ReportSources& sources, const std::string& folder, std::string_view own);
+LaunchIndexState SyncLaunchIndex(ReportSources& sources, const std::string& folder, std::string_view own,
+                                 IndexUse use = IndexUse::kStored);

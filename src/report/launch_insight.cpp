@@ -108,16 +108,21 @@ ReportSection LaunchInsightRun::ChangesSection(const text::StdInSummary& stdin_s
     }
     return records;
   };
+  auto indexed = [&] {
+    std::vector<std::pair<int64_t, std::string>> records;
+    for (const text::LaunchIndexEntry& entry : index_->entries) records.emplace_back(entry.written_ns, entry.file_name);
+    records.insert(records.end(), index_->unindexed.begin(), index_->unindexed.end());
+    return records;
+  };
   std::vector<std::pair<int64_t, std::string>> records;
   if (!prefix_.empty() && sources_.KeepsLaunchIndex()) {
     index_ = SyncLaunchIndex(sources_, folder, own);
-    for (const text::LaunchIndexEntry& entry : index_->entries) records.emplace_back(entry.written_ns, entry.file_name);
-    records.insert(records.end(), index_->unindexed.begin(), index_->unindexed.end());
+    records = indexed();
   } else if (!prefix_.empty()) {
     records = by_own_times();
   }
   // A record read that names another time than the index gives for it was replaced under its
-  // name: the index is not trusted for this launch, and made anew from the records.
+  // name: the index is not trusted, and made anew from the records.
   bool replaced = false;
   auto read = [&](const std::string& name, int64_t time) -> std::optional<text::LaunchRecord> {
     const std::optional<std::string> bytes = sources_.ReadFile(folder + name);
@@ -160,12 +165,10 @@ ReportSection LaunchInsightRun::ChangesSection(const text::StdInSummary& stdin_s
   };
   ReportSection result = compare();
   if (!replaced) return result;
-  index_.reset();
-  records = by_own_times();
-  result = compare();
-  // Stored naming this launch alone, the index is made anew from the records by the next one.
-  index_.emplace(LaunchIndexState{.changed = true});
-  return result;
+  replaced = false;
+  index_ = SyncLaunchIndex(sources_, folder, own, IndexUse::kMakeAnew);
+  records = indexed();
+  return compare();
 }
 
 std::optional<std::string> LaunchInsightRun::IndexAfterRecord(bool record_saved) {
