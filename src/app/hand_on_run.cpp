@@ -67,6 +67,10 @@ class HandOnSources final : public ReportSources {
   std::optional<std::string> ReadLaunchIndex(const std::string& folder) override {
     return inner_->ReadLaunchIndex(folder);
   }
+  std::optional<std::string> ReadLaunchIndexPart(const std::string& folder, uint64_t offset, size_t max_bytes) override {
+    return inner_->ReadLaunchIndexPart(folder, offset, max_bytes);
+  }
+  bool LaunchIndexIsCurrent(const std::string& folder) override { return inner_->LaunchIndexIsCurrent(folder); }
   std::vector<std::string> FileNames(const std::string& folder) override { return inner_->FileNames(folder); }
   std::optional<int64_t> UtcNow() override { return inner_->UtcNow(); }
   std::optional<text::LaunchOrigin> Origin() override { return inner_->Origin(); }

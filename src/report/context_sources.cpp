@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "platform/directory_list.h"
 #include "platform/file_io.h"
+#include "platform/file_part.h"
 #include "platform/launch_context.h"
 #include "platform/process_start.h"
 #include "platform/stdin_reader.h"
@@ -51,6 +52,17 @@ class ProcessReportSources final : public ReportSources {
     const std::string path = folder + std::string(text::kLaunchIndexFileName);
     if (platform::ReadWholeFile(path, bytes, text::kMaxIndexBytes) != platform::FileRead::kRead) return std::nullopt;
     return bytes;
+  }
+  std::optional<std::string> ReadLaunchIndexPart(const std::string& folder, uint64_t offset, size_t max_bytes) override {
+    std::string bytes;
+    const std::string path = folder + std::string(text::kLaunchIndexFileName);
+    if (platform::ReadFilePart(path, offset, max_bytes, bytes) != platform::FileRead::kRead) return std::nullopt;
+    return bytes;
+  }
+  bool LaunchIndexIsCurrent(const std::string& folder) override {
+    int64_t index = 0, changed = 0;
+    return platform::FileModifiedTime(folder + std::string(text::kLaunchIndexFileName), index) &&
+           platform::FileModifiedTime(folder.empty() ? std::string(".") : folder, changed) && index >= changed;
   }
   std::vector<std::string> FileNames(const std::string& folder) override {
     return platform::FileNamesEndingWith(folder, "");

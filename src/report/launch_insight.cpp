@@ -46,6 +46,8 @@ const std::vector<std::string>& LaunchInsightRun::Context() {
   lines.push_back("Output folder: " + (folder.empty() ? std::string("none") : folder) +
                   (refused.empty() ? std::string() : " (not used: " + refused + ")"));
   if (options_.files.empty()) return lines;
+  // Asked before the folder is tried below, which may leave its mark on the folder's time.
+  (void)IndexCurrent();
   // The files are written after this section: a new file tried in the folder now, as they
   // will be made, says whether they can be.
   std::optional<std::string> why;
@@ -114,10 +116,28 @@ ReportSection LaunchInsightRun::ChangesSection(const text::StdInSummary& stdin_s
     records.insert(records.end(), index_->unindexed.begin(), index_->unindexed.end());
     return records;
   };
+  const text::BaselineChoice choice = text::ChooseBaseline(options_.compare_with, kRecordFileSuffix);
+  const bool named = choice.kind == text::BaselineChoice::Kind::kNamed;
   std::vector<std::pair<int64_t, std::string>> records;
-  if (!prefix_.empty() && sources_.KeepsLaunchIndex()) {
+  // Times as the index gives them, to be checked against each record read.
+  bool index_times = false;
+  // The newest or oldest record is one of the few at the index's ends, as long as the folder
+  // holds what the index says: the record found there is compared with when it reads cleanly;
+  // anything else (one gone, one not a record, the index unreadable) and the index is brought
+  // up to date from a listing of the folder.
+  std::optional<std::vector<text::LaunchIndexEntry>> ends;
+  if (!named && IndexCurrent()) {
+    ends = LaunchIndexEnds(sources_, folder, choice.kind == text::BaselineChoice::Kind::kOldest);
+  }
+  if (ends) {
+    for (const text::LaunchIndexEntry& entry : *ends) {
+      if (entry.file_name != own) records.emplace_back(entry.written_ns, entry.file_name);
+    }
+    index_times = true;
+  } else if (!prefix_.empty() && sources_.KeepsLaunchIndex()) {
     index_ = SyncLaunchIndex(sources_, folder, own);
     records = indexed();
+    index_times = true;
   } else if (!prefix_.empty()) {
     records = by_own_times();
   }
@@ -127,16 +147,16 @@ ReportSection LaunchInsightRun::ChangesSection(const text::StdInSummary& stdin_s
   auto read = [&](const std::string& name, int64_t time) -> std::optional<text::LaunchRecord> {
     const std::optional<std::string> bytes = sources_.ReadFile(folder + name);
     std::optional<text::LaunchRecord> record = bytes ? text::ReadLaunchRecord(*bytes) : std::nullopt;
-    if (index_ && record && record->written_utc && *record->written_utc != time) {
+    if (index_times && record && record->written_utc && *record->written_utc != time) {
       replaced = true;
       return std::nullopt;
     }
     return record;
   };
 
-  const text::BaselineChoice choice = text::ChooseBaseline(options_.compare_with, kRecordFileSuffix);
+  bool found_cleanly = false;  // an earlier record found, none passed over on the way
   auto compare = [&]() -> ReportSection {
-    if (choice.kind == text::BaselineChoice::Kind::kNamed) {
+    if (named) {
       // Only a name listed in the folder is ever opened: the setting names no path.
       const auto it = std::find_if(records.begin(), records.end(), [&choice](const auto& record) {
         return !choice.name.empty() && record.second == choice.name;
@@ -158,12 +178,24 @@ ReportSection LaunchInsightRun::ChangesSection(const text::StdInSummary& stdin_s
       const auto& [time, name] = *it;
       const std::optional<text::LaunchRecord> earlier = read(name, time);
       if (replaced) break;
-      if (earlier) return section(&*earlier, text::DescribeBaseline(name, *earlier, time, now.written_utc), skipped);
+      if (earlier) {
+        found_cleanly = skipped.empty();
+        return section(&*earlier, text::DescribeBaseline(name, *earlier, time, now.written_utc), skipped);
+      }
       skipped.push_back(name);
+      // By the index's ends a record passed over ends the try: the folder is listed instead.
+      if (ends && !index_) break;
     }
     return section(nullptr, {}, skipped);
   };
   ReportSection result = compare();
+  if (ends && found_cleanly && !replaced) return result;
+  if (ends) {
+    replaced = false;
+    index_ = SyncLaunchIndex(sources_, folder, own);
+    records = indexed();
+    result = compare();
+  }
   if (!replaced) return result;
   replaced = false;
   index_ = SyncLaunchIndex(sources_, folder, own, IndexUse::kMakeAnew);
@@ -171,36 +203,31 @@ ReportSection LaunchInsightRun::ChangesSection(const text::StdInSummary& stdin_s
   return compare();
 }
 
-std::optional<std::string> LaunchInsightRun::IndexAfterRecord(bool record_saved) {
-  if (!index_) return std::nullopt;
-  std::vector<text::LaunchIndexEntry>& entries = index_->entries;
+std::optional<IndexWrite> LaunchInsightRun::IndexAfterRecord(bool record_saved) {
+  IndexWrite write;
+  if (!sources_.KeepsLaunchIndex()) return std::nullopt;
   if (record_saved && now_ && now_->written_utc) {
     const std::string folder = prefix_.substr(0, StampStart(prefix_));
-    entries.push_back(text::IndexEntryOf(prefix_.substr(folder.size()) + std::string(kRecordFileSuffix), *now_,
-                                         *now_->written_utc));
-    // Newest first, as the index is kept: this launch's entry usually belongs at the front.
-    std::rotate(entries.begin(), entries.end() - 1, entries.end());
-    index_->changed = true;
+    write.line = text::LaunchIndexLine(
+        text::IndexEntryOf(prefix_.substr(folder.size()) + std::string(kRecordFileSuffix), *now_, *now_->written_utc));
   }
-  if (!index_->changed) return std::nullopt;
-  const auto newer = [](const text::LaunchIndexEntry& a, const text::LaunchIndexEntry& b) {
-    return a.written_ns != b.written_ns ? a.written_ns > b.written_ns : a.file_name > b.file_name;
-  };
-  if (!std::is_sorted(entries.begin(), entries.end(), newer)) text::SortNewestFirst(entries);
-  std::string text = text::WriteLaunchIndex(entries);
-  // Too large to be read back: the oldest entries keep only what orders them, their name and
-  // time, until it fits; a folder of more launches than that goes without an index.
-  for (size_t bare = entries.size(); text.size() > text::kMaxIndexBytes && bare > 0;) {
-    bare /= 2;
-    for (size_t i = bare; i < entries.size(); ++i) {
-      text::LaunchIndexEntry& entry = entries[i];
-      entry = text::LaunchIndexEntry{.file_name = std::move(entry.file_name), .stamp = std::move(entry.stamp),
-                                     .written_ns = entry.written_ns, .readable = entry.readable};
-    }
-    text = text::WriteLaunchIndex(entries);
+  if (index_) {
+    // Also when it was right as stored: put in place, it is no longer newer than the folder.
+    std::optional<std::string> text = LaunchIndexText(std::move(index_->entries));
+    index_.reset();
+    if (text) write.text = std::move(*text);
   }
-  if (text.size() > text::kMaxIndexBytes || entries.size() > text::kMaxIndexEntries) return std::nullopt;
-  return text;
+  if (write.text.empty() && write.line.empty()) return std::nullopt;
+  return write;
+}
+
+bool LaunchInsightRun::IndexCurrent() {
+  if (!index_current_) {
+    const std::string folder = prefix_.substr(0, StampStart(prefix_));
+    index_current_ = options_.changes && !prefix_.empty() && sources_.KeepsLaunchIndex() &&
+                     sources_.LaunchIndexIsCurrent(folder);
+  }
+  return *index_current_;
 }
 
 std::string LaunchInsightRun::IndexPath() const {

@@ -21,6 +21,14 @@ struct InsightOptions {
   std::string output_refused;    // why the output folder takes no file; empty: it does
   std::vector<SideFile> files;   // the side files the settings ask for
   std::string compare_with;      // [Report] CompareWith as read
+  bool changes = false;          // the changes section is made
+};
+
+/// What the launch index needs after a launch: its whole text put in place (none: left as it
+/// is), then this launch's line appended to it (none: nothing to add).
+struct IndexWrite {
+  std::string text;
+  std::string line;
 };
 
 /// The insight's part of one run: the run's plan says which of its parts are asked for.
@@ -43,10 +51,11 @@ class LaunchInsightRun {
   /// This launch's record as JSON.
   std::string RecordText(const text::StdInSummary& stdin_summary);
 
-  /// After ChangesSection, once this launch's record was saved (or failed to be): the launch
-  /// index to store at IndexPath(), naming this record too when it was saved; none when the
-  /// index as stored is still right, or none is kept.
-  std::optional<std::string> IndexAfterRecord(bool record_saved);
+  /// Once this launch's files are in place (its record saved or not): what the launch index at
+  /// IndexPath() needs. Where ChangesSection made the index anew, the whole of it; this
+  /// record's line when it was saved, to be appended (where an index is there) last of all, so
+  /// that the index is no older than anything in the folder. None when nothing is to be written.
+  std::optional<IndexWrite> IndexAfterRecord(bool record_saved);
   std::string IndexPath() const;
 
  private:
@@ -60,5 +69,9 @@ class LaunchInsightRun {
   InsightOptions options_;
   std::optional<std::vector<std::string>> context_;
   std::optional<text::LaunchRecord> now_;
-  std::optional<LaunchIndexState> index_;  // the folder's index as ChangesSection found it
+  std::optional<LaunchIndexState> index_;  // the folder's index as ChangesSection made it anew
+  // Whether nothing in the folder changed since its index was last added to, asked before
+  // this launch tries a file there.
+  std::optional<bool> index_current_;
+  bool IndexCurrent();
 };

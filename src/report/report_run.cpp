@@ -48,6 +48,7 @@ struct Head {
   bool early_is_stdin_file = false;
   // Summed up while it was read, so that no input has to be held whole for it.
   text::StdInSummary stdin_summary;
+  bool record_saved = false;
 };
 
 // Where the standard-input part went while it streamed. Offsets are 64-bit: a 32-bit
@@ -68,6 +69,7 @@ class RunSteps {
   Head Gather();
   Streamed Stream(Head& head);
   void Deliver(Head& head, Streamed& streamed);
+  void UpdateIndex(Head& head);
 
  private:
   // Shows what the head holds so far while the input is yet to come.
@@ -185,6 +187,7 @@ Head RunSteps::Gather() {
     options.output_folder = place_.output_folder;
     options.output_refused = place_.output_refused;
     options.compare_with = plan_.compare_with;
+    options.changes = plan_.changes;
     for (size_t file = 0; file < kSideFileKinds; ++file) {
       if (plan_.asked[file]) options.files.push_back(static_cast<SideFile>(file));
     }
@@ -331,10 +334,7 @@ void RunSteps::Deliver(Head& head, Streamed& streamed) {
     }
   }
   if (head.insight && plan_.Writes(SideFile::kRecord)) {
-    const bool saved = Save(output_, plan_, SideFile::kRecord, head.insight->RecordText(head.stdin_summary));
-    if (const std::optional<std::string> index = head.insight->IndexAfterRecord(saved)) {
-      output_.SaveToFile(head.insight->IndexPath(), *index);
-    }
+    head.record_saved = Save(output_, plan_, SideFile::kRecord, head.insight->RecordText(head.stdin_summary));
   }
   if (plan_.view) {
     // The input's part has no LF of a value: its lines are split at every one.
@@ -377,6 +377,17 @@ void RunSteps::Deliver(Head& head, Streamed& streamed) {
   }
 }
 
+// Last of all, once every file of this launch is in place and the oldest are gone: a launch
+// index newer than anything else in the folder tells the next launch that it holds it all.
+void RunSteps::UpdateIndex(Head& head) {
+  if (!head.insight || !plan_.Writes(SideFile::kRecord)) return;
+  const std::optional<IndexWrite> index = head.insight->IndexAfterRecord(head.record_saved);
+  if (!index) return;
+  const std::string path = head.insight->IndexPath();
+  if (!index->text.empty() && !output_.SaveToFile(path, index->text)) return;
+  if (!index->line.empty()) output_.AppendToFile(path, index->line);
+}
+
 }  // namespace
 
 void RunReport(const DeliveryPlan& plan, const Launch& launch, ReportSources& sources, ReportOutput& output,
@@ -388,6 +399,7 @@ void RunReport(const DeliveryPlan& plan, const Launch& launch, ReportSources& so
   run.Deliver(head, streamed);
   // Once this launch's files are in place, the oldest beyond the number kept go.
   if (!plan.prefix.empty()) KeepNewestLaunches(sources, output, plan.prefix, plan.keep);
+  run.UpdateIndex(head);
   screen.SetBusy(false);
   if (plan.end) screen.Terminate();
 }

@@ -75,6 +75,20 @@ class ReportSources {
     (void)folder;
     return std::nullopt;
   }
+  /// Bytes [offset, offset + max_bytes) of folder's launch index (fewer where it ends first),
+  /// read as ReadLaunchIndex does; nullopt when there is none or it can't be read.
+  virtual std::optional<std::string> ReadLaunchIndexPart(const std::string& folder, uint64_t offset, size_t max_bytes) {
+    (void)folder;
+    (void)offset;
+    (void)max_bytes;
+    return std::nullopt;
+  }
+  /// Whether nothing in folder was added, removed or renamed since its launch index was last
+  /// written to: the index is no older than the folder.
+  virtual bool LaunchIndexIsCurrent(const std::string& folder) {
+    (void)folder;
+    return false;
+  }
   /// The names of every entry in folder, in no particular order.
   virtual std::vector<std::string> FileNames(const std::string& folder) {
     (void)folder;

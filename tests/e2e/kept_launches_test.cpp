@@ -184,8 +184,8 @@ TEST(KeptLaunches, AHostileIndexIsMadeAnew) {
     const auto entries = text::ReadLaunchIndex(bytes);
     ASSERT_TRUE(entries) << bytes;
     EXPECT_EQ(entries->size(), 3u);
-    EXPECT_EQ(entries->front().file_name, NewestRecord(program));
-    EXPECT_EQ(entries->front().command, program.program + " three");
+    EXPECT_EQ(entries->back().file_name, NewestRecord(program));  // appended last
+    EXPECT_EQ(entries->back().command, program.program + " three");
   }
 }
 

@@ -28,8 +28,10 @@ struct Folder {
   std::map<std::string, int64_t> times;      // name: the time RecordTime gives
   std::optional<std::string> index;          // the index file's bytes
   bool keeps_index = true;
+  bool current = false;  // nothing in the folder changed since the index was last written
   Lines read;        // records read whole, by name
   Lines timed;       // records asked for their time, by name
+  int index_parts = 0;  // parts of the index read
 };
 
 class IndexedSources final : public ReportSources {
@@ -59,6 +61,13 @@ class IndexedSources final : public ReportSources {
     EXPECT_EQ(folder, "/opt/t/");
     return folder_.index;
   }
+  std::optional<std::string> ReadLaunchIndexPart(const std::string& folder, uint64_t offset, size_t max_bytes) override {
+    EXPECT_EQ(folder, "/opt/t/");
+    if (!folder_.index) return std::nullopt;
+    ++folder_.index_parts;
+    return offset >= folder_.index->size() ? std::string() : folder_.index->substr(offset, max_bytes);
+  }
+  bool LaunchIndexIsCurrent(const std::string&) override { return folder_.current; }
   std::optional<int64_t> UtcNow() override { return kNow; }
 
  private:
@@ -101,17 +110,32 @@ Folder FiveEarlier() {
 
 struct Outcome {
   std::string section;
-  std::optional<std::string> index;  // what the run stores afterwards
+  std::optional<std::string> index;  // the index after the run
+  bool made_anew = false;            // the run put a whole index in place
 };
 
-Outcome RunLaunch(Folder& folder, const std::string& compare_with = "") {
+// A launch named by stamp, whose record is saved; the index is written as the run would.
+Outcome RunLaunch(Folder& folder, const std::string& compare_with = "", const std::string& stamp = "20261215_120000_000") {
   IndexedSources sources(folder);
   const Launch launch{"tarvel now", {"/opt/t/tarvel", "now"}, {}};
-  LaunchInsightRun run(sources, launch, "/opt/t/20261215_120000_000", {.compare_with = compare_with});
-  Outcome outcome{run.ChangesSection(text::SummarizeStdIn("")).Text(), run.IndexAfterRecord(true)};
+  LaunchInsightRun run(sources, launch, "/opt/t/" + stamp, {.compare_with = compare_with, .changes = true});
+  Outcome outcome{run.ChangesSection(text::SummarizeStdIn("")).Text()};
   EXPECT_EQ(run.IndexPath(), "/opt/t/Tarvel_RUN.index");
+  if (const std::optional<IndexWrite> write = run.IndexAfterRecord(true)) {
+    EXPECT_EQ(write->line.empty(), !folder.keeps_index);
+    if (!write->text.empty()) {
+      folder.index = write->text;
+      outcome.made_anew = true;
+    }
+    if (folder.index) *folder.index += write->line;
+  }
+  folder.current = folder.index.has_value();
+  outcome.index = folder.index;
   return outcome;
 }
+
+// A launch after the one of kOwn, whose record is in the folder by then.
+constexpr const char* kNext = "20261215_120100_000";
 
 Lines IndexedNames(const std::optional<std::string>& index) {
   Lines names;
@@ -128,32 +152,37 @@ const Lines kCompareWith = {"", "first", "20261215_100000_000", "20261213_100000
                             "20261201_000000_000"};
 
 // Every CompareWith value gives the same section from every record's own time, from an index
-// made anew, and from the index that one stored; a fresh index opens only what is compared.
+// made anew, and from the index that one stored; a current index opens only what is compared,
+// and only its ends are read.
 TEST(LaunchIndexSync, ChangesAreTheSameWithAndWithoutTheIndex) {
   for (const std::string& value : kCompareWith) {
     SCOPED_TRACE("CompareWith=" + value);
     Folder plain = FiveEarlier();
     plain.keeps_index = false;
-    const Outcome without = RunLaunch(plain, value);
-    EXPECT_FALSE(without.index);
-
     Folder folder = FiveEarlier();
-    const Outcome rebuilt = RunLaunch(folder, value);
-    EXPECT_EQ(rebuilt.section, without.section);
-    ASSERT_TRUE(rebuilt.index);
-    EXPECT_EQ(IndexedNames(rebuilt.index),
-              (Lines{kOwn, "20261215_115901_000_RUN.json", "20261215_115900_000_RUN.json", "20261215_115500_000_RUN.json",
-                     "20261215_100000_000_RUN.json", "20261213_100000_000_RUN.json", "20261212_100000_000_RUN.json"}));
+    const Outcome first = RunLaunch(folder, value);
+    plain.read.clear();
+    EXPECT_EQ(first.section, RunLaunch(plain, value).section);
+    EXPECT_TRUE(first.made_anew);
+    // The five before, then this launch's own line.
+    EXPECT_EQ(IndexedNames(first.index),
+              (Lines{"20261212_100000_000_RUN.json", "20261213_100000_000_RUN.json", "20261215_100000_000_RUN.json",
+                     "20261215_115500_000_RUN.json", "20261215_115900_000_RUN.json", "20261215_115901_000_RUN.json",
+                     kOwn}));
 
-    folder.index = rebuilt.index;
+    // The next launch: kOwn's record is the newest earlier one now.
+    plain.read.clear();
+    const std::string expected = RunLaunch(plain, value, kNext).section;
     folder.read.clear();
     folder.timed.clear();
-    const Outcome indexed = RunLaunch(folder, value);
-    EXPECT_EQ(indexed.section, without.section);
+    const Outcome next = RunLaunch(folder, value, kNext);
+    EXPECT_EQ(next.section, expected);
     EXPECT_EQ(folder.timed, Lines{});
-    EXPECT_EQ(folder.read.size(), plain.read.size());
-    // This launch's record is its newest entry, as before.
-    EXPECT_EQ(indexed.index, rebuilt.index);
+    EXPECT_EQ(folder.read, plain.read);
+    const bool by_ends = value.empty() || value == "first";
+    EXPECT_EQ(next.made_anew, !by_ends);
+    if (by_ends) EXPECT_LE(folder.index_parts, 4);
+    EXPECT_EQ(IndexedNames(next.index).size(), 8u);
   }
 }
 
@@ -175,45 +204,61 @@ TEST(LaunchIndexSync, EntriesHoldWhatTheJournalShows) {
 }
 
 // An index that no longer matches the folder: what it names that is gone is dropped, what it
-// does not name is read (only that), and the answer is the one without an index.
+// does not name is read (only that), and the answer is the one without an index. A folder
+// changed since the index was written is listed; one that seems not to have changed is
+// listed when what the index's ends name is not there.
 TEST(LaunchIndexSync, AStaleIndexIsBroughtUpToDate) {
+  const std::string own(kOwn);
   const struct {
     const char* name;
     std::function<void(Folder&)> change;  // done to the folder after its index was stored
-    Lines read_for_the_index;
+    bool folder_changed;                  // the folder's time tells
+    Lines read_for_the_index;             // before those the answer reads
   } cases[] = {
       {"the newest record gone",
-       [](Folder& f) {
-         f.bytes.erase("20261215_115500_000_RUN.json");
-         f.times.erase("20261215_115500_000_RUN.json");
+       [&](Folder& f) {
+         f.bytes.erase(own);
+         f.times.erase(own);
        },
-       {}},
+       true, {}},
+      {"the newest record gone within the index's time", [&](Folder& f) {
+         f.bytes.erase(own);
+         f.times.erase(own);
+       },
+       false, {kOwn}},
       {"a newer record not indexed",
        [](Folder& f) {
-         f.bytes["20261215_115930_000_RUN.json"] = RecordOf("record only", kNow - 30 * kSecond);
-         f.times["20261215_115930_000_RUN.json"] = kNow - 30 * kSecond;
+         f.bytes["20261215_120030_000_RUN.json"] = RecordOf("record only", kNow + 30 * kSecond);
+         f.times["20261215_120030_000_RUN.json"] = kNow + 30 * kSecond;
        },
-       {"20261215_115930_000_RUN.json"}},
+       true, {"20261215_120030_000_RUN.json"}},
+      {"an older record not indexed",
+       [](Folder& f) {
+         f.bytes["20261201_000000_000_RUN.json"] = RecordOf("restored", kNow - 30 * 86400 * kSecond);
+         f.times["20261201_000000_000_RUN.json"] = kNow - 30 * 86400 * kSecond;
+       },
+       true, {"20261201_000000_000_RUN.json"}},
       {"every record gone", [](Folder& f) {
-         f.bytes = {{kOwn, "x"}};
-         f.times = {{kOwn, kNow}};
+         f.bytes.clear();
+         f.times.clear();
        },
-       {}},
+       true, {}},
       {"a record listed but gone before its time was asked",
-       [](Folder& f) { f.bytes["20261215_115940_000_RUN.json"] = "listed, then gone"; }, {}},
+       [](Folder& f) { f.bytes["20261215_115940_000_RUN.json"] = "listed, then gone"; }, true, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Folder folder = FiveEarlier();
-    folder.index = RunLaunch(folder).index;
+    RunLaunch(folder);
     c.change(folder);
+    folder.current = !c.folder_changed;
     folder.read.clear();
     Folder plain = folder;
     plain.keeps_index = false;
-    const Outcome without = RunLaunch(plain);
-    const Outcome indexed = RunLaunch(folder);
+    const Outcome without = RunLaunch(plain, "", kNext);
+    const Outcome indexed = RunLaunch(folder, "", kNext);
     EXPECT_EQ(indexed.section, without.section);
-    // Read for the index, then the one compared with.
+    EXPECT_TRUE(indexed.made_anew);
     Lines read = c.read_for_the_index;
     read.insert(read.end(), plain.read.begin(), plain.read.end());
     EXPECT_EQ(folder.read, read);
@@ -221,59 +266,72 @@ TEST(LaunchIndexSync, AStaleIndexIsBroughtUpToDate) {
     for (const auto& [name, bytes] : folder.bytes) {
       if (folder.times.contains(name)) names.push_back(name);
     }
+    names.push_back(std::string(kNext) + "_RUN.json");
     Lines indexed_names = IndexedNames(indexed.index);
     std::sort(indexed_names.begin(), indexed_names.end());
     EXPECT_EQ(indexed_names, names);
   }
 }
 
-// Whatever stands under the index's name that is not an index it wrote counts as none: the
-// answer is the same, and a good index is stored in its place.
+// Whatever stands under the index's name that is not an index it wrote counts as none, also
+// when the folder seems unchanged since: the answer is the same, and a good index is put in
+// its place.
 TEST(LaunchIndexSync, AHostileIndexIsMadeAnew) {
   Folder reference = FiveEarlier();
   const std::string good = *RunLaunch(reference).index;
   std::string huge = good;
   while (huge.size() <= text::kMaxIndexBytes) huge += huge;
+  const std::string body_end = "tarvel-launch-index 1 0000000000036\n";
   const std::string cases[] = {
       "",
-      "\xff\xfe\0garbage",
+      std::string("\xff\xfe\0garbage", 10),
       good.substr(0, good.size() - 5),                                // cut
-      "tarvel-launch-index 9\n",                                      // another version
+      "tarvel-launch-index 9 0000000000036\n",                        // another version
       good + "R\t../etc_RUN.json\tx\t1\t\t\t\tx\n",                    // a path
-      good + "R\t20261215_115500_000_RUN.json\tx\t1\t\t\t\tx\n",       // a name twice
       huge,
-      // A well-formed index that puts the oldest record last of all in time.
-      "tarvel-launch-index 1\nR\t20261212_100000_000_RUN.json\toldest\t" + std::to_string(kNow + kSecond) + "\t\t\t\t\n",
+      body_end + std::string(kIndexTailBytes + 1, 'x'),               // too much appended
+      // Well-formed, but the oldest record is named the newest of all.
+      body_end + "R\t20261212_100000_000_RUN.json\toldest\t" + std::to_string(kNow + kSecond) + "\t\t\t\t\n",
+      // Well-formed, and names none of the records.
+      body_end + "R\t20200101_000000_000_RUN.json\tx\t" + std::to_string(kNow + kSecond) + "\t\t\t\t\n",
   };
   Folder plain = FiveEarlier();
   plain.keeps_index = false;
-  const std::string without = RunLaunch(plain).section;
-  for (const std::string& index : cases) {
-    SCOPED_TRACE(index.substr(0, 60));
-    Folder folder = FiveEarlier();
-    folder.index = index;
-    const Outcome outcome = RunLaunch(folder);
-    EXPECT_EQ(outcome.section, without);
-    ASSERT_TRUE(outcome.index);
-    EXPECT_EQ(IndexedNames(outcome.index).size(), 7u);
+  const std::string without = RunLaunch(plain, "", kNext).section;
+  for (const bool current : {false, true}) {
+    for (const std::string& index : cases) {
+      SCOPED_TRACE(index.substr(0, 60) + (current ? " (folder unchanged)" : ""));
+      Folder folder = FiveEarlier();
+      folder.index = index;
+      folder.current = current;
+      const Outcome outcome = RunLaunch(folder, "", kNext);
+      EXPECT_EQ(outcome.section, without);
+      EXPECT_TRUE(outcome.made_anew);
+      EXPECT_EQ(IndexedNames(outcome.index).size(), 8u);
+    }
   }
 }
 
-// A new enough index naming a record that is since replaced under its name (its own time says
+// A current index naming a record since replaced under its name (its own time says
 // otherwise): this launch goes by every record's own time, and the index is made anew.
 TEST(LaunchIndexSync, ARecordReplacedUnderItsNameIsNotTakenOnTheIndexWord) {
   Folder folder = FiveEarlier();
-  folder.index = RunLaunch(folder).index;
+  RunLaunch(folder);
   // The newest by the index is now a record of a day ago.
-  folder.bytes["20261215_115500_000_RUN.json"] = RecordOf("replaced", kNow - 86400 * kSecond);
-  folder.times["20261215_115500_000_RUN.json"] = kNow - 86400 * kSecond;
+  folder.bytes[kOwn] = RecordOf("replaced", kNow - 86400 * kSecond);
+  folder.times[kOwn] = kNow - 86400 * kSecond;
   Folder plain = folder;
   plain.keeps_index = false;
-  const Outcome without = RunLaunch(plain);
-  const Outcome indexed = RunLaunch(folder);
+  const Outcome without = RunLaunch(plain, "", kNext);
+  const Outcome indexed = RunLaunch(folder, "", kNext);
   EXPECT_EQ(indexed.section, without.section);
-  EXPECT_NE(indexed.section.find("Compared with: 20261215_100000_000_RUN.json"), std::string::npos) << indexed.section;
-  EXPECT_EQ(IndexedNames(indexed.index).size(), 7u);
+  EXPECT_NE(indexed.section.find("Compared with: 20261215_115500_000_RUN.json"), std::string::npos) << indexed.section;
+  const auto entries = text::ReadLaunchIndex(*indexed.index);
+  ASSERT_TRUE(entries);
+  EXPECT_EQ(entries->size(), 8u);
+  for (const auto& entry : *entries) {
+    if (entry.file_name == kOwn) EXPECT_EQ(entry.written_ns, kNow - 86400 * kSecond);
+  }
 }
 
 // The sync reads no more than its bound of new records in one launch: the rest wait, listed
