@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # A launch with Changes on beside a Record-only launch, in an output folder already holding
 # 0, 1,000 and 10,000 records: what finding the launch before costs as records pile up. Each
-# pair runs back to back with no input and standard output to /dev/null; prints both medians,
-# the paired ratios' median and spread (lowest-highest), and the index's size. With a second
+# pair runs back to back with no input and standard output to /dev/null; prints both medians
+# and means, the paired ratios' median, spread (lowest-highest) and mean, the first launch with
+# Changes (which makes the index from every record) and the index's size. With more than 128
+# pairs the runs include the index made anew after 256 lines were added to it. With a second
 # build, the same for its program (one without the launch index, say) in the same run.
 # Usage: bench/launch_records.sh BUILD_DIR [RUNS] [OTHER_BUILD_DIR]
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
-build="${1:?build dir}"; runs="${2:-31}"; other="${3:-}"
+build="${1:?build dir}"; runs="${2:-301}"; other="${3:-}"
 bench_work records "$build"
 [ -z "$other" ] || cp "$other/tarvel" "$work/tarvel-other"
 
@@ -58,10 +60,10 @@ def measure(program, label):
         ratios = sorted(x / y for x, y in zip(a, b))
         index = os.path.join(folder, "Tarvel_RUN.index")
         size = os.path.getsize(index) if os.path.exists(index) else 0
-        print("  %-8s %6d records: Changes=1 %6.2f ms   Record only %6.2f ms   %5.2fx (paired %.2f-%.2f)   "
-              "first Changes launch %7.2f ms, index %d KiB" %
-              (label, count, statistics.median(a), statistics.median(b), statistics.median(ratios), ratios[0],
-               ratios[-1], first, size // 1024))
+        print("  %-6s %6d records: Changes=1 %6.2f ms (mean %6.2f)   Record only %6.2f ms (mean %5.2f)   "
+              "%5.2fx (paired %.2f-%.2f, mean of ratios %.2f)   first Changes launch %7.2f ms, index %d KiB" %
+              (label, count, statistics.median(a), statistics.mean(a), statistics.median(b), statistics.mean(b),
+               statistics.median(ratios), ratios[0], ratios[-1], statistics.mean(ratios), first, size // 1024))
         shutil.rmtree(folder)
 
 print(f"a launch with Changes=1 beside a Record-only launch, medians of {runs} pairs")
