@@ -71,6 +71,7 @@ class HandOnSources final : public ReportSources {
     return inner_->ReadLaunchIndexPart(folder, offset, max_bytes);
   }
   bool LaunchIndexIsCurrent(const std::string& folder) override { return inner_->LaunchIndexIsCurrent(folder); }
+  bool LaunchIndexBlocked(const std::string& folder) override { return inner_->LaunchIndexBlocked(folder); }
   std::vector<std::string> FileNames(const std::string& folder) override { return inner_->FileNames(folder); }
   std::optional<int64_t> UtcNow() override { return inner_->UtcNow(); }
   std::optional<text::LaunchOrigin> Origin() override { return inner_->Origin(); }

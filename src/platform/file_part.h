@@ -22,4 +22,7 @@ FileRead ReadFilePart(const std::string& path, uint64_t offset, size_t max_bytes
 /// every byte was written.
 bool AppendToFile(const std::string& path, std::string_view bytes);
 
+/// Whether a folder stands at path (links followed).
+bool IsFolder(const std::string& path);
+
 }  // namespace platform

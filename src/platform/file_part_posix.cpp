@@ -58,4 +58,9 @@ bool AppendToFile(const std::string& path, std::string_view bytes) {
   return n >= 0 && static_cast<size_t>(n) == bytes.size();
 }
 
+bool IsFolder(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 }  // namespace platform

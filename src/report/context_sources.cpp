@@ -64,6 +64,9 @@ class ProcessReportSources final : public ReportSources {
     return platform::FileModifiedTime(folder + std::string(text::kLaunchIndexFileName), index) &&
            platform::FileModifiedTime(folder.empty() ? std::string(".") : folder, changed) && index >= changed;
   }
+  bool LaunchIndexBlocked(const std::string& folder) override {
+    return platform::IsFolder(folder + std::string(text::kLaunchIndexFileName));
+  }
   std::vector<std::string> FileNames(const std::string& folder) override {
     return platform::FileNamesEndingWith(folder, "");
   }

@@ -134,7 +134,7 @@ ReportSection LaunchInsightRun::ChangesSection(const text::StdInSummary& stdin_s
       if (entry.file_name != own) records.emplace_back(entry.written_ns, entry.file_name);
     }
     index_times = true;
-  } else if (!prefix_.empty() && sources_.KeepsLaunchIndex()) {
+  } else if (!prefix_.empty() && sources_.KeepsLaunchIndex() && !sources_.LaunchIndexBlocked(folder)) {
     index_ = SyncLaunchIndex(sources_, folder, own);
     records = indexed();
     index_times = true;

@@ -89,6 +89,12 @@ class ReportSources {
     (void)folder;
     return false;
   }
+  /// Whether a folder stands under the launch index's name in folder, so that no index can be
+  /// put there: the records are then found by their own times, without one.
+  virtual bool LaunchIndexBlocked(const std::string& folder) {
+    (void)folder;
+    return false;
+  }
   /// The names of every entry in folder, in no particular order.
   virtual std::vector<std::string> FileNames(const std::string& folder) {
     (void)folder;
