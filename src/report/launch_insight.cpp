@@ -33,7 +33,10 @@ ReportSection Section(std::string title, const std::vector<std::string>& lines) 
 
 LaunchInsightRun::LaunchInsightRun(ReportSources& sources, const Launch& launch, std::string output_prefix,
                                    InsightOptions options)
-    : sources_(sources), launch_(launch), prefix_(std::move(output_prefix)), options_(std::move(options)) {}
+    : sources_(sources), launch_(launch), prefix_(std::move(output_prefix)), options_(std::move(options)) {
+  // Asked before this launch puts anything in the folder (a file tried, its input's file).
+  (void)IndexCurrent();
+}
 
 const std::vector<std::string>& LaunchInsightRun::Context() {
   if (context_) return *context_;
@@ -46,8 +49,6 @@ const std::vector<std::string>& LaunchInsightRun::Context() {
   lines.push_back("Output folder: " + (folder.empty() ? std::string("none") : folder) +
                   (refused.empty() ? std::string() : " (not used: " + refused + ")"));
   if (options_.files.empty()) return lines;
-  // Asked before the folder is tried below, which may leave its mark on the folder's time.
-  (void)IndexCurrent();
   // The files are written after this section: a new file tried in the folder now, as they
   // will be made, says whether they can be.
   std::optional<std::string> why;
@@ -212,7 +213,8 @@ std::optional<IndexWrite> LaunchInsightRun::IndexAfterRecord(bool record_saved) 
         text::IndexEntryOf(prefix_.substr(folder.size()) + std::string(kRecordFileSuffix), *now_, *now_->written_utc));
   }
   if (index_) {
-    // Also when it was right as stored: put in place, it is no longer newer than the folder.
+    // Also when it named every record: put in place whole, the lines appended to it are folded
+    // into its body.
     std::optional<std::string> text = LaunchIndexText(std::move(index_->entries));
     index_.reset();
     if (text) write.text = std::move(*text);

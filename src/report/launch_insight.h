@@ -70,8 +70,8 @@ class LaunchInsightRun {
   std::optional<std::vector<std::string>> context_;
   std::optional<text::LaunchRecord> now_;
   std::optional<LaunchIndexState> index_;  // the folder's index as ChangesSection made it anew
-  // Whether nothing in the folder changed since its index was last added to, asked before
-  // this launch tries a file there.
+  // Whether nothing in the folder changed since its index was last added to, asked when the
+  // insight is made, before this launch puts anything there.
   std::optional<bool> index_current_;
   bool IndexCurrent();
 };

@@ -156,6 +156,19 @@ bool RunSteps::ReadInput(Head& head, ReportStore* early, const TextAppend& appen
 
 Head RunSteps::Gather() {
   Head head;
+  // Made first: the insight looks at the output folder before this run puts a file there.
+  if (plan_.Insight()) {
+    InsightOptions options;
+    options.settings_file = place_.settings_file;
+    options.output_folder = place_.output_folder;
+    options.output_refused = place_.output_refused;
+    options.compare_with = plan_.compare_with;
+    options.changes = plan_.changes;
+    for (size_t file = 0; file < kSideFileKinds; ++file) {
+      if (plan_.asked[file]) options.files.push_back(static_cast<SideFile>(file));
+    }
+    head.insight.emplace(sources_, launch_, plan_.prefix, std::move(options));
+  }
   Add(head, {.title = "* Commandline: " + launch_.command_line});
 
   // Parameter 0 is there even when nothing names it.
@@ -182,16 +195,6 @@ Head RunSteps::Gather() {
   // head is complete, so then it is read first into a store of its own (a spill store:
   // bounded memory) and handed on from there.
   if (plan_.Insight()) {
-    InsightOptions options;
-    options.settings_file = place_.settings_file;
-    options.output_folder = place_.output_folder;
-    options.output_refused = place_.output_refused;
-    options.compare_with = plan_.compare_with;
-    options.changes = plan_.changes;
-    for (size_t file = 0; file < kSideFileKinds; ++file) {
-      if (plan_.asked[file]) options.files.push_back(static_cast<SideFile>(file));
-    }
-    head.insight.emplace(sources_, launch_, plan_.prefix, std::move(options));
     if (plan_.context || plan_.Writes(SideFile::kContext)) {
       ReportSection context = head.insight->ContextSection();
       if (plan_.context) {
