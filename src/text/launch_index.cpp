@@ -12,6 +12,7 @@ namespace {
 
 constexpr std::string_view kFirstLine = "tarvel-launch-index 1 ";  // then the body end, 13 digits, LF
 constexpr size_t kBodyEndDigits = 13;
+constexpr std::string_view kLineEnd = "\r\n";  // as every file of the program's
 constexpr std::string_view kRecordSuffix = "_RUN.json";
 constexpr std::string_view kEllipsis = "...";
 constexpr std::string_view kDesktopVariable = "GIO_LAUNCHED_DESKTOP_FILE=";
@@ -179,22 +180,23 @@ std::string LaunchIndexLine(const LaunchIndexEntry& entry) {
     text += '\t';
     AppendEscaped(text, *field);
   }
-  text += '\n';
+  text += kLineEnd;
   return text;
 }
 
 std::string WriteLaunchIndex(const std::vector<LaunchIndexEntry>& entries) {
   std::string text(kFirstLine);
   text.append(kBodyEndDigits, '0');
-  text += '\n';
+  text += kLineEnd;
   for (const LaunchIndexEntry& entry : entries) text += LaunchIndexLine(entry);
   const std::string end = std::to_string(text.size());
-  if (end.size() <= kBodyEndDigits) text.replace(kIndexHeadBytes - 1 - end.size(), end.size(), end);
+  if (end.size() <= kBodyEndDigits) text.replace(kFirstLine.size() + kBodyEndDigits - end.size(), end.size(), end);
   return text;
 }
 
 std::optional<uint64_t> LaunchIndexBodyEnd(std::string_view head) {
-  if (head.size() < kIndexHeadBytes || !head.starts_with(kFirstLine) || head[kIndexHeadBytes - 1] != '\n') {
+  if (head.size() < kIndexHeadBytes || !head.starts_with(kFirstLine) ||
+      head.substr(kFirstLine.size() + kBodyEndDigits, kLineEnd.size()) != kLineEnd) {
     return std::nullopt;
   }
   uint64_t end = 0;
@@ -208,15 +210,16 @@ std::optional<uint64_t> LaunchIndexBodyEnd(std::string_view head) {
 
 std::optional<std::vector<LaunchIndexEntry>> ReadLaunchIndexLines(std::string_view lines) {
   std::vector<LaunchIndexEntry> entries;
-  if (!lines.empty() && !lines.ends_with('\n')) return std::nullopt;
+  if (!lines.empty() && !lines.ends_with(kLineEnd)) return std::nullopt;
   size_t at = 0;
   while (at < lines.size()) {
-    const size_t end = lines.find('\n', at);
+    const size_t end = lines.find(kLineEnd, at);
     if (entries.size() == kMaxIndexEntries) return std::nullopt;
+    // A lone LF before it is a raw control byte, which no entry holds.
     std::optional<LaunchIndexEntry> entry = ReadEntry(lines.substr(at, end - at));
     if (!entry) return std::nullopt;
     entries.push_back(std::move(*entry));
-    at = end + 1;
+    at = end + kLineEnd.size();
   }
   return entries;
 }
@@ -224,7 +227,7 @@ std::optional<std::vector<LaunchIndexEntry>> ReadLaunchIndexLines(std::string_vi
 std::optional<std::vector<LaunchIndexEntry>> ReadLaunchIndex(std::string_view text) {
   if (text.size() > kMaxIndexBytes) return std::nullopt;
   const std::optional<uint64_t> body_end = LaunchIndexBodyEnd(text);
-  if (!body_end || *body_end > text.size() || text[*body_end - 1] != '\n') return std::nullopt;
+  if (!body_end || *body_end > text.size() || !text.substr(0, *body_end).ends_with(kLineEnd)) return std::nullopt;
   std::optional<std::vector<LaunchIndexEntry>> entries = ReadLaunchIndexLines(text.substr(kIndexHeadBytes));
   if (!entries) return std::nullopt;
   // A launch appends its entry after one that listed its record made the index anew.

@@ -57,12 +57,12 @@ LaunchIndexEntry UnreadableEntry(std::string_view file_name, int64_t written_ns)
 /// The index text: a first line naming the format and where the entries written with it end
 /// (kIndexHeadBytes long), then one line per entry in the order given (its body), fields
 /// separated by tabs (a readable record's line starts "R", another's "-"), each line ending
-/// LF; a tab, line end, backslash or other control byte inside a field is escaped (\t \n \r
+/// CR LF; a tab, line end, backslash or other control byte inside a field is escaped (\t \n \r
 /// \\ \xHH), every other byte kept as it is. Launches may append lines (LaunchIndexLine) after
 /// the body without rewriting it.
 std::string WriteLaunchIndex(const std::vector<LaunchIndexEntry>& entries);
 
-/// One entry's line as WriteLaunchIndex writes it, LF included: what a launch appends once its
+/// One entry's line as WriteLaunchIndex writes it, CR LF included: what a launch appends once its
 /// record is in place.
 std::string LaunchIndexLine(const LaunchIndexEntry& entry);
 
@@ -74,14 +74,14 @@ std::string LaunchIndexLine(const LaunchIndexEntry& entry);
 std::optional<std::vector<LaunchIndexEntry>> ReadLaunchIndex(std::string_view text);
 
 /// The length of the index's first line, and the most bytes of one entry's line.
-inline constexpr size_t kIndexHeadBytes = 36;
-inline constexpr size_t kIndexLineBytes = 2 + 5 * (4 * kIndexFieldBytes + 1) + 21 + 4 * kIndexCommandBytes + 1;
+inline constexpr size_t kIndexHeadBytes = 37;
+inline constexpr size_t kIndexLineBytes = 2 + 5 * (4 * kIndexFieldBytes + 1) + 21 + 4 * kIndexCommandBytes + 2;
 
 /// Where the body ends (the offset after its last line), from the index's first
 /// kIndexHeadBytes bytes; nullopt when they are not an index's first line.
 std::optional<uint64_t> LaunchIndexBodyEnd(std::string_view head);
 
-/// The entries of lines, whole lines each ending LF (a part of an index read on its own);
+/// The entries of lines, whole lines each ending CR LF (a part of an index read on its own);
 /// nullopt when any is not an entry's line.
 std::optional<std::vector<LaunchIndexEntry>> ReadLaunchIndexLines(std::string_view lines);
 

@@ -281,19 +281,19 @@ TEST(LaunchIndexSync, AHostileIndexIsMadeAnew) {
   const std::string good = *RunLaunch(reference).index;
   std::string huge = good;
   while (huge.size() <= text::kMaxIndexBytes) huge += huge;
-  const std::string body_end = "tarvel-launch-index 1 0000000000036\n";
+  const std::string body_end = "tarvel-launch-index 1 0000000000037\r\n";
   const std::string cases[] = {
       "",
       std::string("\xff\xfe\0garbage", 10),
       good.substr(0, good.size() - 5),                                // cut
-      "tarvel-launch-index 9 0000000000036\n",                        // another version
-      good + "R\t../etc_RUN.json\tx\t1\t\t\t\tx\n",                    // a path
+      "tarvel-launch-index 9 0000000000037\r\n",                        // another version
+      good + "R\t../etc_RUN.json\tx\t1\t\t\t\tx\r\n",                    // a path
       huge,
       body_end + std::string(kIndexTailBytes + 1, 'x'),               // too much appended
       // Well-formed, but the oldest record is named the newest of all.
-      body_end + "R\t20261212_100000_000_RUN.json\toldest\t" + std::to_string(kNow + kSecond) + "\t\t\t\t\n",
+      body_end + "R\t20261212_100000_000_RUN.json\toldest\t" + std::to_string(kNow + kSecond) + "\t\t\t\t\r\n",
       // Well-formed, and names none of the records.
-      body_end + "R\t20200101_000000_000_RUN.json\tx\t" + std::to_string(kNow + kSecond) + "\t\t\t\t\n",
+      body_end + "R\t20200101_000000_000_RUN.json\tx\t" + std::to_string(kNow + kSecond) + "\t\t\t\t\r\n",
   };
   Folder plain = FiveEarlier();
   plain.keeps_index = false;
