@@ -181,7 +181,9 @@ TEST(LaunchIndexSync, ChangesAreTheSameWithAndWithoutTheIndex) {
     EXPECT_EQ(folder.read, plain.read);
     const bool by_ends = value.empty() || value == "first";
     EXPECT_EQ(next.made_anew, !by_ends);
-    if (by_ends) EXPECT_LE(folder.index_parts, 4);
+    if (by_ends) {
+      EXPECT_LE(folder.index_parts, 4);
+    }
     EXPECT_EQ(IndexedNames(next.index).size(), 8u);
   }
 }
@@ -330,7 +332,9 @@ TEST(LaunchIndexSync, ARecordReplacedUnderItsNameIsNotTakenOnTheIndexWord) {
   ASSERT_TRUE(entries);
   EXPECT_EQ(entries->size(), 8u);
   for (const auto& entry : *entries) {
-    if (entry.file_name == kOwn) EXPECT_EQ(entry.written_ns, kNow - 86400 * kSecond);
+    if (entry.file_name == kOwn) {
+      EXPECT_EQ(entry.written_ns, kNow - 86400 * kSecond);
+    }
   }
 }
 
