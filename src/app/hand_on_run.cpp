@@ -62,6 +62,9 @@ class HandOnSources final : public ReportSources {
   std::vector<std::string> EnvironmentEntries() override { return inner_->EnvironmentEntries(); }
   std::vector<std::string> RecordNames(const std::string& folder) override { return inner_->RecordNames(folder); }
   std::optional<std::string> ReadFile(const std::string& path) override { return inner_->ReadFile(path); }
+  std::optional<std::string> ReadFileStart(const std::string& path, size_t max_bytes) override {
+    return inner_->ReadFileStart(path, max_bytes);
+  }
   std::optional<int64_t> RecordTime(const std::string& path) override { return inner_->RecordTime(path); }
   bool KeepsLaunchIndex() override { return inner_->KeepsLaunchIndex(); }
   std::optional<std::string> ReadLaunchIndex(const std::string& folder) override {

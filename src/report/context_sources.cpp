@@ -37,6 +37,11 @@ class ProcessReportSources final : public ReportSources {
     if (platform::ReadWholeFile(path, bytes, kMaxRecordBytes) != platform::FileRead::kRead) return std::nullopt;
     return bytes;
   }
+  std::optional<std::string> ReadFileStart(const std::string& path, size_t max_bytes) override {
+    std::string bytes;
+    if (platform::ReadFileStart(path, bytes, max_bytes) != platform::FileRead::kRead) return std::nullopt;
+    return bytes;
+  }
   std::optional<int64_t> RecordTime(const std::string& path) override {
     std::string start;
     if (platform::ReadFileStart(path, start, text::kRecordTimeBytes) == platform::FileRead::kRead) {

@@ -95,10 +95,15 @@ LaunchIndexState SyncLaunchIndex(ReportSources& sources, const std::string& fold
       state.unindexed.emplace_back(*time, std::move(name));
       continue;
     }
-    const std::optional<std::string> bytes = sources.ReadFile(folder + name);
+    // Only what starts as a record is read whole: another program's file is known by its start.
+    const std::optional<std::string> start = sources.ReadFileStart(folder + name, text::kRecordStartBytes);
+    std::optional<std::string> bytes;
+    if (start && text::MayBeLaunchRecord(*start)) {
+      bytes = sources.ReadFile(folder + name);
+      const uint64_t cost = bytes ? bytes->size() : kUnreadCost;
+      budget = cost < budget ? budget - cost : 0;
+    }
     const std::optional<text::LaunchRecord> record = bytes ? text::ReadLaunchRecord(*bytes) : std::nullopt;
-    const uint64_t cost = bytes ? bytes->size() : kUnreadCost;
-    budget = cost < budget ? budget - cost : 0;
     state.entries.push_back(record ? text::IndexEntryOf(name, *record, *time) : text::UnreadableEntry(name, *time));
   }
   return state;

@@ -59,6 +59,13 @@ class ReportSources {
     (void)path;
     return std::nullopt;
   }
+  /// The first max_bytes of a file (fewer when it is shorter), read as ReadFile does; nullopt
+  /// when it can't be read.
+  virtual std::optional<std::string> ReadFileStart(const std::string& path, size_t max_bytes) {
+    std::optional<std::string> bytes = ReadFile(path);
+    if (bytes && bytes->size() > max_bytes) bytes->resize(max_bytes);
+    return bytes;
+  }
   /// When the record at path was written (ns since 1970 UTC): the time it names, else the
   /// file's own; nullopt when nothing is there. Where nothing tells, every record is as old
   /// as any other and the newest name comes first.

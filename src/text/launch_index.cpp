@@ -243,6 +243,13 @@ std::optional<std::vector<LaunchIndexEntry>> ReadLaunchIndex(std::string_view te
   return unique;
 }
 
+bool MayBeLaunchRecord(std::string_view start) {
+  // As WriteLaunchRecord begins every version's record.
+  static constexpr std::string_view kStart = "{\r\n\"format\":\"tarvel-launch-record\",";
+  static_assert(kStart.size() <= kRecordStartBytes);
+  return start.starts_with(kStart);
+}
+
 void SortNewestFirst(std::vector<LaunchIndexEntry>& entries) {
   std::sort(entries.begin(), entries.end(), [](const LaunchIndexEntry& a, const LaunchIndexEntry& b) {
     if (a.written_ns != b.written_ns) return a.written_ns > b.written_ns;

@@ -85,6 +85,14 @@ std::optional<uint64_t> LaunchIndexBodyEnd(std::string_view head);
 /// nullopt when any is not an entry's line.
 std::optional<std::vector<LaunchIndexEntry>> ReadLaunchIndexLines(std::string_view lines);
 
+/// How many bytes from a file's start MayBeLaunchRecord looks at.
+inline constexpr size_t kRecordStartBytes = 40;
+
+/// Whether a file starting with start (its first kRecordStartBytes bytes) may be a launch
+/// record of any version, so that it is worth reading whole; another program's file, a sparse
+/// one or a device's bytes is not.
+bool MayBeLaunchRecord(std::string_view start);
+
 /// Newest first: by written_ns, a tie by the greater file name (a stamp's later time).
 void SortNewestFirst(std::vector<LaunchIndexEntry>& entries);
 

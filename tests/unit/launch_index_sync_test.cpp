@@ -50,6 +50,11 @@ class IndexedSources final : public ReportSources {
     if (it == folder_.bytes.end()) return std::nullopt;
     return it->second;
   }
+  std::optional<std::string> ReadFileStart(const std::string& path, size_t max_bytes) override {
+    const auto it = folder_.bytes.find(Name(path));
+    if (it == folder_.bytes.end()) return std::nullopt;
+    return it->second.substr(0, max_bytes);
+  }
   std::optional<int64_t> RecordTime(const std::string& path) override {
     folder_.timed.push_back(Name(path));
     const auto it = folder_.times.find(Name(path));

@@ -218,3 +218,21 @@ TEST(LaunchIndex, AListingTellsWhatIsGoneAndWhatIsNew) {
 }
 
 }  // namespace
+
+namespace {
+
+// Only what starts as a record of any version is worth reading whole.
+TEST(LaunchIndex, OnlyARecordsStartIsReadWhole) {
+  text::LaunchRecord record{.stamp = "s"};
+  const std::string older = text::WriteLaunchRecord(record);
+  record.written_utc = 5;
+  record.origin = text::LaunchOrigin{};
+  const std::string newer = text::WriteLaunchRecord(record);
+  for (const std::string& yes : {older, newer}) EXPECT_TRUE(text::MayBeLaunchRecord(yes.substr(0, text::kRecordStartBytes)));
+  for (const std::string no : {std::string(), std::string("not json"), std::string("{\"format\":\"tarvel-launch-record\"}"),
+                               std::string("{\r\n\"format\":\"another\","), std::string(40, '\0'), newer.substr(0, 20)}) {
+    EXPECT_FALSE(text::MayBeLaunchRecord(no)) << no;
+  }
+}
+
+}  // namespace
