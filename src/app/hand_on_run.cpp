@@ -64,7 +64,20 @@ class HandOnSources final : public ReportSources {
   std::vector<std::string> EnvironmentEntries() override { return inner_->EnvironmentEntries(); }
   std::vector<std::string> RecordNames(const std::string& folder) override { return inner_->RecordNames(folder); }
   std::optional<std::string> ReadFile(const std::string& path) override { return inner_->ReadFile(path); }
+  std::optional<std::string> ReadFileStart(const std::string& path, size_t max_bytes) override {
+    return inner_->ReadFileStart(path, max_bytes);
+  }
   std::optional<int64_t> RecordTime(const std::string& path) override { return inner_->RecordTime(path); }
+  bool KeepsLaunchIndex() override { return inner_->KeepsLaunchIndex(); }
+  std::optional<std::string> ReadLaunchIndex(const std::string& folder) override {
+    return inner_->ReadLaunchIndex(folder);
+  }
+  std::optional<std::string> ReadLaunchIndexPart(const std::string& folder, uint64_t offset, size_t max_bytes) override {
+    return inner_->ReadLaunchIndexPart(folder, offset, max_bytes);
+  }
+  bool LaunchIndexIsCurrent(const std::string& folder) override { return inner_->LaunchIndexIsCurrent(folder); }
+  bool LaunchIndexBlocked(const std::string& folder) override { return inner_->LaunchIndexBlocked(folder); }
+  std::vector<std::string> FileNames(const std::string& folder) override { return inner_->FileNames(folder); }
   std::optional<int64_t> UtcNow() override { return inner_->UtcNow(); }
   std::optional<text::LaunchOrigin> Origin() override { return inner_->Origin(); }
   std::optional<std::string> NewFileRefusal(const std::string& folder) override {

@@ -1,5 +1,7 @@
 #include "config/insight_config.h"
 
+#include <algorithm>
+
 #include "text/profile.h"
 #include "text/read_integer.h"
 
@@ -10,5 +12,6 @@ InsightConfig LoadInsightConfigFromText(std::string_view profile_text) {
   config.SaveToFileContext = text::ReadProfileBool(profile_text, "SaveToFile", "Context", false);
   config.SaveToFileRecord = text::ReadProfileBool(profile_text, "SaveToFile", "Record", false);
   config.CompareWith = text::FindProfileValue(profile_text, "Report", "CompareWith").value_or(std::string());
+  config.SaveToFileKeep = std::max(0, text::ReadProfileInteger(profile_text, "SaveToFile", "Keep", 0));
   return config;
 }

@@ -3,10 +3,12 @@
 #include "platform/clock.h"
 #include "platform/directory_list.h"
 #include "platform/file_io.h"
+#include "platform/file_part.h"
 #include "platform/launch_context.h"
 #include "platform/process_start.h"
 #include "platform/stdin_reader.h"
 #include "report/output_file_names.h"
+#include "text/launch_index.h"
 #include "text/launch_record.h"
 
 namespace {
@@ -36,6 +38,11 @@ class ProcessReportSources final : public ReportSources {
     if (platform::ReadWholeFile(path, bytes, kMaxRecordBytes) != platform::FileRead::kRead) return std::nullopt;
     return bytes;
   }
+  std::optional<std::string> ReadFileStart(const std::string& path, size_t max_bytes) override {
+    std::string bytes;
+    if (platform::ReadFileStart(path, bytes, max_bytes) != platform::FileRead::kRead) return std::nullopt;
+    return bytes;
+  }
   std::optional<int64_t> RecordTime(const std::string& path) override {
     std::string start;
     if (platform::ReadFileStart(path, start, text::kRecordTimeBytes) == platform::FileRead::kRead) {
@@ -44,6 +51,30 @@ class ProcessReportSources final : public ReportSources {
     int64_t modified = 0;
     if (!platform::FileModifiedTime(path, modified)) return std::nullopt;
     return modified;
+  }
+  bool KeepsLaunchIndex() override { return true; }
+  std::optional<std::string> ReadLaunchIndex(const std::string& folder) override {
+    std::string bytes;
+    const std::string path = folder + std::string(text::kLaunchIndexFileName);
+    if (platform::ReadWholeFile(path, bytes, text::kMaxIndexBytes) != platform::FileRead::kRead) return std::nullopt;
+    return bytes;
+  }
+  std::optional<std::string> ReadLaunchIndexPart(const std::string& folder, uint64_t offset, size_t max_bytes) override {
+    std::string bytes;
+    const std::string path = folder + std::string(text::kLaunchIndexFileName);
+    if (platform::ReadFilePart(path, offset, max_bytes, bytes) != platform::FileRead::kRead) return std::nullopt;
+    return bytes;
+  }
+  bool LaunchIndexIsCurrent(const std::string& folder) override {
+    int64_t index = 0, changed = 0;
+    return platform::FileModifiedTime(folder + std::string(text::kLaunchIndexFileName), index) &&
+           platform::FileModifiedTime(folder.empty() ? std::string(".") : folder, changed) && index >= changed;
+  }
+  bool LaunchIndexBlocked(const std::string& folder) override {
+    return platform::IsFolder(folder + std::string(text::kLaunchIndexFileName));
+  }
+  std::vector<std::string> FileNames(const std::string& folder) override {
+    return platform::FileNamesEndingWith(folder, "");
   }
   std::optional<int64_t> UtcNow() override { return platform::UtcNowNanoseconds(); }
   std::optional<text::LaunchOrigin> Origin() override {

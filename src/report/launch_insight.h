@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "report/launch_index_sync.h"
 #include "report/output_file_names.h"
 #include "report/report_plan.h"
 #include "report/report_sources.h"
@@ -20,6 +21,14 @@ struct InsightOptions {
   std::string output_refused;    // why the output folder takes no file; empty: it does
   std::vector<SideFile> files;   // the side files the settings ask for
   std::string compare_with;      // [Report] CompareWith as read
+  bool changes = false;          // the changes section is made
+};
+
+/// What the launch index needs after a launch: its whole text put in place (none: left as it
+/// is), then this launch's line appended to it (none: nothing to add).
+struct IndexWrite {
+  std::string text;
+  std::string line;
 };
 
 /// The insight's part of one run: the run's plan says which of its parts are asked for.
@@ -42,6 +51,13 @@ class LaunchInsightRun {
   /// This launch's record as JSON.
   std::string RecordText(const text::StdInSummary& stdin_summary);
 
+  /// Once this launch's files are in place (its record saved or not): what the launch index at
+  /// IndexPath() needs. Where ChangesSection made the index anew, the whole of it; this
+  /// record's line when it was saved, to be appended (where an index is there) last of all, so
+  /// that the index is no older than anything in the folder. None when nothing is to be written.
+  std::optional<IndexWrite> IndexAfterRecord(bool record_saved);
+  std::string IndexPath() const;
+
  private:
   const std::vector<std::string>& Context();
   // This launch as a record, made once: the same for the changes and the record file.
@@ -53,4 +69,9 @@ class LaunchInsightRun {
   InsightOptions options_;
   std::optional<std::vector<std::string>> context_;
   std::optional<text::LaunchRecord> now_;
+  std::optional<LaunchIndexState> index_;  // the folder's index as ChangesSection made it anew
+  // Whether nothing in the folder changed since its index was last added to, asked when the
+  // insight is made, before this launch puts anything there.
+  std::optional<bool> index_current_;
+  bool IndexCurrent();
 };

@@ -5,6 +5,8 @@
 #include "platform/clock.h"
 #include "platform/atomic_file.h"
 #include "platform/file_io.h"
+#include "platform/file_part.h"
+#include "platform/file_removal.h"
 #include "platform/name_claim.h"
 #include "platform/spill_store.h"
 #include "platform/stdout_writer.h"
@@ -135,6 +137,14 @@ void ProcessOutput::WriteStdOut(std::string_view text) {
 
 std::unique_ptr<ReportStore> ProcessOutput::OpenFile(const std::string& file_name) {
   return std::make_unique<FileStore>(file_name, gate_);
+}
+
+bool ProcessOutput::RemoveFile(const std::string& folder, const std::string& name) {
+  return Through(gate_, [&] { return platform::RemoveRegularFile(folder, name); });
+}
+
+bool ProcessOutput::AppendToFile(const std::string& file_name, std::string_view text) {
+  return Through(gate_, [&] { return platform::AppendToFile(file_name, text); });
 }
 
 std::unique_ptr<ReportStore> ProcessOutput::OpenSpill(SpillUse use, uint64_t expected) {

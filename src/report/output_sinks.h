@@ -62,6 +62,8 @@ class ProcessOutput final : public ReportOutput {
   bool SaveToFile(const std::string& file_name, std::string_view text) override;
   void WriteStdOut(std::string_view text) override;
   std::unique_ptr<ReportStore> OpenFile(const std::string& file_name) override;
+  bool RemoveFile(const std::string& folder, const std::string& name) override;
+  bool AppendToFile(const std::string& file_name, std::string_view text) override;
   std::unique_ptr<ReportStore> OpenSpill(SpillUse use, uint64_t expected) override;
 
  private:

@@ -57,6 +57,20 @@ class ReportOutput {
     (void)file_name;
     return nullptr;
   }
+  /// Removes name from folder (with its trailing separator) when it is a regular file, never
+  /// following a link; false when nothing was removed.
+  virtual bool RemoveFile(const std::string& folder, const std::string& name) {
+    (void)folder;
+    (void)name;
+    return false;
+  }
+  /// Adds text at the end of the regular file file_name in one write, making nothing; false
+  /// when there is no such file or not all of text was stored.
+  virtual bool AppendToFile(const std::string& file_name, std::string_view text) {
+    (void)file_name;
+    (void)text;
+    return false;
+  }
   /// Holds bytes where no file does, about expected of them (0: unknown); this one in memory,
   /// the process's beyond a size in a temporary file.
   virtual std::unique_ptr<ReportStore> OpenSpill(SpillUse use, uint64_t expected);

@@ -30,6 +30,7 @@ DeliveryPlan PlanDelivery(const TConfig& config, const std::string& prefix, RunS
   plan.context = config.Insight.ReportContext;
   plan.changes = config.Insight.ReportChanges;
   plan.compare_with = config.Insight.CompareWith;
+  plan.keep = static_cast<size_t>(config.Insight.SaveToFileKeep);
   auto ask = [&plan](SideFile file, bool on) { plan.asked[static_cast<size_t>(file)] = on; };
   ask(SideFile::kParams, config.SaveToFileParams);
   ask(SideFile::kEnvironment, config.SaveToFileEnvironment);

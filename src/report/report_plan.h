@@ -44,6 +44,7 @@ struct DeliveryPlan {
   bool stdin_before_head = false;         // read before the head is complete: the changes need it
   bool end = false;                       // ends the window once delivered ([General] AutoExit)
   std::string compare_with;               // the record the changes compare with ([Report] CompareWith)
+  size_t keep = 0;                        // launches whose files stay in the folder ([SaveToFile] Keep); 0: all
 
   bool Writes(SideFile file) const { return files[static_cast<size_t>(file)]; }
   /// Whether the launch insight has anything to do.

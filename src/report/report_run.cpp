@@ -10,6 +10,7 @@
 #include "report/launch_insight.h"
 #include "report/output_file_names.h"
 #include "report/report_plan.h"
+#include "report/launch_keep.h"
 #include "text/launch_record.h"
 #include "text/line_end.h"
 
@@ -17,10 +18,10 @@ namespace {
 
 using text::kCrLf;
 
-void Save(ReportOutput& output, const DeliveryPlan& plan, SideFile file, std::string_view text) {
-  if (!plan.Writes(file)) return;
-  // Its result is not examined: a missing file leaves the rest of the run as it is.
-  output.SaveToFile(plan.FileName(file), text);
+bool Save(ReportOutput& output, const DeliveryPlan& plan, SideFile file, std::string_view text) {
+  if (!plan.Writes(file)) return false;
+  // Its result is only told on: a missing file leaves the rest of the run as it is.
+  return output.SaveToFile(plan.FileName(file), text);
 }
 
 // A store with the report offset of its first byte and whether it took every byte so far.
@@ -47,6 +48,7 @@ struct Head {
   bool early_is_stdin_file = false;
   // Summed up while it was read, so that no input has to be held whole for it.
   text::StdInSummary stdin_summary;
+  bool record_saved = false;
 };
 
 // Where the standard-input part went while it streamed. Offsets are 64-bit: a 32-bit
@@ -67,6 +69,7 @@ class RunSteps {
   Head Gather();
   Streamed Stream(Head& head);
   void Deliver(Head& head, Streamed& streamed);
+  void UpdateIndex(Head& head);
 
  private:
   // Shows what the head holds so far while the input is yet to come.
@@ -153,6 +156,19 @@ bool RunSteps::ReadInput(Head& head, ReportStore* early, const TextAppend& appen
 
 Head RunSteps::Gather() {
   Head head;
+  // Made first: the insight looks at the output folder before this run puts a file there.
+  if (plan_.Insight()) {
+    InsightOptions options;
+    options.settings_file = place_.settings_file;
+    options.output_folder = place_.output_folder;
+    options.output_refused = place_.output_refused;
+    options.compare_with = plan_.compare_with;
+    options.changes = plan_.changes;
+    for (size_t file = 0; file < kSideFileKinds; ++file) {
+      if (plan_.asked[file]) options.files.push_back(static_cast<SideFile>(file));
+    }
+    head.insight.emplace(sources_, launch_, plan_.prefix, std::move(options));
+  }
   Add(head, {.title = "* Commandline: " + launch_.command_line});
 
   // Parameter 0 is there even when nothing names it.
@@ -179,15 +195,6 @@ Head RunSteps::Gather() {
   // head is complete, so then it is read first into a store of its own (a spill store:
   // bounded memory) and handed on from there.
   if (plan_.Insight()) {
-    InsightOptions options;
-    options.settings_file = place_.settings_file;
-    options.output_folder = place_.output_folder;
-    options.output_refused = place_.output_refused;
-    options.compare_with = plan_.compare_with;
-    for (size_t file = 0; file < kSideFileKinds; ++file) {
-      if (plan_.asked[file]) options.files.push_back(static_cast<SideFile>(file));
-    }
-    head.insight.emplace(sources_, launch_, plan_.prefix, std::move(options));
     if (plan_.context || plan_.Writes(SideFile::kContext)) {
       ReportSection context = head.insight->ContextSection();
       if (plan_.context) {
@@ -330,7 +337,7 @@ void RunSteps::Deliver(Head& head, Streamed& streamed) {
     }
   }
   if (head.insight && plan_.Writes(SideFile::kRecord)) {
-    Save(output_, plan_, SideFile::kRecord, head.insight->RecordText(head.stdin_summary));
+    head.record_saved = Save(output_, plan_, SideFile::kRecord, head.insight->RecordText(head.stdin_summary));
   }
   if (plan_.view) {
     // The input's part has no LF of a value: its lines are split at every one.
@@ -373,6 +380,17 @@ void RunSteps::Deliver(Head& head, Streamed& streamed) {
   }
 }
 
+// Last of all, once every file of this launch is in place and the oldest are gone: a launch
+// index newer than anything else in the folder tells the next launch that it holds it all.
+void RunSteps::UpdateIndex(Head& head) {
+  if (!head.insight || !plan_.Writes(SideFile::kRecord)) return;
+  const std::optional<IndexWrite> index = head.insight->IndexAfterRecord(head.record_saved);
+  if (!index) return;
+  const std::string path = head.insight->IndexPath();
+  if (!index->text.empty() && !output_.SaveToFile(path, index->text)) return;
+  if (!index->line.empty()) output_.AppendToFile(path, index->line);
+}
+
 }  // namespace
 
 void RunReport(const DeliveryPlan& plan, const Launch& launch, ReportSources& sources, ReportOutput& output,
@@ -382,6 +400,9 @@ void RunReport(const DeliveryPlan& plan, const Launch& launch, ReportSources& so
   Head head = run.Gather();
   Streamed streamed = run.Stream(head);
   run.Deliver(head, streamed);
+  // Once this launch's files are in place, the oldest beyond the number kept go.
+  if (!plan.prefix.empty()) KeepNewestLaunches(sources, output, plan.prefix, plan.keep);
+  run.UpdateIndex(head);
   screen.SetBusy(false);
   if (plan.end) screen.Terminate();
 }

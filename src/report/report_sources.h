@@ -62,12 +62,53 @@ class ReportSources {
     (void)path;
     return std::nullopt;
   }
+  /// The first max_bytes of a file (fewer when it is shorter), read as ReadFile does; nullopt
+  /// when it can't be read.
+  virtual std::optional<std::string> ReadFileStart(const std::string& path, size_t max_bytes) {
+    std::optional<std::string> bytes = ReadFile(path);
+    if (bytes && bytes->size() > max_bytes) bytes->resize(max_bytes);
+    return bytes;
+  }
   /// When the record at path was written (ns since 1970 UTC): the time it names, else the
   /// file's own; nullopt when nothing is there. Where nothing tells, every record is as old
   /// as any other and the newest name comes first.
   virtual std::optional<int64_t> RecordTime(const std::string& path) {
     (void)path;
     return int64_t{0};
+  }
+  /// Whether the folders of records keep a launch index (text/launch_index.h): where they
+  /// don't, the records are found by their times alone, as RecordTime gives them.
+  virtual bool KeepsLaunchIndex() { return false; }
+  /// The bytes of folder's launch index, read as a record is (bounded, never a FIFO or a
+  /// device); nullopt when there is none or it can't be read.
+  virtual std::optional<std::string> ReadLaunchIndex(const std::string& folder) {
+    (void)folder;
+    return std::nullopt;
+  }
+  /// Bytes [offset, offset + max_bytes) of folder's launch index (fewer where it ends first),
+  /// read as ReadLaunchIndex does; nullopt when there is none or it can't be read.
+  virtual std::optional<std::string> ReadLaunchIndexPart(const std::string& folder, uint64_t offset, size_t max_bytes) {
+    (void)folder;
+    (void)offset;
+    (void)max_bytes;
+    return std::nullopt;
+  }
+  /// Whether nothing in folder was added, removed or renamed since its launch index was last
+  /// written to: the index is no older than the folder.
+  virtual bool LaunchIndexIsCurrent(const std::string& folder) {
+    (void)folder;
+    return false;
+  }
+  /// Whether a folder stands under the launch index's name in folder, so that no index can be
+  /// put there: the records are then found by their own times, without one.
+  virtual bool LaunchIndexBlocked(const std::string& folder) {
+    (void)folder;
+    return false;
+  }
+  /// The names of every entry in folder, in no particular order.
+  virtual std::vector<std::string> FileNames(const std::string& folder) {
+    (void)folder;
+    return {};
   }
   /// The time now (ns since 1970 UTC), written into this launch's record; none where unknown.
   virtual std::optional<int64_t> UtcNow() { return std::nullopt; }

@@ -10,7 +10,9 @@
 namespace text {
 namespace {
 
-constexpr std::string_view kFirstLine = "tarvel-launch-index 1\n";
+constexpr std::string_view kFirstLine = "tarvel-launch-index 1 ";  // then the body end, 13 digits, LF
+constexpr size_t kBodyEndDigits = 13;
+constexpr std::string_view kLineEnd = "\r\n";  // as every file of the program's
 constexpr std::string_view kRecordSuffix = "_RUN.json";
 constexpr std::string_view kEllipsis = "...";
 constexpr std::string_view kDesktopVariable = "GIO_LAUNCHED_DESKTOP_FILE=";
@@ -167,42 +169,85 @@ LaunchIndexEntry UnreadableEntry(std::string_view file_name, int64_t written_ns)
                           .readable = false};
 }
 
-std::string WriteLaunchIndex(const std::vector<LaunchIndexEntry>& entries) {
-  std::string text(kFirstLine);
-  for (const LaunchIndexEntry& entry : entries) {
-    text += entry.readable ? "R\t" : "-\t";
-    AppendEscaped(text, entry.file_name);
+std::string LaunchIndexLine(const LaunchIndexEntry& entry) {
+  std::string text = entry.readable ? "R\t" : "-\t";
+  AppendEscaped(text, entry.file_name);
+  text += '\t';
+  AppendEscaped(text, entry.stamp);
+  text += '\t';
+  text += std::to_string(entry.written_ns);
+  for (const std::string* field : {&entry.parent_program, &entry.terminal, &entry.desktop_entry, &entry.command}) {
     text += '\t';
-    AppendEscaped(text, entry.stamp);
-    text += '\t';
-    text += std::to_string(entry.written_ns);
-    for (const std::string* field : {&entry.parent_program, &entry.terminal, &entry.desktop_entry, &entry.command}) {
-      text += '\t';
-      AppendEscaped(text, *field);
-    }
-    text += '\n';
+    AppendEscaped(text, *field);
   }
+  text += kLineEnd;
   return text;
 }
 
-std::optional<std::vector<LaunchIndexEntry>> ReadLaunchIndex(std::string_view text) {
-  if (text.size() > kMaxIndexBytes || !text.starts_with(kFirstLine) || !text.ends_with('\n')) return std::nullopt;
+std::string WriteLaunchIndex(const std::vector<LaunchIndexEntry>& entries) {
+  std::string text(kFirstLine);
+  text.append(kBodyEndDigits, '0');
+  text += kLineEnd;
+  for (const LaunchIndexEntry& entry : entries) text += LaunchIndexLine(entry);
+  const std::string end = std::to_string(text.size());
+  if (end.size() <= kBodyEndDigits) text.replace(kFirstLine.size() + kBodyEndDigits - end.size(), end.size(), end);
+  return text;
+}
+
+std::optional<uint64_t> LaunchIndexBodyEnd(std::string_view head) {
+  if (head.size() < kIndexHeadBytes || !head.starts_with(kFirstLine) ||
+      head.substr(kFirstLine.size() + kBodyEndDigits, kLineEnd.size()) != kLineEnd) {
+    return std::nullopt;
+  }
+  uint64_t end = 0;
+  for (const char c : head.substr(kFirstLine.size(), kBodyEndDigits)) {
+    if (c < '0' || c > '9') return std::nullopt;
+    end = end * 10 + static_cast<uint64_t>(c - '0');
+  }
+  if (end < kIndexHeadBytes) return std::nullopt;
+  return end;
+}
+
+std::optional<std::vector<LaunchIndexEntry>> ReadLaunchIndexLines(std::string_view lines) {
   std::vector<LaunchIndexEntry> entries;
-  std::unordered_set<std::string_view> names;
-  size_t at = kFirstLine.size();
-  while (at < text.size()) {
-    const size_t end = text.find('\n', at);
+  if (!lines.empty() && !lines.ends_with(kLineEnd)) return std::nullopt;
+  size_t at = 0;
+  while (at < lines.size()) {
+    const size_t end = lines.find(kLineEnd, at);
     if (entries.size() == kMaxIndexEntries) return std::nullopt;
-    std::optional<LaunchIndexEntry> entry = ReadEntry(text.substr(at, end - at));
+    // A lone LF before it is a raw control byte, which no entry holds.
+    std::optional<LaunchIndexEntry> entry = ReadEntry(lines.substr(at, end - at));
     if (!entry) return std::nullopt;
     entries.push_back(std::move(*entry));
-    at = end + 1;
-  }
-  names.reserve(entries.size());
-  for (const LaunchIndexEntry& entry : entries) {
-    if (!names.insert(entry.file_name).second) return std::nullopt;
+    at = end + kLineEnd.size();
   }
   return entries;
+}
+
+std::optional<std::vector<LaunchIndexEntry>> ReadLaunchIndex(std::string_view text) {
+  if (text.size() > kMaxIndexBytes) return std::nullopt;
+  const std::optional<uint64_t> body_end = LaunchIndexBodyEnd(text);
+  if (!body_end || *body_end > text.size() || !text.substr(0, *body_end).ends_with(kLineEnd)) return std::nullopt;
+  std::optional<std::vector<LaunchIndexEntry>> entries = ReadLaunchIndexLines(text.substr(kIndexHeadBytes));
+  if (!entries) return std::nullopt;
+  // A launch appends its entry after one that listed its record made the index anew.
+  std::unordered_set<std::string_view> names;
+  names.reserve(entries->size());
+  std::vector<LaunchIndexEntry> unique;
+  unique.reserve(entries->size());
+  for (LaunchIndexEntry& entry : *entries) {
+    if (names.contains(entry.file_name)) continue;
+    unique.push_back(std::move(entry));  // reserved: never moves the names already held
+    names.insert(unique.back().file_name);
+  }
+  return unique;
+}
+
+bool MayBeLaunchRecord(std::string_view start) {
+  // As WriteLaunchRecord begins every version's record.
+  static constexpr std::string_view kStart = "{\r\n\"format\":\"tarvel-launch-record\",";
+  static_assert(kStart.size() <= kRecordStartBytes);
+  return start.starts_with(kStart);
 }
 
 void SortNewestFirst(std::vector<LaunchIndexEntry>& entries) {

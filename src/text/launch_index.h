@@ -54,16 +54,44 @@ LaunchIndexEntry IndexEntryOf(std::string_view file_name, const LaunchRecord& re
 /// The entry for a file under a record's name that is no readable record.
 LaunchIndexEntry UnreadableEntry(std::string_view file_name, int64_t written_ns);
 
-/// The index text: a first line naming the format, then one line per entry in the order
-/// given, fields separated by tabs (a readable record's line starts "R", another's "-"), each line ending LF; a tab, line end, backslash or other
-/// control byte inside a field is escaped (\t \n \r \\ \xHH), every other byte kept as it is.
+/// The index text: a first line naming the format and where the entries written with it end
+/// (kIndexHeadBytes long), then one line per entry in the order given (its body), fields
+/// separated by tabs (a readable record's line starts "R", another's "-"), each line ending
+/// CR LF; a tab, line end, backslash or other control byte inside a field is escaped (\t \n \r
+/// \\ \xHH), every other byte kept as it is. Launches may append lines (LaunchIndexLine) after
+/// the body without rewriting it.
 std::string WriteLaunchIndex(const std::vector<LaunchIndexEntry>& entries);
 
-/// The entries WriteLaunchIndex wrote, in its order; nullopt for any other text: another
-/// format or version, a line of the wrong shape, a bad escape, a file name that is no record's
-/// (holding a separator, or not ending _RUN.json), a name given twice, more than
+/// One entry's line as WriteLaunchIndex writes it, CR LF included: what a launch appends once its
+/// record is in place.
+std::string LaunchIndexLine(const LaunchIndexEntry& entry);
+
+/// The entries WriteLaunchIndex wrote and the lines appended since, in their order (a name
+/// given again is left out: the first stands); nullopt for any other text: another format or
+/// version, a body end that is no line's end, a line of the wrong shape or cut, a bad escape, a
+/// file name that is no record's (holding a separator, or not ending _RUN.json), more than
 /// kMaxIndexEntries entries or kMaxIndexBytes bytes.
 std::optional<std::vector<LaunchIndexEntry>> ReadLaunchIndex(std::string_view text);
+
+/// The length of the index's first line, and the most bytes of one entry's line.
+inline constexpr size_t kIndexHeadBytes = 37;
+inline constexpr size_t kIndexLineBytes = 2 + 5 * (4 * kIndexFieldBytes + 1) + 21 + 4 * kIndexCommandBytes + 2;
+
+/// Where the body ends (the offset after its last line), from the index's first
+/// kIndexHeadBytes bytes; nullopt when they are not an index's first line.
+std::optional<uint64_t> LaunchIndexBodyEnd(std::string_view head);
+
+/// The entries of lines, whole lines each ending CR LF (a part of an index read on its own);
+/// nullopt when any is not an entry's line.
+std::optional<std::vector<LaunchIndexEntry>> ReadLaunchIndexLines(std::string_view lines);
+
+/// How many bytes from a file's start MayBeLaunchRecord looks at.
+inline constexpr size_t kRecordStartBytes = 40;
+
+/// Whether a file starting with start (its first kRecordStartBytes bytes) may be a launch
+/// record of any version, so that it is worth reading whole; another program's file, a sparse
+/// one or a device's bytes is not.
+bool MayBeLaunchRecord(std::string_view start);
 
 /// Newest first: by written_ns, a tie by the greater file name (a stamp's later time).
 void SortNewestFirst(std::vector<LaunchIndexEntry>& entries);

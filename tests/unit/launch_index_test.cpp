@@ -10,6 +10,12 @@ namespace {
 
 using text::LaunchIndexEntry;
 
+// An index's text by hand: its first line, a body, and lines appended after it.
+std::string Index(const std::string& body, const std::string& appended = "") {
+  std::string end = std::to_string(37 + body.size());
+  return "tarvel-launch-index 1 " + std::string(13 - end.size(), '0') + end + "\r\n" + body + appended;
+}
+
 LaunchIndexEntry Entry(std::string name, int64_t written) {
   return LaunchIndexEntry{.file_name = name + "_RUN.json", .stamp = name, .written_ns = written};
 }
@@ -36,44 +42,83 @@ TEST(LaunchIndex, EntriesComeBackByteForByte) {
       Entry("y", INT64_MIN + 1),
   };
   const std::string text = text::WriteLaunchIndex(entries);
-  EXPECT_EQ(text.find('\r'), std::string::npos);
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 6);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\r'), 6) << "every line ends CR LF, and nothing else holds a CR";
+  EXPECT_TRUE(text.starts_with("tarvel-launch-index 1 "));
   EXPECT_EQ(text::ReadLaunchIndex(text), entries);
+  EXPECT_EQ(text::LaunchIndexBodyEnd(text), text.size());
   EXPECT_EQ(text::ReadLaunchIndex(text::WriteLaunchIndex({})), std::vector<LaunchIndexEntry>{});
+  EXPECT_EQ(text::WriteLaunchIndex({}), Index(""));
+  // Lines appended after the body are entries too, and can be read on their own.
+  std::string appended;
+  for (const auto& entry : entries) appended += text::LaunchIndexLine(entry);
+  EXPECT_EQ(text::ReadLaunchIndexLines(appended), entries);
+  EXPECT_EQ(text::ReadLaunchIndex(text::WriteLaunchIndex({}) + appended), entries);
+  EXPECT_EQ(text::LaunchIndexBodyEnd(text::WriteLaunchIndex({}) + appended), 37u);
+  for (const auto& entry : entries) EXPECT_LE(text::LaunchIndexLine(entry).size(), text::kIndexLineBytes);
+}
+
+TEST(LaunchIndex, ANameAppendedAgainIsLeftOut) {
+  LaunchIndexEntry again = Entry("a", 9);
+  again.command = "appended";
+  const std::string text = text::WriteLaunchIndex({Entry("a", 1), Entry("b", 2)}) +
+                           text::LaunchIndexLine(Entry("c", 3)) + text::LaunchIndexLine(again);
+  EXPECT_EQ(text::ReadLaunchIndex(text), (std::vector<LaunchIndexEntry>{Entry("a", 1), Entry("b", 2), Entry("c", 3)}));
+}
+
+TEST(LaunchIndex, TheLongestEntryFitsItsLineBound) {
+  const LaunchIndexEntry longest{.file_name = std::string(text::kIndexFieldBytes - 9, '\x01') + "_RUN.json",
+                                 .stamp = std::string(text::kIndexFieldBytes, '\x01'),
+                                 .written_ns = INT64_MIN + 1,
+                                 .parent_program = std::string(text::kIndexFieldBytes, '\x01'),
+                                 .terminal = std::string(text::kIndexFieldBytes, '\x01'),
+                                 .desktop_entry = std::string(text::kIndexFieldBytes, '\x01'),
+                                 .command = std::string(text::kIndexCommandBytes, '\x01')};
+  const std::string line = text::LaunchIndexLine(longest);
+  EXPECT_LE(line.size(), text::kIndexLineBytes);
+  EXPECT_EQ(text::ReadLaunchIndexLines(line), std::vector<LaunchIndexEntry>{longest});
 }
 
 TEST(LaunchIndex, AnyOtherTextIsNoIndex) {
-  const std::string first = "tarvel-launch-index 1\n";
-  const std::string good = "R\ta_RUN.json\ta\t5\t\t\t\tcmd\n";
-  ASSERT_TRUE(text::ReadLaunchIndex(first + good));
+  const std::string good = "R\ta_RUN.json\ta\t5\t\t\t\tcmd\r\n";
+  ASSERT_TRUE(text::ReadLaunchIndex(Index(good)));
+  ASSERT_TRUE(text::ReadLaunchIndex(Index("", good)));
   const std::string cases[] = {
       "",
-      "tarvel-launch-index 2\n" + good,
+      "tarvel-launch-index 2 0000000000037\r\n" + good,
       "tarvel-launch-index 1\r\n" + good,
-      first + "R\ta_RUN.json\ta\t5\t\t\t\tcmd",        // cut: no line end
-      first + "R\ta_RUN.json\ta\t5\t\t\tcmd\n",         // a field short
-      first + "R\ta_RUN.json\ta\t5\t\t\t\tcmd\tx\n",    // a field more
-      first + "R\ta_RUN.json\ta\t\t\t\t\tcmd\n",        // no time
-      first + "R\ta_RUN.json\ta\t5x\t\t\t\tcmd\n",
-      first + "R\ta_RUN.json\ta\t99999999999999999999\t\t\t\tcmd\n",
-      first + "R\ta_RUN.json\ta\t9223372036854775808\t\t\t\tcmd\n",
-      first + "R\ta_RUN.json\ta\t+5\t\t\t\tcmd\n",
-      first + "R\ta_RUN.json\ta\t5\t\\q\t\t\tcmd\n",     // unknown escape
-      first + "R\ta_RUN.json\ta\t5\t\\x4\t\t\tcmd\n",   // cut escape
-      first + "R\ta_RUN.json\ta\t5\t\\xZZ\t\t\tcmd\n",
-      first + "R\ta_RUN.json\ta\t5\t\\\t\t\tcmd\n",     // lone backslash
-      first + "R\ta_RUN.json\ta\t5\tx\ry\t\t\tcmd\n",   // a raw control byte
-      first + "R\ta_RUN.txt\ta\t5\t\t\t\tcmd\n",        // no record's name
-      first + "R\t_RUN.json\ta\t5\t\t\t\tcmd\n",
-      first + "R\t../a_RUN.json\ta\t5\t\t\t\tcmd\n",
-      first + "R\tx\\a_RUN.json\ta\t5\t\t\t\tcmd\n",
-      first + "R\tC:a_RUN.json\ta\t5\t\t\t\tcmd\n",
-      first + good + good,                           // a name twice
-      first + "\n",
-      first + "R\ta_RUN.json\ta\t5\t\t\t\t" + std::string(text::kIndexCommandBytes + 1, 'c') + "\n",
-      first + "R\ta_RUN.json\ta\t5\t" + std::string(text::kIndexFieldBytes + 1, 'p') + "\t\t\tcmd\n",
-      first + "a_RUN.json\ta\t5\t\t\t\tcmd\n",      // no mark
-      first + "X\ta_RUN.json\ta\t5\t\t\t\tcmd\n",
+      "tarvel-launch-index 1 0000000000036\nR\ta_RUN.json\ta\t5\t\t\t\tcmd\n",  // lines ending LF alone
+      Index("R\ta_RUN.json\ta\t5\t\t\t\tcmd\n"),
+      Index(good, "R\ta_RUN.json\tb\t5\t\t\t\tcmd\n"),
+      "tarvel-launch-index 1 00000000000x7\r\n" + good,
+      "tarvel-launch-index 1 0000000000036\r\n" + good,         // the body ends inside the first line
+      "tarvel-launch-index 1 0000000000040\r\n" + good,         // ... inside an entry's line
+      "tarvel-launch-index 1 0000000000999\r\n" + good,         // ... beyond the end
+      Index(good).substr(0, 30),
+      Index("R\ta_RUN.json\ta\t5\t\t\t\tcmd"),        // cut: no line end
+      Index("R\ta_RUN.json\ta\t5\t\t\tcmd\r\n"),         // a field short
+      Index("R\ta_RUN.json\ta\t5\t\t\t\tcmd\tx\r\n"),    // a field more
+      Index("R\ta_RUN.json\ta\t\t\t\t\tcmd\r\n"),        // no time
+      Index("R\ta_RUN.json\ta\t5x\t\t\t\tcmd\r\n"),
+      Index("R\ta_RUN.json\ta\t99999999999999999999\t\t\t\tcmd\r\n"),
+      Index("R\ta_RUN.json\ta\t9223372036854775808\t\t\t\tcmd\r\n"),
+      Index("R\ta_RUN.json\ta\t+5\t\t\t\tcmd\r\n"),
+      Index("R\ta_RUN.json\ta\t5\t\\q\t\t\tcmd\r\n"),     // unknown escape
+      Index("R\ta_RUN.json\ta\t5\t\\x4\t\t\tcmd\r\n"),   // cut escape
+      Index("R\ta_RUN.json\ta\t5\t\\xZZ\t\t\tcmd\r\n"),
+      Index("R\ta_RUN.json\ta\t5\t\\\t\t\tcmd\r\n"),     // lone backslash
+      Index("R\ta_RUN.json\ta\t5\tx\ry\t\t\tcmd\r\n"),   // a raw control byte
+      Index("R\ta_RUN.txt\ta\t5\t\t\t\tcmd\r\n"),        // no record's name
+      Index("R\t_RUN.json\ta\t5\t\t\t\tcmd\r\n"),
+      Index("R\t../a_RUN.json\ta\t5\t\t\t\tcmd\r\n"),
+      Index("R\tx\\a_RUN.json\ta\t5\t\t\t\tcmd\r\n"),
+      Index("R\tC:a_RUN.json\ta\t5\t\t\t\tcmd\r\n"),
+      Index("\r\n"),
+      Index(good, "R\ta_RUN.json"),                      // an appended line cut
+      Index("R\ta_RUN.json\ta\t5\t\t\t\t" + std::string(text::kIndexCommandBytes + 1, 'c') + "\r\n"),
+      Index("R\ta_RUN.json\ta\t5\t" + std::string(text::kIndexFieldBytes + 1, 'p') + "\t\t\tcmd\r\n"),
+      Index("a_RUN.json\ta\t5\t\t\t\tcmd\r\n"),      // no mark
+      Index("X\ta_RUN.json\ta\t5\t\t\t\tcmd\r\n"),
       "{\"format\":\"tarvel-launch-record\"}\n",
   };
   for (const std::string& text : cases) EXPECT_FALSE(text::ReadLaunchIndex(text)) << text;
@@ -169,6 +214,24 @@ TEST(LaunchIndex, AListingTellsWhatIsGoneAndWhatIsNew) {
     EXPECT_EQ(kept, c.kept) << c.what;
     EXPECT_EQ(check.unlisted, c.unlisted) << c.what;
     EXPECT_EQ(check.stale, c.stale) << c.what;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Only what starts as a record of any version is worth reading whole.
+TEST(LaunchIndex, OnlyARecordsStartIsReadWhole) {
+  text::LaunchRecord record{.stamp = "s"};
+  const std::string older = text::WriteLaunchRecord(record);
+  record.written_utc = 5;
+  record.origin = text::LaunchOrigin{};
+  const std::string newer = text::WriteLaunchRecord(record);
+  for (const std::string& yes : {older, newer}) EXPECT_TRUE(text::MayBeLaunchRecord(yes.substr(0, text::kRecordStartBytes)));
+  for (const std::string no : {std::string(), std::string("not json"), std::string("{\"format\":\"tarvel-launch-record\"}"),
+                               std::string("{\r\n\"format\":\"another\","), std::string(40, '\0'), newer.substr(0, 20)}) {
+    EXPECT_FALSE(text::MayBeLaunchRecord(no)) << no;
   }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -179,6 +180,45 @@ TEST_F(TarvelRun, SideFilesShareOneStampAndHoldTheirSections) {
   EXPECT_EQ(ReadFileBytes(folder_ + stamp + "_SIN.txt"), "");
   EXPECT_EQ(ReadFileBytes(folder_ + stamp + "_LOG.txt"), run.stdout_bytes);
   EXPECT_EQ(run.stdout_bytes, ExpectedReport("tarvel \"a b\" c", {program_, "a b", "c"}, seen, ""));
+}
+
+// [SaveToFile] Keep: every launch beyond the newest two goes with all six kinds of its files;
+// a user's files, other suffixes and a folder under a launch's name stay as they are.
+TEST_F(TarvelRun, KeepRemovesTheOldestLaunchesWholeAndNothingElse) {
+  Settings(std::string(kQuietSettings) +
+           "File=1\r\n[Report]\r\nChanges=1\r\n[SaveToFile]\r\nParams=1\r\nEnvironment=1\r\nStdInput=1\r\n"
+           "Context=1\r\nRecord=1\r\nKeep=2\r\n");
+  const std::vector<std::pair<std::string, std::string>> user_files = {
+      {"notes.txt", "mine"}, {"19990101_000000_000_PAR.txt.bak", "a backup"}, {"x19990101_000000_000_LOG.txt", "x"}};
+  for (const auto& [name, bytes] : user_files) ASSERT_TRUE(testing_support::WriteFileBytes(folder_ + name, bytes));
+  ASSERT_TRUE(CreateDirectoryA((folder_ + "19990101_000000_001_PAR.txt").c_str(), nullptr));
+  ASSERT_TRUE(testing_support::WriteFileBytes(folder_ + "19990101_000000_004_PAR.txt", "old\r\n"));
+  ASSERT_TRUE(testing_support::WriteFileBytes(folder_ + "19990101_000000_004_RUN.json", "{}"));
+  LaunchResult last;
+  for (const char* line : {"tarvel one", "tarvel two", "tarvel three"}) {
+    last = Start(line, {"A=1"}, std::string("in\r\n"));
+    ASSERT_TRUE(last.started);
+  }
+  std::map<std::string, std::vector<std::string>> launches;  // stamp: its regular files' suffixes
+  for (const std::string& name : FilesIn(folder_)) {
+    const DWORD attributes = GetFileAttributesA((folder_ + name).c_str());
+    if ((name.size() == 27 || name.size() == 28) && name[8] == '_' && name[15] == '_' && name[19] == '_' &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && name.find('.', 20) == name.rfind('.')) {
+      launches[name.substr(0, 19)].push_back(name.substr(19));
+    }
+  }
+  ASSERT_EQ(launches.size(), 2u);
+  const std::vector<std::string> every = {"_CTX.txt", "_ENV.txt", "_LOG.txt", "_PAR.txt", "_RUN.json", "_SIN.txt"};
+  for (auto& [stamp, kinds] : launches) {
+    std::sort(kinds.begin(), kinds.end());
+    EXPECT_EQ(kinds, every) << stamp;
+  }
+  EXPECT_NE(last.stdout_bytes.find("\r\nCompared with: " + launches.begin()->first + "_RUN.json, "), std::string::npos)
+      << last.stdout_bytes.substr(0, 600);
+  for (const auto& [name, bytes] : user_files) EXPECT_EQ(ReadFileBytes(folder_ + name), bytes) << name;
+  EXPECT_NE(GetFileAttributesA((folder_ + "19990101_000000_001_PAR.txt").c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+  // The launch index beside the records names the two kept and the ones removed since.
+  EXPECT_EQ(ReadFileBytes(folder_ + "Tarvel_RUN.index").rfind("tarvel-launch-index 1 ", 0), 0u);
 }
 
 TEST_F(TarvelRun, WithoutSettingsNoFileIsWritten) {
