@@ -1,6 +1,7 @@
-// A baseline kept in any settings file: a name is refused, or stored so that the settings
-// read it back as itself, in a file of any encoding, while the change stays inside one line
-// and every other setting reads as it did.
+// A baseline kept in any settings file: a name is refused (in an 8-bit file only when it is no
+// storable name), or stored so that the settings read it back as itself, in a file of any
+// encoding, while the change stays inside one line and every other setting reads as it did.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -71,12 +72,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string file = (flags & 3) == 1 ? "\xFF\xFE" : (flags & 3) == 2 ? "\xFE\xFF" : "";
   file += rest;
 
-  if (!StorableBaseline(name)) return 0;
+  const std::optional<std::string> kept = CompareWithStored(file, name);
+  if (!StorableBaseline(name)) {
+    Check(!kept, "a name stored that is not storable");
+    return 0;
+  }
+  // Only a UTF-16 file can hold a storable name as other bytes, and only one beyond ASCII.
+  const bool utf16 = file.starts_with("\xFF\xFE") || file.starts_with("\xFE\xFF");
+  Check(kept || utf16, "a storable name refused by an 8-bit file");
+  const bool ascii = std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  Check(kept || !ascii, "a storable ASCII name refused");
+  if (!kept) return 0;
   Check(text::ChooseBaseline(name, "_RUN.json") == (text::BaselineChoice{text::BaselineChoice::Kind::kNamed, name}),
         "a name stored that does not name itself");
   for (const char c : name) Check(static_cast<unsigned char>(c) >= 0x20 && c != 0x7f, "a control byte stored");
 
-  const std::string stored = text::SetProfileValueInFile(file, "Report", "CompareWith", name);
+  const std::string& stored = *kept;
+  Check(stored == text::SetProfileValueInFile(file, "Report", "CompareWith", name), "stored otherwise than set");
   const std::string before = text::ProfileTextOf(file);
   const std::string after = text::ProfileTextOf(stored);
   Check(text::FindProfileValue(after, "Report", "CompareWith") == name, "the name stored reads back as another");
