@@ -59,16 +59,19 @@ std::vector<std::pair<std::string, std::string>> NamedSettings(std::string_view 
 
 }  // namespace
 
-// Layout: byte 0 chooses the file's byte-order mark and whether the name ends as a record's,
-// byte 1 the name's length, then the name, then the settings.
+// Layout: byte 0 chooses the file's byte-order mark and whether "_RUN.json" ends the name,
+// whether the name's control bytes are dropped, byte 1 the name's length (below 64), then the
+// name, then the settings.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const uint8_t flags = data[0];
   std::string_view rest = input.substr(2);
-  std::string name(rest.substr(0, data[1]));
+  std::string name(rest.substr(0, data[1] % 64));
   rest.remove_prefix(name.size());
-  if (flags & 4) name += "_RUN.json";
+  // Names without control bytes, for the replay's inputs spliced from lines to reach a store.
+  if (flags & 8) std::erase_if(name, [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+  if (!(flags & 4)) name += "_RUN.json";
   std::string file = (flags & 3) == 1 ? "\xFF\xFE" : (flags & 3) == 2 ? "\xFE\xFF" : "";
   file += rest;
 
