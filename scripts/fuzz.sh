@@ -6,7 +6,7 @@ set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 seconds="${1:-60}"
 build="$tarvel_root/build-fuzz"
-targets=(settings stdin_lines command_line launch_record launch_index sha256 stdin_summary)
+targets=(settings stdin_lines command_line launch_record sha256 stdin_summary launch_index desktop_exec baseline_store)
 
 tarvel_setup
 tarvel_build fuzz

@@ -28,6 +28,15 @@ bool StorableBaseline(std::string_view record_name) {
   return text::FindProfileValue(stored, "Report", "CompareWith") == std::optional<std::string>(std::string(record_name));
 }
 
+std::optional<std::string> CompareWithStored(std::string_view file_bytes, std::string_view record_name) {
+  if (!StorableBaseline(record_name)) return std::nullopt;
+  std::string content = text::SetProfileValueInFile(file_bytes, "Report", "CompareWith", record_name);
+  // A UTF-16 file reads invalid UTF-8 and full-width letters back as other bytes: the name
+  // would then ask for another record, or for none.
+  if (text::FindProfileValue(text::ProfileTextOf(content), "Report", "CompareWith") != record_name) return std::nullopt;
+  return content;
+}
+
 bool WriteCompareWith(const std::string& path, std::string_view record_name) {
   if (path.empty() || !StorableBaseline(record_name)) return false;
   try {
@@ -35,8 +44,8 @@ bool WriteCompareWith(const std::string& path, std::string_view record_name) {
     // A file that is there but can't be read must not be replaced by one holding only this key.
     const platform::FileRead read = platform::ReadWholeFile(path, content);
     if (read != platform::FileRead::kRead && read != platform::FileRead::kMissing) return false;
-    content = text::SetProfileValueInFile(content, "Report", "CompareWith", record_name);
-    return platform::StoreSettingsFile(path, content);
+    const std::optional<std::string> stored = CompareWithStored(content, record_name);
+    return stored && platform::StoreSettingsFile(path, *stored);
   } catch (const std::bad_alloc&) {
     return false;
   }

@@ -1,6 +1,7 @@
 // The baseline the next launches compare with, kept in the settings file's Report section.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -9,7 +10,12 @@
 /// profile rules would trim or unquote).
 bool StorableBaseline(std::string_view record_name);
 
+/// file_bytes (a settings file's) with [Report] CompareWith=record_name, every other byte kept
+/// (and the encoding); nullopt when record_name is not storable or the file would read it
+/// back as another name (bytes a UTF-16 file can't hold as they are).
+std::optional<std::string> CompareWithStored(std::string_view file_bytes, std::string_view record_name);
+
 /// Stores CompareWith=record_name in [Report] of the settings file at path, in one whole-file
 /// replacement that keeps every other byte of the file (and its encoding). False, the file as
-/// it was, when record_name is not storable or the file can't be read or written.
+/// it was, when CompareWithStored refuses it or the file can't be read or written.
 bool WriteCompareWith(const std::string& path, std::string_view record_name);

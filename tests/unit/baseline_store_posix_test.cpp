@@ -59,6 +59,40 @@ TEST(BaselineStore, AUtf16FileStaysUtf16) {
   EXPECT_EQ(ConfigFromText(after).Insight.CompareWith, "first_RUN.json");
 }
 
+// A UTF-16 file reads bytes that are no UTF-8, and full-width letters, back as others: such a
+// name would ask for another record, so it is not stored there; an 8-bit file holds it.
+TEST(BaselineStore, ANameTheFileWouldReadAsAnotherIsNotStored) {
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string record;
+    bool stored;
+  };
+  const std::string utf16("\xff\xfe[\0R\0e\0p\0o\0r\0t\0]\0\r\0\n\0", 22);
+  const std::string utf16_big("\xfe\xff\0[\0R\0e\0p\0o\0r\0t\0]\0\r\0\n", 22);
+  const Case cases[] = {
+      {"no UTF-8, UTF-16 file", utf16, "f\xff\xff_RUN.json", false},
+      {"no UTF-8, UTF-16 big-endian file", utf16_big, "f\xff_RUN.json", false},
+      {"a full-width letter, UTF-16 file", utf16, "\xef\xbc\xa1_RUN.json", false},
+      {"UTF-8, UTF-16 file", utf16, "\xc3\xa9t\xc3\xa9_RUN.json", true},
+      {"no UTF-8, 8-bit file", "[Report]\r\n", "f\xff\xff_RUN.json", true},
+      {"a full-width letter, 8-bit file", "[Report]\r\n", "\xef\xbc\xa1_RUN.json", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(CompareWithStored(c.file, c.record).has_value(), c.stored);
+    testing_support::TempFolder folder;
+    const std::string path = folder.dir + "Tarvel.ini";
+    ASSERT_TRUE(platform::WriteWholeFile(path, c.file));
+    EXPECT_EQ(WriteCompareWith(path, c.record), c.stored);
+    if (c.stored) {
+      EXPECT_EQ(ConfigFromText(Read(path)).Insight.CompareWith, c.record);
+    } else {
+      EXPECT_EQ(Read(path), c.file);
+    }
+  }
+}
+
 TEST(BaselineStore, WhatCanNotBeStoredLeavesTheFileAsItWas) {
   const std::string names[] = {
       "",  "_RUN.json", "a.json", "../x_RUN.json", "a/b_RUN.json", "a\\b_RUN.json", "C:x_RUN.json",
