@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "app/journal_source.h"
 #include "app/win32/report_view_win32.h"
 #include "tarvel_version.h"
 #include "view/window_policy.h"
@@ -50,6 +51,12 @@ TFormKey FormKeyOf(const MSG& message) {
     default:
       return TFormKey::Other;
   }
+}
+
+// Ctrl+J alone: the journal, wherever the focus is in the form.
+bool IsJournalKey(const MSG& message) {
+  return message.message == WM_KEYDOWN && message.wParam == 'J' && GetKeyState(VK_CONTROL) < 0 &&
+         GetKeyState(VK_SHIFT) >= 0 && GetKeyState(VK_MENU) >= 0;
 }
 
 TKeyModifiers HeldModifiers() {
@@ -144,6 +151,9 @@ bool TMainForm::Create(HINSTANCE instance) {
   if (Panel1 == nullptr || B_Exit == nullptr || LogMemo == nullptr) return false;
   // Copy as command: the line is made when it is asked for.
   SetReportViewCommand(LogMemo, [this] { return session_.LaunchCommand(); });
+  // Where records are kept, the view's menu and Ctrl+J open the journal; elsewhere nothing changes.
+  journal_offered_ = SessionOffersJournal(session_);
+  if (journal_offered_) SetReportViewJournal(LogMemo, [this] { ShowJournal(); });
   focus_ = B_Exit;
   ApplyDpi(WindowDpi(handle_));
   // The default size at this DPI, for a window whose size no settings file gives.
@@ -156,6 +166,7 @@ bool TMainForm::Create(HINSTANCE instance) {
 
 void TMainForm::ApplyDpi(int dpi) {
   metrics_ = FormMetricsAt(dpi);
+  metrics_dpi_ = dpi;
   // The stock dialog font is made at the system's DPI; this one at the window's.
   LOGFONTW gui {};
   GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof gui, &gui);
@@ -169,6 +180,7 @@ void TMainForm::ApplyDpi(int dpi) {
   SendMessageW(B_Exit, WM_SETFONT, reinterpret_cast<WPARAM>(shown_gui), TRUE);
   if (StatusLine != nullptr) SendMessageW(StatusLine, WM_SETFONT, reinterpret_cast<WPARAM>(shown_gui), TRUE);
   SendMessageW(LogMemo, WM_SETFONT, reinterpret_cast<WPARAM>(memo_font != nullptr ? memo_font : shown_gui), TRUE);
+  if (journal_) journal_->SetFonts(shown_gui, memo_font != nullptr ? memo_font : shown_gui, dpi);
   // The old fonts go once nothing shows them.
   if (gui_font_ != nullptr) DeleteObject(gui_font_);
   if (memo_font_ != nullptr) DeleteObject(memo_font_);
@@ -230,6 +242,11 @@ void TMainForm::RunMessageLoop() {
     // The view's find box is a window of its own; the form's keys hold there too.
     HWND find = LogMemo != nullptr ? ReportViewFindDialog(LogMemo) : nullptr;
     const bool in_find = find != nullptr && (message.hwnd == find || IsChild(find, message.hwnd));
+    if (journal_offered_ && IsJournalKey(message) && handle_ != nullptr &&
+        (message.hwnd == handle_ || IsChild(handle_, message.hwnd) || in_find)) {
+      ShowJournal();
+      continue;
+    }
     if (handle_ != nullptr && (message.hwnd == handle_ || IsChild(handle_, message.hwnd) || in_find)) {
       switch (FormKeyAction(FormKeyOf(message), HeldModifiers(), GetFocus() == B_Exit, true, find != nullptr)) {
         case TFormAction::Exit:
@@ -255,6 +272,7 @@ void TMainForm::RunMessageLoop() {
       if ((message.message == WM_KEYUP || message.message == WM_CHAR) && message.wParam == VK_ESCAPE) continue;
     }
     if (in_find && IsDialogMessageW(find, &message)) continue;
+    if (journal_ && journal_->Handle() != nullptr && IsDialogMessageW(journal_->Handle(), &message)) continue;
     if (handle_ != nullptr && IsDialogMessageW(handle_, &message)) continue;
     TranslateMessage(&message);
     DispatchMessageW(&message);
@@ -274,6 +292,17 @@ TWindowBounds TMainForm::OuterBounds() const {
     if (SystemParametersInfoW(SPI_GETWORKAREA, 0, &work_area, 0)) OffsetRect(&outer, work_area.left, work_area.top);
   }
   return {outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top};
+}
+
+void TMainForm::ShowJournal() {
+  if (!journal_offered_ || handle_ == nullptr) return;
+  if (!journal_) {
+    journal_ = MakeJournalWindow(handle_, session_);
+    if (!journal_) return;
+    HFONT gui = gui_font_ != nullptr ? gui_font_ : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    journal_->SetFonts(gui, memo_font_ != nullptr ? memo_font_ : gui, metrics_dpi_);
+  }
+  journal_->Show();
 }
 
 void TMainForm::B_ExitClick() { SendMessageW(handle_, WM_CLOSE, 0, 0); }

@@ -3,11 +3,13 @@
 // the system's own controls.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include <windows.h>
 
 #include "app/report_session.h"
+#include "app/win32/journal_window_win32.h"
 #include "view/window_policy.h"
 
 class TMainForm : public ReportShell {
@@ -31,6 +33,10 @@ class TMainForm : public ReportShell {
   void RunMessageLoop();
 
   HWND Handle() const { return handle_; }
+
+  /// Opens the journal of the launches recorded in the output folder (Ctrl+J, the view's menu),
+  /// or brings it forward; does nothing where no records are kept.
+  void ShowJournal();
 
   void Post(std::function<void()> task) override;
   void ShowReport(ReportBytes report) override;
@@ -62,10 +68,13 @@ class TMainForm : public ReportShell {
   HFONT memo_font_ = nullptr;
   HFONT gui_font_ = nullptr;    // the system's dialog font at the window's DPI
   TFormMetrics metrics_ = FormMetricsAt(96);
+  int metrics_dpi_ = 96;  // the DPI metrics_ are for
   std::wstring status_text_;   // the latest status
   std::wstring status_shown_;  // what the status line shows
   bool status_paced_ = false;  // the status line changed a moment ago
   bool busy_ = false;
+  bool journal_offered_ = false;
+  std::unique_ptr<JournalWindow> journal_;  // made when first opened
   TFrameMargins frame_;
   TFormSize least_outer_;
 };
