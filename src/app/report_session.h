@@ -64,6 +64,8 @@ class ReportSession : private ReportScreen {
   const TConfig& Settings() const { return settings_; }
   /// Where the settings were read and the files go.
   const SettingsPlace& Place() const { return place_; }
+  /// The output folder and this launch's stamp its files are named with; empty: no files.
+  const std::string& OutputPrefix() const { return output_prefix_; }
   /// The outer bounds the settings file asks for, or kDefaultWindowBounds, as stored.
   const TWindowBounds& RequestedBounds() const { return requested_; }
   /// The same with what the file does not hold taken from defaults (the defaults at another DPI).

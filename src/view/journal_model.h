@@ -59,7 +59,7 @@ std::string_view JournalHeading(JournalColumn column);
 /// name holds it); the name itself when it starts with no stamp.
 std::string StampTime(std::string_view file_name);
 /// Where a launch came from, in short: "bash on /dev/pts/1", "cron, no terminal",
-/// "menu: org.gnome.Terminal.desktop (gnome-shell)"; "unknown" when nothing tells.
+/// "gnome-shell, no terminal, entry tarvel.desktop"; "unknown" when nothing tells.
 std::string LaunchFrom(std::string_view parent_program, std::string_view terminal, std::string_view desktop_entry);
 /// The desktop entry a launcher named in environment (GIO_LAUNCHED_DESKTOP_FILE); empty: none.
 std::string DesktopEntryOf(const std::vector<std::string>& environment);
@@ -125,11 +125,14 @@ class JournalModel {
   /// are left. Rows come in newest first as they are found.
   bool FilterStep(size_t budget);
   bool Filtering() const { return filter_at_ < entries_.size() && !filter_.empty(); }
+  /// Entries the filter has looked at so far (all of them with no filter).
+  size_t FilterLookedAt() const { return filter_at_; }
 
   /// The changes section's lines of the launch shown against row's record ("Compared with:
   /// ..." first); a line saying why when either can't be read.
   std::vector<std::string> ChangesAgainst(size_t row);
-  /// The rows of two entries side by side (left older or newer as picked), folded.
+  /// The rows of two entries side by side, every one (FoldAlike folds them); none when either
+  /// can't be read.
   std::vector<SideRow> Compare(size_t left_row, size_t right_row);
 
   /// Stores row's record as the baseline of the next launches (source's KeepBaseline).
