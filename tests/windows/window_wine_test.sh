@@ -398,13 +398,13 @@ journal_record() {
   shift 4
   local exe='C:\\Users\\me\\Tools\\tarvel.exe'
   local line="\"$exe\"" list="  \"$exe\""
-  for p in $params; do line="$line $p"; list="$list,\r\n  \"$p\""; done
+  for p in $params; do line="$line $p"; list="$list,"$'\r\n'"  \"$p\""; done
   time="${stamp:0:4}-${stamp:4:2}-${stamp:6:2}T${stamp:9:2}:${stamp:11:2}:${stamp:13:2}.${stamp:16:3}000000Z"
   {
     printf '{\r\n"format":"tarvel-launch-record","version":1,\r\n"written_utc":"%s",\r\n"stamp":"%s",\r\n' "$time" "$stamp"
     printf '"command_line":"%s",\r\n' "${line//\"/\\\"}"
     printf '"origin":{"parent":"%s","terminal":"%s"},\r\n' "$parent" "$terminal"
-    printf '"params":[\r\n%b],\r\n"environment":[\r\n' "$list"
+    printf '"params":[\r\n%s],\r\n"environment":[\r\n' "$list"
     for p in 'SystemRoot=C:\\Windows' 'USERNAME=me' 'PATH=C:\\Windows\\system32;C:\\Windows' "$@"; do
       printf '  "%s",\r\n' "$p"
     done
@@ -437,7 +437,7 @@ journal_records() {
 journal_shown() { [ -n "$(xdotool search --onlyvisible --name '^Journal' 2>/dev/null | head -n 1)" ]; }
 # The journal's list, its pane, or its pair, read by view_probe.exe into the file given.
 journal_read() { probe "$1" >"$2" 2>/dev/null && [ -s "$2" ]; }
-journal_rows() { tail -n +2 "$1" | tr -d '\r'; }
+journal_rows() { tail -n +2 "$1" | tr -d '\r' | awk 1; }
 
 # The journal over a dozen records and this launch's own: Ctrl+J opens it with the focus in
 # the filter; it lists newest first (this launch, then the records by their stamps), each with
@@ -478,7 +478,7 @@ case_journal() {
   tarvel_wait_until 15 three || fail "journal: the filter left $(journal_rows "$work/list" | wc -l) rows: $(cat "$work/list")"
   [ "$(journal_rows "$work/list" | cut -f1 | tr '\n' '|')" = "2027-01-02 12:00:00|2026-12-31 10:10:10|2026-12-29 14:12:33|" ] ||
     fail "journal: the filter's rows: $(journal_rows "$work/list" | cut -f1 | tr '\n' '|')"
-  xdotool key ctrl+a BackSpace
+  xdotool key End shift+Home BackSpace
   all() { journal_read journal "$work/list" && [ "$(journal_rows "$work/list" | wc -l)" -eq 13 ]; }
   tarvel_wait_until 15 all || fail "journal: the emptied filter lists $(journal_rows "$work/list" | wc -l) rows"
 
@@ -493,7 +493,8 @@ case_journal() {
   pair_shown() { journal_read pair "$work/pair" && grep -q '2027-01-03 08:30:00' "$work/pair"; }
   tarvel_wait_until 15 pair_shown || fail "journal: two picked are not side by side: $(head -c 300 "$work/pair" 2>/dev/null)"
   head -n 1 "$work/pair" | grep -q '2027-01-03 19:19:19' || fail "journal: the pair's columns: $(head -n 1 "$work/pair")"
-  grep -qP '^\x{2260} Param 1\ttest\t' "$work/pair" 2>/dev/null || grep -q $'^\xe2\x89\xa0 Param 1\ttest' "$work/pair" ||
+  # The older on the left: the launch from Explorer had no parameter, the editor's one.
+  tr -d '\r' <"$work/pair" | grep -q $'^\xe2\x89\xa0 Param 1\t\xe2\x80\x94\ttest$' ||
     fail "journal: the differing parameter is not marked: $(grep -a 'Param' "$work/pair")"
   grep -q 'alike' "$work/pair" || fail "journal: no alike rows folded: $(cat "$work/pair")"
 

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+// The list view's messages are sent in their wide forms by name: this build defines no UNICODE.
 #include <commctrl.h>
 
 #include "app/journal_source.h"
@@ -185,7 +186,7 @@ bool JournalForm::Create() {
     c.mask = LVCF_TEXT | LVCF_SUBITEM;
     c.pszText = heading.data();
     c.iSubItem = static_cast<int>(column);
-    ListView_InsertColumn(list_, static_cast<int>(column), &c);
+    SendMessageW(list_, LVM_INSERTCOLUMNW, column, reinterpret_cast<LPARAM>(&c));
   }
   for (int column = 0; column < 3; ++column) {
     wchar_t empty[] = L"";
@@ -193,7 +194,7 @@ bool JournalForm::Create() {
     c.mask = LVCF_TEXT | LVCF_SUBITEM;
     c.pszText = empty;
     c.iSubItem = column;
-    ListView_InsertColumn(pair_, column, &c);
+    SendMessageW(pair_, LVM_INSERTCOLUMNW, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&c));
   }
   // Read from outside as a reader reads them: each list answers WM_GETTEXT with its rows.
   SetWindowSubclass(list_, ListText, 1, reinterpret_cast<DWORD_PTR>(this));
@@ -213,10 +214,6 @@ void JournalForm::SetFonts(HFONT gui, HFONT report, int dpi) {
     bold.lfWeight = FW_BOLD;
     if (bold_ != nullptr) DeleteObject(bold_);
     bold_ = CreateFontIndirectW(&bold);
-  }
-  const int widths[view::kJournalColumns] = {130, 190, 230, 180};
-  for (size_t column = 0; column < view::kJournalColumns; ++column) {
-    ListView_SetColumnWidth(list_, static_cast<int>(column), ScaledToDpi(widths[column], dpi));
   }
   Layout();
 }
@@ -277,7 +274,7 @@ void JournalForm::PaneChanged() {
         LVCOLUMNW c{};
         c.mask = LVCF_TEXT;
         c.pszText = pair_titles_[column - 1].data();
-        ListView_SetColumn(pair_, column, &c);
+        SendMessageW(pair_, LVM_SETCOLUMNW, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&c));
       }
       ListView_SetItemCountEx(pair_, static_cast<int>(controller_.PaneRows().size()), 0);
       InvalidateRect(pair_, nullptr, FALSE);
@@ -371,7 +368,7 @@ std::wstring JournalForm::PairCell(size_t row, size_t column) const {
   if (row >= rows.size()) return {};
   const view::SideRow& r = rows[row];
   if (r.folded > 0) {
-    return column == 0 ? Wide("\u22EF " + std::to_string(r.folded) + (r.folded == 1 ? " row alike" : " rows alike"))
+    return column == 0 ? Wide("\u2026 " + std::to_string(r.folded) + (r.folded == 1 ? " row alike" : " rows alike"))
                        : std::wstring();
   }
   switch (column) {
@@ -395,7 +392,7 @@ std::wstring JournalForm::ListingText(HWND list) const {
     c.mask = LVCF_TEXT;
     c.pszText = heading;
     c.cchTextMax = 256;
-    ListView_GetColumn(list, column, &c);
+    SendMessageW(list, LVM_GETCOLUMNW, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&c));
     if (column > 0) text += L'\t';
     text += heading;
   }
@@ -463,6 +460,12 @@ void JournalForm::Layout() {
   const int pane_height = pane ? std::max(0, height - pane_top - margin) : 0;
   MoveWindow(changes_, margin, pane_top, inner, pane_height, TRUE);
   MoveWindow(pair_, margin, pane_top, inner, pane_height, TRUE);
+  // The command line takes what the time, the origin and the difference leave.
+  const int fixed[view::kJournalColumns] = {at(125), at(165), 0, at(175)};
+  const int rest = inner - fixed[0] - fixed[1] - fixed[3] - GetSystemMetrics(SM_CXVSCROLL) - at(6);
+  for (size_t column = 0; column < view::kJournalColumns; ++column) {
+    ListView_SetColumnWidth(list_, static_cast<int>(column), column == 2 ? std::max(at(80), rest) : fixed[column]);
+  }
   const int label_width = at(150);
   const int side = std::max(at(60), (inner - label_width - GetSystemMetrics(SM_CXVSCROLL) - at(6)) / 2);
   ListView_SetColumnWidth(pair_, 0, label_width);
