@@ -16,7 +16,7 @@
 #   screenshot (a start with two arguments, a short environment and two input lines),
 #   insight-screenshot (Context and Changes), find-screenshot (the whole screen, the Find box
 #   open over a match), console-screenshot (the whole screen, the console program started
-#   without a console), journal-screenshot (the journal over a dozen launches, one picked),
+#   without a console), journal-screenshot (the journal over a dozen launches),
 #   journal-side-screenshot (two launches side by side).
 set -uo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib.sh"
@@ -496,10 +496,23 @@ case_journal() {
   # The older on the left: the launch from Explorer had no parameter, the editor's one.
   tr -d '\r' <"$work/pair" | grep -q $'^\xe2\x89\xa0 Param 1\t\xe2\x80\x94\ttest$' ||
     fail "journal: the differing parameter is not marked: $(grep -a 'Param' "$work/pair")"
-  grep -q 'alike' "$work/pair" || fail "journal: no alike rows folded: $(cat "$work/pair")"
+  grep -q 'rows alike' "$work/pair" || fail "journal: no alike rows folded: $(cat "$work/pair")"
+
+  # Enter on the fold (Tab past Side by side, Keep being off with two picked, into the pair)
+  # opens the rows it stands for.
+  fold_at="$(tr -d '\r' <"$work/pair" | grep -n 'rows alike' | head -n 1 | cut -d: -f1)"
+  folded="$(tr -d '\r' <"$work/pair" | sed -n "${fold_at:-1}p" | grep -o '[0-9]* rows alike' | cut -d' ' -f1)"
+  rows_before="$(tr -d '\r' <"$work/pair" | awk 1 | wc -l)"
+  xdotool key Tab Tab
+  [ "$(probe focus)" = SysListView32 ] || fail "journal: Tab from the list reached $(probe focus), not the pair"
+  xdotool key Home
+  for _ in $(seq $((${fold_at:-2} - 2))); do xdotool key Down; done
+  xdotool key Return
+  unfolded() { journal_read pair "$work/pair" && [ "$(tr -d '\r' <"$work/pair" | awk 1 | wc -l)" -eq $((rows_before + ${folded:-0} - 1)) ]; }
+  tarvel_wait_until 10 unfolded || fail "journal: Enter on the fold of ${folded:-?} rows (row $fold_at) left $(tr -d '\r' <"$work/pair" | awk 1 | wc -l) rows of $rows_before"
 
   # Keep as baseline: the one picked (the newest record) becomes CompareWith.
-  xdotool key Up
+  xdotool key shift+Tab shift+Tab Up
   keys_until "grep -q CompareWith \"\$app/Tarvel.ini\"" alt+k || fail "journal: Keep as baseline stored nothing"
   case "$(cat "$app/Tarvel.ini")" in
     "$(printf '[SaveToFile]\r\nRecord=1\r\n')"*CompareWith=20270103_191919_191*) ;;
@@ -595,7 +608,7 @@ picture_console_screenshot() {
   sed -n "/^\* Context:/,/^\* /p" "$app"/*_LOG.txt 2>/dev/null | grep -aE "Handle|Console|Parent|Program"
 }
 
-# The journal over a dozen launches, the newest record picked: its Changes below.
+# The journal over a dozen launches and this one.
 journal_pictured() {
   settings '[SaveToFile]\r\nRecord=1\r\n[WindowPos]\r\nWidth=600\r\nHeight=500\r\n'
   journal_records
@@ -605,19 +618,19 @@ journal_pictured() {
   shown
   keys_until journal_shown ctrl+j
   journal_win="$(xdotool search --onlyvisible --name '^Journal' | head -n 1)"
-  xdotool key Tab Down Down
 }
 
 picture_journal_screenshot() {
   journal_pictured
-  tarvel_wait_until 10 journal_read changes "$work/changes"
+  tarvel_wait_until 10 journal_read journal "$work/list"
   tarvel_wait_until 10 still_screen
   win="$journal_win" grab_window "$1"
 }
 
+# The newest two records picked: side by side below the list.
 picture_journal_side_screenshot() {
   journal_pictured
-  xdotool key shift+Down
+  xdotool key Tab Down Down shift+Down
   tarvel_wait_until 10 journal_read pair "$work/pair"
   tarvel_wait_until 10 still_screen
   win="$journal_win" grab_window "$1"

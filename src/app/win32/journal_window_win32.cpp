@@ -107,6 +107,7 @@ class JournalForm : public JournalWindow, private view::JournalHost {
   std::vector<size_t> SelectedRows() const;
   std::optional<size_t> ShownLaunchRow() const;
   void EnableButtons();
+  void UnfoldFocused();
   std::wstring Cell(size_t row, size_t column) const;
   std::wstring PairCell(size_t row, size_t column) const;
   std::wstring ListingText(HWND list) const;
@@ -461,7 +462,7 @@ void JournalForm::Layout() {
   MoveWindow(changes_, margin, pane_top, inner, pane_height, TRUE);
   MoveWindow(pair_, margin, pane_top, inner, pane_height, TRUE);
   // The command line takes what the time, the origin and the difference leave.
-  const int fixed[view::kJournalColumns] = {at(125), at(165), 0, at(175)};
+  const int fixed[view::kJournalColumns] = {at(135), at(165), 0, at(170)};
   const int rest = inner - fixed[0] - fixed[1] - fixed[3] - GetSystemMetrics(SM_CXVSCROLL) - at(6);
   for (size_t column = 0; column < view::kJournalColumns; ++column) {
     ListView_SetColumnWidth(list_, static_cast<int>(column), column == 2 ? std::max(at(80), rest) : fixed[column]);
@@ -503,6 +504,15 @@ LRESULT JournalForm::PairDraw(NMLVCUSTOMDRAW& draw) {
   return CDRF_NEWFONT;
 }
 
+// A folded row opens into the rows it stands for.
+void JournalForm::UnfoldFocused() {
+  const int row = ListView_GetNextItem(pair_, -1, LVNI_FOCUSED);
+  const std::vector<view::SideRow>& rows = controller_.PaneRows();
+  if (row >= 0 && static_cast<size_t>(row) < rows.size() && rows[static_cast<size_t>(row)].folded > 0) {
+    controller_.Unfold(static_cast<size_t>(row));
+  }
+}
+
 LRESULT JournalForm::Notify(NMHDR& header) {
   const bool list = header.hwndFrom == list_;
   const bool pair = header.hwndFrom == pair_;
@@ -532,14 +542,7 @@ LRESULT JournalForm::Notify(NMHDR& header) {
       return 0;
     case NM_DBLCLK:
     case NM_RETURN:
-      // A folded row opens into the rows it stands for.
-      if (pair) {
-        const int row = ListView_GetNextItem(pair_, -1, LVNI_FOCUSED);
-        const std::vector<view::SideRow>& rows = controller_.PaneRows();
-        if (row >= 0 && static_cast<size_t>(row) < rows.size() && rows[static_cast<size_t>(row)].folded > 0) {
-          controller_.Unfold(static_cast<size_t>(row));
-        }
-      }
+      if (pair) UnfoldFocused();
       return 0;
     case NM_CUSTOMDRAW:
       return list ? ListDraw(reinterpret_cast<NMLVCUSTOMDRAW&>(header)) : PairDraw(reinterpret_cast<NMLVCUSTOMDRAW&>(header));
@@ -581,6 +584,9 @@ LRESULT JournalForm::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
         controller_.SetFilter(Utf8Of(TextOf(filter_)));
         ListView_SetItemState(list_, -1, 0, LVIS_SELECTED);
         ListChanged();
+      } else if (LOWORD(wparam) == IDOK) {
+        // Enter, which the dialog keys take before the list sees it: a fold opens.
+        if (GetFocus() == pair_) UnfoldFocused();
       } else if (LOWORD(wparam) == IDCANCEL) {
         // Escape, as in a dialog box: the journal goes, the program stays.
         SendMessageW(handle_, WM_CLOSE, 0, 0);
