@@ -14,7 +14,8 @@ echo "machine: $(nproc) cores, $(free -g | awk '/Mem:/ {print $2}') GiB, $(uname
 "$tarvel_root/bench/stdin_mixes.sh" "$build" "$runs" 256
 "$tarvel_root/bench/default_keys.sh" "$build" "$runs" 256
 "$build/bench/stdin_lines_timing" 256 "$runs"
-tarvel_build release sha256_timing
+tarvel_build release sha256_timing journal_timing
+"$build/bench/journal_timing" 10000 "$runs"
 "$build/bench/sha256_timing" 256 "$runs"
 "$tarvel_root/bench/hand_on.sh" "$build" "$runs" 40
 "$tarvel_root/bench/big_input.sh" "$build" 512 4096 256 1024 8192

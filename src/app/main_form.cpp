@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFont>
@@ -22,6 +23,8 @@
 
 #include "app/copy_as_command.h"
 #include "app/frame_placement.h"
+#include "app/journal_seam.h"
+#include "app/journal_window.h"
 #include "app/report_view.h"
 #include "platform/spill_store.h"
 #include "tarvel_version.h"
@@ -148,6 +151,17 @@ TMainForm::TMainForm(const TarvelProgramCalls& program, QWidget* parent) : QWidg
         [](void* to, const char* bytes, size_t size) { static_cast<std::string*>(to)->assign(bytes, size); }, &line);
     return line;
   });
+  // The journal only where records are kept: with no insight key the window is as it was.
+  journal_offered_ = SeamOffersJournal(program_);
+  if (journal_offered_) {
+    auto* action = new QAction(tr("&Journal..."), LogMemo);
+    action->setObjectName(kJournalAction);
+    action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_J));
+    // Window-wide, as Copy as command: also while Exit has the focus.
+    action->setShortcutContext(Qt::WindowShortcut);
+    connect(action, &QAction::triggered, this, [this] { ShowJournal(); });
+    LogMemo->addAction(action);
+  }
   // Saved by the program, whose temporary files are listed for its end.
   LogMemo->SetFileWriter([this](const std::string& path, std::string_view bytes) {
     return program_.save_file(program_.session, path.data(), path.size(), bytes.data(), bytes.size()) != 0;
@@ -282,6 +296,14 @@ void TMainForm::ShowStatus(std::string_view line) {
       if (!label->text().isEmpty()) label->show();
     });
   }
+}
+
+void TMainForm::ShowJournal() {
+  if (!journal_offered_) return;
+  Absorbed([&] {
+    if (Journal == nullptr) Journal = new TJournalWindow(SeamJournalSource(program_), LogMemo->font(), this);
+    Journal->Open();
+  });
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {

@@ -18,6 +18,7 @@ class QTimer;
 class ReportView;
 class ReportSession;
 class SessionWindowCalls;
+class TJournalWindow;
 
 /// Built at construction, sized as the session's settings ask, placed at its first showing;
 /// StartTimer's single tick after that starts the session's run. Closing it stores its
@@ -40,6 +41,11 @@ class TMainForm : public QWidget {
   TWindowBounds OuterBounds() const;
   void ShowStatus(std::string_view line);
 
+  /// Opens the journal of the launches kept in the output folder (Ctrl+J, the view's menu);
+  /// nothing where the window offers none (no records kept).
+  void ShowJournal();
+  bool JournalOffered() const { return journal_offered_; }
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
@@ -61,6 +67,8 @@ class TMainForm : public QWidget {
   QString status_text_;          // the latest status, shown at the pace
   ReportView* LogMemo = nullptr;
   QTimer* StartTimer = nullptr;
+  TJournalWindow* Journal = nullptr;  // made at its first opening
+  bool journal_offered_ = false;
   bool shown_before_ = false;
   bool busy_ = false;
 };

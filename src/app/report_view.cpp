@@ -31,6 +31,7 @@
 #include <QWheelEvent>
 
 #include "app/copy_as_command.h"
+#include "app/journal_window.h"
 #include "app/report_view_accessible.h"
 #include "platform/file_io.h"
 
@@ -621,6 +622,12 @@ void ReportView::contextMenuEvent(QContextMenuEvent* event) {
           action->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
           break;
       }
+    }
+    // The window's journal, where it offers one.
+    for (QAction* action : actions()) {
+      if (action->objectName() != QLatin1String(kJournalAction)) continue;
+      menu.addSeparator();
+      menu.addAction(action);
     }
     QPoint at = event->globalPos();
     if (event->reason() == QContextMenuEvent::Keyboard) {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/headless.h"
+#include "app/journal_source.h"
 #include "platform/file_io.h"
 #include "platform/launch_context.h"
 
@@ -47,7 +48,12 @@ SessionWindowCalls::SessionWindowCalls(ReportSession& session, const char* progr
                               .detach = Detach,
                               .finish_without_window = FinishWithoutWindow,
                               .launch_command = LaunchCommand,
-                              .save_file = SaveFile};
+                              .save_file = SaveFile,
+                              .journal_offered = JournalOffered,
+                              .journal_names = JournalNames,
+                              .journal_read = JournalRead,
+                              .journal_text = JournalText,
+                              .journal_keep = JournalKeep};
 }
 
 void SessionWindowCalls::RequestedBounds(void* session, int bounds[4]) {
@@ -97,6 +103,55 @@ int SessionWindowCalls::SaveFile(void* /*session*/, const char* path, size_t pat
   bool written = false;
   Absorbed([&] { written = platform::ReplaceWholeFile(std::string(path, path_size), std::string_view(bytes, size)); });
   return written ? 1 : 0;
+}
+
+view::JournalSource& SessionWindowCalls::Journal() {
+  if (!journal_) journal_ = SessionJournalSource(session_);
+  return *journal_;
+}
+
+int SessionWindowCalls::JournalOffered(void* session) {
+  bool offered = false;
+  Absorbed([&] { offered = SessionOffersJournal(Of(session).session_); });
+  return offered ? 1 : 0;
+}
+
+void SessionWindowCalls::JournalNames(void* session, Take take, void* to) {
+  Absorbed([&] {
+    if (!SessionOffersJournal(Of(session).session_)) return;
+    for (const std::string& name : Of(session).Journal().RecordNames()) take(to, name.data(), name.size());
+  });
+}
+
+int SessionWindowCalls::JournalRead(void* session, int what, const char* name, size_t name_size, Take take, void* to) {
+  bool read = false;
+  Absorbed([&] {
+    if (!SessionOffersJournal(Of(session).session_)) return;
+    view::JournalSource& journal = Of(session).Journal();
+    const std::optional<std::string> bytes =
+        what == 1 ? journal.ReadIndex() : journal.ReadRecord(std::string(name, name_size));
+    if (!bytes) return;
+    read = true;
+    take(to, bytes->data(), bytes->size());
+  });
+  return read ? 1 : 0;
+}
+
+void SessionWindowCalls::JournalText(void* session, int what, Take take, void* to) {
+  Absorbed([&] {
+    if (!SessionOffersJournal(Of(session).session_)) return;
+    view::JournalSource& journal = Of(session).Journal();
+    const std::string text = what == 1 ? journal.CompareWith() : journal.OwnRecordName();
+    take(to, text.data(), text.size());
+  });
+}
+
+int SessionWindowCalls::JournalKeep(void* session, const char* name, size_t name_size) {
+  bool kept = false;
+  Absorbed([&] {
+    if (SessionOffersJournal(Of(session).session_)) kept = Of(session).Journal().KeepBaseline(std::string(name, name_size));
+  });
+  return kept ? 1 : 0;
 }
 
 void SessionWindowCalls::PartShell::Post(std::function<void()> task) {

@@ -2,10 +2,12 @@
 // thin adapter over one report session, and the session's shell over the part's own table.
 #pragma once
 
+#include <memory>
 #include <optional>
 
 #include "app/report_session.h"
 #include "app/window_part.h"
+#include "view/journal_model.h"
 
 /// Holds the calls for session while the window lives; outlives the window that uses them.
 class SessionWindowCalls {
@@ -42,8 +44,16 @@ class SessionWindowCalls {
   static void FinishWithoutWindow(void* session);
   static void LaunchCommand(void* session, void (*take)(void* to, const char* bytes, size_t size), void* to);
   static int SaveFile(void* session, const char* path, size_t path_size, const char* bytes, size_t size);
+  using Take = void (*)(void* to, const char* bytes, size_t size);
+  static int JournalOffered(void* session);
+  static void JournalNames(void* session, Take take, void* to);
+  static int JournalRead(void* session, int what, const char* name, size_t name_size, Take take, void* to);
+  static void JournalText(void* session, int what, Take take, void* to);
+  static int JournalKeep(void* session, const char* name, size_t name_size);
+  view::JournalSource& Journal();
 
   ReportSession& session_;
   std::optional<PartShell> shell_;
+  std::unique_ptr<view::JournalSource> journal_;  // made at the journal's first call
   TarvelProgramCalls calls_;
 };

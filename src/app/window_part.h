@@ -13,7 +13,7 @@
 extern "C" {
 #endif
 
-#define TARVEL_WINDOW_SEAM_VERSION 1u
+#define TARVEL_WINDOW_SEAM_VERSION 2u
 
 /// A report handed to the window: size bytes at bytes, the LFs at value_breaks[0..count) being
 /// inside values. The bytes stay valid and unchanged until release(keeper); release_pages gives
@@ -70,6 +70,19 @@ typedef struct TarvelProgramCalls {
   void (*launch_command)(void* session, void (*take)(void* to, const char* bytes, size_t size), void* to);
   /// Writes size bytes to the file at path (path_size bytes) whole or not at all; 1 when written.
   int (*save_file)(void* session, const char* path, size_t path_size, const char* bytes, size_t size);
+  /// The journal of launches in the output folder (view/journal_model.h's JournalSource):
+  /// 1 when the window offers it (records kept in an output folder), else 0.
+  int (*journal_offered)(void* session);
+  /// Hands take each record's file name in the output folder, one call a name, from one listing.
+  void (*journal_names)(void* session, void (*take)(void* to, const char* bytes, size_t size), void* to);
+  /// Hands take the bytes of the record named name (what 0) or of the index beside the records
+  /// (what 1, name unused), read as records are; 1 when read, 0 (take not called) when not.
+  int (*journal_read)(void* session, int what, const char* name, size_t name_size,
+                      void (*take)(void* to, const char* bytes, size_t size), void* to);
+  /// Hands take this launch's record name (what 0) or the baseline CompareWith names (what 1).
+  void (*journal_text)(void* session, int what, void (*take)(void* to, const char* bytes, size_t size), void* to);
+  /// Stores [Report] CompareWith=name in the settings file, every other byte kept; 1 when stored.
+  int (*journal_keep)(void* session, const char* name, size_t name_size);
 } TarvelProgramCalls;
 
 /// The part's one entry, looked up by this name: shows the session's report in the window when

@@ -29,27 +29,30 @@ bool JournalOffered(bool records_kept, bool has_output_folder) { return records_
 JournalController::JournalController(JournalHost& host, JournalSource& source) : host_(host), source_(source) {}
 
 void JournalController::Open() {
-  const std::vector<std::string> picked = picked_;
   const std::string filter = model_.Filter();
   model_.Load(source_);
   if (!filter.empty()) model_.SetFilter(filter);
   kept_note_.clear();
-  picked_.clear();
-  pane_ = JournalPane::kNone;
-  pane_lines_.clear();
-  pane_rows_.clear();
-  unfolded_rows_.clear();
-  // What was picked stays picked where the filter shows it at once.
+  // What was picked stays picked while its records are listed: compared anew where the rows
+  // are shown now, else as it was (a filter still looking may show them in a moment).
+  const bool listed = !picked_.empty() && std::all_of(picked_.begin(), picked_.end(), [this](const std::string& name) {
+    return model_.Lists(name);
+  });
   std::vector<size_t> rows;
-  for (const std::string& name : picked) {
+  for (const std::string& name : picked_) {
     if (const std::optional<size_t> row = model_.RowOf(name)) rows.push_back(*row);
   }
-  if (rows.size() == 2) {
-    PickTwo(rows[0], rows[1]);
-  } else if (rows.size() == 1) {
-    Pick(rows[0]);
-  } else {
+  if (!listed) {
+    picked_.clear();
+    pane_ = JournalPane::kNone;
+    pane_lines_.clear();
+    pane_rows_.clear();
+    unfolded_rows_.clear();
     host_.PaneChanged();
+  } else if (rows.size() == 2) {
+    PickTwo(rows[0], rows[1]);
+  } else if (rows.size() == 1 && picked_.size() == 1) {
+    Pick(rows[0]);
   }
   SyncStatus();
   host_.ListChanged();

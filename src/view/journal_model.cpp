@@ -144,7 +144,8 @@ std::string StampTime(std::string_view file_name) {
   std::string out;
   out.append(file_name.substr(0, 4)).append("-").append(file_name.substr(4, 2)).append("-");
   out.append(file_name.substr(6, 2)).append(" ").append(file_name.substr(9, 2)).append(":");
-  out.append(file_name.substr(11, 2)).append(":").append(file_name.substr(13, 2));
+  out.append(file_name.substr(11, 2)).append(":").append(file_name.substr(13, 2)).append(".");
+  out.append(file_name.substr(16, 3));
   return out;
 }
 
@@ -165,9 +166,11 @@ std::string DesktopEntryOf(const std::vector<std::string>& environment) {
 
 std::string DifferenceInShort(const std::vector<std::string>& changes) {
   if (changes.empty()) return "not readable";
-  std::vector<std::string> names;
-  size_t variables = 0;
-  std::vector<std::string> variable_names;
+  // What differs in the changes section's order; the variables, which may be many, as one
+  // part where there are more than two.
+  std::vector<std::string> parts;
+  std::vector<std::string> variables;
+  size_t variables_at = 0;
   bool params = false;
   bool environment = false;
   for (const std::string& line : changes) {
@@ -175,32 +178,31 @@ std::string DifferenceInShort(const std::vector<std::string>& changes) {
     if (line.empty()) continue;
     if (line[0] != '-' && line[0] != '+' && line[0] != '~') {
       environment = line == "Environment:";
+      if (environment) variables_at = parts.size();
       continue;
     }
     std::string name = ChangeName(line, environment);
     if (environment) {
-      ++variables;
-      variable_names.push_back(std::move(name));
+      variables.push_back(std::move(name));
       continue;
     }
     if (name.starts_with("Param ")) params = true;
-    if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
+    if (std::find(parts.begin(), parts.end(), name) == parts.end()) parts.push_back(std::move(name));
   }
   // A changed parameter changes the command line too: the parameter says more.
-  if (params) std::erase(names, std::string("Commandline"));
-  // Variables come where the section has them: after where and who.
-  std::vector<std::string> parts;
-  const auto other = std::find_if(names.begin(), names.end(), [](const std::string& n) {
-    return !n.starts_with("Param ") && n != "Commandline" && n != "Directory" && n != "User" && n != "Session" &&
-           n != "Terminal" && !n.starts_with("Handle ") && n != "Desktop" && n != "Console";
-  });
-  parts.insert(parts.end(), names.begin(), other);
-  if (variables > 2) {
-    parts.push_back(std::to_string(variables) + " variables");
-  } else {
-    parts.insert(parts.end(), variable_names.begin(), variable_names.end());
+  if (params) {
+    const auto it = std::find(parts.begin(), parts.end(), std::string("Commandline"));
+    if (it != parts.end()) {
+      if (static_cast<size_t>(it - parts.begin()) < variables_at) --variables_at;
+      parts.erase(it);
+    }
   }
-  parts.insert(parts.end(), other, names.end());
+  const auto at = parts.begin() + static_cast<std::ptrdiff_t>(std::min(variables_at, parts.size()));
+  if (variables.size() > 2) {
+    parts.insert(at, std::to_string(variables.size()) + " variables");
+  } else {
+    parts.insert(at, variables.begin(), variables.end());
+  }
   if (parts.empty()) return "same";
   constexpr size_t kNamed = 3;
   std::string out;
@@ -210,6 +212,23 @@ std::string DifferenceInShort(const std::vector<std::string>& changes) {
   }
   if (parts.size() > kNamed) out += " and " + std::to_string(parts.size() - kNamed) + " more";
   return ForReader(out);
+}
+
+std::string CommandInShort(std::string_view command_line) {
+  // The program's name, quoted or not, up to the first space outside quotes.
+  size_t end = 0;
+  if (!command_line.empty() && command_line[0] == '"') {
+    end = command_line.find('"', 1);
+    end = end == std::string_view::npos ? command_line.size() : end + 1;
+  }
+  end = std::min(command_line.find(' ', end), command_line.size());
+  std::string_view program = command_line.substr(0, end);
+  const bool quoted = program.size() >= 2 && program.front() == '"' && program.back() == '"';
+  if (quoted) program = program.substr(1, program.size() - 2);
+  std::string out(FileNameOf(program));
+  if (out.empty()) return std::string(command_line);
+  out.append(command_line.substr(end));
+  return out;
 }
 
 bool RecordHolds(const text::LaunchRecord& record, std::string_view needle) {
@@ -367,6 +386,10 @@ void JournalModel::Load(JournalSource& source) {
   Refilter();
 }
 
+bool JournalModel::Lists(std::string_view file_name) const {
+  return std::any_of(entries_.begin(), entries_.end(), [file_name](const JournalEntry& e) { return e.listed.file_name == file_name; });
+}
+
 std::optional<size_t> JournalModel::RowOf(std::string_view file_name) const {
   for (size_t row = 0; row < shown_.size(); ++row) {
     if (entries_[shown_[row]].listed.file_name == file_name) return row;
@@ -383,7 +406,7 @@ std::string JournalModel::Cell(size_t row, JournalColumn column) const {
       return known ? LaunchFrom(entry.listed.parent_program, entry.listed.terminal, entry.listed.desktop_entry) : std::string();
     case JournalColumn::kCommand:
       if (entry.read && !entry.readable) return "(not a readable launch record)";
-      return known ? ForReader(entry.listed.command) : std::string();
+      return known ? ForReader(CommandInShort(entry.listed.command)) : std::string();
     case JournalColumn::kDifference: return entry.difference;
   }
   return {};

@@ -55,12 +55,15 @@ inline constexpr size_t kJournalColumns = 4;
 /// The columns' headings.
 std::string_view JournalHeading(JournalColumn column);
 
-/// The stamp at the start of a record's name as "2026-12-15 06:15:03" (local time, as the
+/// The stamp at the start of a record's name as "2026-12-15 06:15:03.042" (local time, as the
 /// name holds it); the name itself when it starts with no stamp.
 std::string StampTime(std::string_view file_name);
 /// Where a launch came from, in short: "bash on /dev/pts/1", "cron, no terminal",
 /// "gnome-shell, no terminal, entry tarvel.desktop"; "unknown" when nothing tells.
 std::string LaunchFrom(std::string_view parent_program, std::string_view terminal, std::string_view desktop_entry);
+/// A command line with its program named by its file name alone ("tarvel a b" for
+/// "/opt/t/tarvel a b", "x.exe a" for "\"C:\\P Q\\x.exe\" a"): what tells launches apart.
+std::string CommandInShort(std::string_view command_line);
 /// The desktop entry a launcher named in environment (GIO_LAUNCHED_DESKTOP_FILE); empty: none.
 std::string DesktopEntryOf(const std::vector<std::string>& environment);
 /// Changes lines (text::LaunchChanges) in a few words: "same", "Directory, Terminal, 3
@@ -105,6 +108,8 @@ class JournalModel {
   /// Every entry listed.
   size_t Total() const { return entries_.size(); }
   const JournalEntry& Entry(size_t row) const { return entries_[shown_[row]]; }
+  /// Whether an entry named file_name is listed, shown or not.
+  bool Lists(std::string_view file_name) const;
   /// The row of the entry named file_name; nullopt when it is not shown.
   std::optional<size_t> RowOf(std::string_view file_name) const;
   /// The text of row in column, UTF-8 for a reader (bytes that are no UTF-8 shown as such).

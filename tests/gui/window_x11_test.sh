@@ -69,6 +69,7 @@ pictures="
 insight-screenshot             insight_screenshot
 screenshot                     screenshot
 find-screenshot                find_screenshot
+journal-screenshot             journal_screenshot
 "
 
 # Each case, as it was listed: "NAME KIND FUNCTION".
@@ -748,6 +749,79 @@ picture_find_screenshot() {
   tarvel_wait_until 10 still_picture || fail "the window did not come to rest"
   read -r x y w h < <(outer)
   import -window root -crop "${w}x${h}+${x}+${y}" +repage "$out" || fail "no screenshot"
+  end_by alt-x
+  finish
+}
+
+# One launch of the program, without a display, from a parent program named NAME (a copy of
+# sh that waits for it), in folder DIR, on a terminal of its own when TERMINAL is "terminal":
+# record_launch NAME DIR TERMINAL [VAR=VALUE...] -- [ARG...]
+record_launch() {
+  local name="$1" dir="$2" terminal="$3" vars=()
+  shift 3
+  while [ $# -gt 0 ] && [ "$1" != -- ]; do vars+=("$1"); shift; done
+  shift
+  mkdir -p "$work/parents"
+  [ -x "$work/parents/$name" ] || cp /bin/sh "$work/parents/$name"
+  local line
+  line="cd $(printf '%q' "$dir") && env -i HOME=/home/me LANG=C.UTF-8 USER=me $(printf '%q ' "${vars[@]}") $(printf '%q' "$folder/tarvel") ${1+$(printf '%q ' "$@")} </dev/null >/dev/null 2>&1; true"
+  if [ "$terminal" = terminal ]; then
+    SHELL="$work/parents/$name" script -qec "$line" /dev/null >/dev/null 2>&1 </dev/null
+  else
+    setsid "$work/parents/$name" -c "$line" </dev/null >/dev/null 2>&1
+  fi
+  sleep 0.02
+}
+
+picture_journal_screenshot() {
+  # Not a check: the journal of a dozen launches from a terminal, a menu and cron, one compared
+  # with this launch; then two of them side by side (FILE-sides.png).
+  out="${1:?journal-screenshot needs a file name}"
+  printf '[General]\nSaveWindowPos=0\n[SaveToFile]\nRecord=1\n' >"$ini"
+  local shell_path=PATH=/home/me/.local/bin:/usr/local/bin:/usr/bin:/bin
+  local menu=(GIO_LAUNCHED_DESKTOP_FILE=/usr/share/applications/tarvel.desktop GIO_LAUNCHED_DESKTOP_FILE_PID=4242
+    PATH=/usr/local/bin:/usr/bin:/bin XDG_CURRENT_DESKTOP=GNOME)
+  record_launch bash /home terminal "$shell_path" MYAPP_CONFIG=/home/me/.myapp TERM=xterm -- build.txt
+  record_launch bash /home terminal "$shell_path" MYAPP_CONFIG=/home/me/.myapp TERM=xterm -- build.txt --verbose
+  record_launch gnome-shell / none "${menu[@]}" -- /home/me/report.txt
+  record_launch cron /home none PATH=/usr/bin:/bin SHELL=/bin/sh -- nightly
+  record_launch bash /tmp terminal "$shell_path" TERM=xterm -- 'two words' x.txt
+  record_launch gnome-shell / none "${menu[@]}" -- '/home/me/My Files/a b.txt'
+  record_launch cron /home none PATH=/usr/bin:/bin SHELL=/bin/sh -- nightly
+  record_launch bash /home terminal "$shell_path" MYAPP_CONFIG=/home/me/.myapp TERM=xterm LANG=de_DE.UTF-8 -- build.txt
+  record_launch gnome-shell / none "${menu[@]}" --
+  record_launch cron /home none PATH=/usr/bin:/bin SHELL=/bin/sh -- weekly
+  record_launch bash /home terminal "$shell_path" MYAPP_CONFIG=/home/me/.myapp TERM=xterm -- build.txt
+  # This launch, from the menu, with Changes on; its journal opened with Ctrl+J.
+  printf '[General]\nSaveWindowPos=0\n[Report]\nChanges=1\n[WindowPos]\nWidth=640\nHeight=520\n' >"$ini"
+  mkdir -p "$work/parents"
+  (cd / && env -i DISPLAY="$DISPLAY" HOME=/home/me LANG=C.UTF-8 USER=me "${menu[@]}" \
+    "$work/parents/gnome-shell" -c "$(printf '%q' "$folder/tarvel") /home/me/report.txt; true" \
+    </dev/null >"$work/out" 2>"$work/err") &
+  pid=$!
+  tarvel_wait_until 20 find_window || fail "no window appeared"
+  tarvel_wait_until 10 managed || fail "the window was not shown and focused"
+  tarvel_wait_until 10 painted || fail "no text in the view"
+  xdotool key ctrl+j
+  local main="$win" journal=""
+  tarvel_wait_until 20 eval 'journal="$(xdotool search --all --name "^Journal$" 2>/dev/null | head -n 1)"; [ -n "$journal" ]' ||
+    fail "no journal window appeared"
+  win="$journal"
+  tarvel_wait_until 10 viewable || fail "the journal was not shown"
+  xdotool windowsize "$journal" 980 640
+  xdotool windowactivate --sync "$journal" 2>/dev/null
+  # From the filter to the list: the cron launch before this one, compared with it.
+  xdotool key Tab Down Down
+  tarvel_wait_until 10 still_picture || fail "the journal did not come to rest"
+  read -r x y w h < <(outer)
+  import -window root -crop "${w}x${h}+${x}+${y}" +repage "$out" || fail "no screenshot"
+  # A second pick: the terminal launch below it, side by side with the first.
+  xdotool key ctrl+Down ctrl+Down ctrl+space
+  tarvel_wait_until 10 still_picture || fail "the journal did not come to rest"
+  read -r x y w h < <(outer)
+  import -window root -crop "${w}x${h}+${x}+${y}" +repage "${out%.png}-sides.png" || fail "no screenshot"
+  win="$main"
+  xdotool windowactivate --sync "$main" 2>/dev/null
   end_by alt-x
   finish
 }
