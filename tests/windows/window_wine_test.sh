@@ -438,6 +438,17 @@ journal_shown() { [ -n "$(xdotool search --onlyvisible --name '^Journal' 2>/dev/
 # The journal's list, its pane, or its pair, read by view_probe.exe into the file given.
 journal_read() { probe "$1" >"$2" 2>/dev/null && [ -s "$2" ]; }
 journal_rows() { tail -n +2 "$1" | tr -d '\r' | awk 1; }
+# journal_tab_to_list KEY: KEY (Tab or Shift+Tab) past the buttons until a list has the focus.
+journal_tab_to_list() {
+  local _
+  for _ in 1 2 3 4 5; do
+    xdotool key "$1"
+    [ "$(probe focus)" = SysListView32 ] && return 0
+  done
+  return 1
+}
+# The rows' times to the second (the list may tell the milliseconds too), apart by bars.
+journal_times() { cut -f1 "$1" | cut -c1-19 | tr '\n' '|'; }
 
 # The journal over a dozen records and this launch's own: Ctrl+J opens it with the focus in
 # the filter; it lists newest first (this launch, then the records by their stamps), each with
@@ -461,23 +472,25 @@ case_journal() {
   journal_rows "$work/list" >"$work/rows"
   [ "$(wc -l <"$work/rows")" -eq 13 ] || fail "journal: $(wc -l <"$work/rows") rows, not 13: $(cat "$work/list")"
   # Newest first: this launch, then the records from the newest stamp down.
-  expected="2027-01-03 19:19:19 2027-01-03 08:30:00 2027-01-02 12:00:00 2027-01-01 03:00:00 2026-12-31 17:15:00 2026-12-31 10:10:10 2026-12-30 08:01:02 2026-12-30 03:00:00 2026-12-29 14:12:33 2026-12-29 03:00:00 2026-12-28 09:30:11 2026-12-28 09:15:02"
-  [ "$(tail -n +2 "$work/rows" | cut -f1 | tr '\n' ' ' | sed 's/ $//')" = "$expected" ] ||
-    fail "journal: the records' times, in order: $(tail -n +2 "$work/rows" | cut -f1 | tr '\n' '|')"
-  [ "$(head -n 1 "$work/rows" | cut -f1)" = "$own_time" ] || fail "journal: the first row is not this launch ($own): $(head -n 1 "$work/rows")"
-  grep -P '^2027-01-03 19:19:19\t[^\t]*Code\.exe[^\t]*\t[^\t]*test --filter=io' "$work/rows" >/dev/null ||
+  tail -n +2 "$work/rows" >"$work/records"
+  expected="2027-01-03 19:19:19|2027-01-03 08:30:00|2027-01-02 12:00:00|2027-01-01 03:00:00|2026-12-31 17:15:00|2026-12-31 10:10:10|2026-12-30 08:01:02|2026-12-30 03:00:00|2026-12-29 14:12:33|2026-12-29 03:00:00|2026-12-28 09:30:11|2026-12-28 09:15:02|"
+  [ "$(journal_times "$work/records")" = "$expected" ] || fail "journal: the records' times, in order: $(journal_times "$work/records")"
+  head -n 1 "$work/rows" >"$work/first"
+  [ "$(journal_times "$work/first")" = "$own_time|" ] || fail "journal: the first row is not this launch ($own): $(cat "$work/first")"
+  grep -P '^2027-01-03 19:19:19[.0-9]*\t[^\t]*Code\.exe[^\t]*\t[^\t]*test --filter=io' "$work/rows" >/dev/null ||
     fail "journal: the editor's launch reads $(grep '^2027-01-03 19' "$work/rows")"
-  grep -P '^2027-01-01 03:00:00\t[^\t]*svchost\.exe' "$work/rows" >/dev/null ||
+  grep -P '^2027-01-01 03:00:00[.0-9]*\t[^\t]*svchost\.exe' "$work/rows" >/dev/null ||
     fail "journal: the scheduled launch reads $(grep '^2027-01-01' "$work/rows")"
-  grep -P '^2026-12-28 09:15:02\t[^\t]*cmd\.exe[^\t]*console[^\t]*\t[^\t]*build --release' "$work/rows" >/dev/null ||
+  grep -P '^2026-12-28 09:15:02[.0-9]*\t[^\t]*cmd\.exe[^\t]*console[^\t]*\t[^\t]*build --release' "$work/rows" >/dev/null ||
     fail "journal: the console launch reads $(grep '^2026-12-28 09:15' "$work/rows")"
 
   # The filter: the three launches that held MYAPP_CONFIG, newest first.
   xdotool type --delay 30 myapp_config
   three() { journal_read journal "$work/list" && [ "$(journal_rows "$work/list" | wc -l)" -eq 3 ]; }
   tarvel_wait_until 15 three || fail "journal: the filter left $(journal_rows "$work/list" | wc -l) rows: $(cat "$work/list")"
-  [ "$(journal_rows "$work/list" | cut -f1 | tr '\n' '|')" = "2027-01-02 12:00:00|2026-12-31 10:10:10|2026-12-29 14:12:33|" ] ||
-    fail "journal: the filter's rows: $(journal_rows "$work/list" | cut -f1 | tr '\n' '|')"
+  journal_rows "$work/list" >"$work/rows"
+  [ "$(journal_times "$work/rows")" = "2027-01-02 12:00:00|2026-12-31 10:10:10|2026-12-29 14:12:33|" ] ||
+    fail "journal: the filter's rows: $(journal_times "$work/rows")"
   xdotool key End shift+Home BackSpace
   all() { journal_read journal "$work/list" && [ "$(journal_rows "$work/list" | wc -l)" -eq 13 ]; }
   tarvel_wait_until 15 all || fail "journal: the emptied filter lists $(journal_rows "$work/list" | wc -l) rows"
@@ -498,13 +511,11 @@ case_journal() {
     fail "journal: the differing parameter is not marked: $(grep -a 'Param' "$work/pair")"
   grep -q 'rows alike' "$work/pair" || fail "journal: no alike rows folded: $(cat "$work/pair")"
 
-  # Enter on the fold (Tab past Side by side, Keep being off with two picked, into the pair)
-  # opens the rows it stands for.
+  # Enter on the fold (Tab past the buttons into the pair) opens the rows it stands for.
   fold_at="$(tr -d '\r' <"$work/pair" | grep -n 'rows alike' | head -n 1 | cut -d: -f1)"
   folded="$(tr -d '\r' <"$work/pair" | sed -n "${fold_at:-1}p" | grep -o '[0-9]* rows alike' | cut -d' ' -f1)"
   rows_before="$(tr -d '\r' <"$work/pair" | awk 1 | wc -l)"
-  xdotool key Tab Tab
-  [ "$(probe focus)" = SysListView32 ] || fail "journal: Tab from the list reached $(probe focus), not the pair"
+  journal_tab_to_list Tab || fail "journal: Tab from the list reached $(probe focus), not the pair"
   xdotool key Home
   for _ in $(seq $((${fold_at:-2} - 2))); do xdotool key Down; done
   xdotool key Return
@@ -512,7 +523,8 @@ case_journal() {
   tarvel_wait_until 10 unfolded || fail "journal: Enter on the fold of ${folded:-?} rows (row $fold_at) left $(tr -d '\r' <"$work/pair" | awk 1 | wc -l) rows of $rows_before"
 
   # Keep as baseline: the one picked (the newest record) becomes CompareWith.
-  xdotool key shift+Tab shift+Tab Up
+  journal_tab_to_list shift+Tab || fail "journal: Shift+Tab from the pair reached $(probe focus), not the list"
+  xdotool key Up
   keys_until "grep -q CompareWith \"\$app/Tarvel.ini\"" alt+k || fail "journal: Keep as baseline stored nothing"
   case "$(cat "$app/Tarvel.ini")" in
     "$(printf '[SaveToFile]\r\nRecord=1\r\n')"*CompareWith=20270103_191919_191*) ;;

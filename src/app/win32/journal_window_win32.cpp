@@ -107,6 +107,7 @@ class JournalForm : public JournalWindow, private view::JournalHost {
   std::vector<size_t> SelectedRows() const;
   std::optional<size_t> ShownLaunchRow() const;
   void EnableButtons();
+  void SelectPicked();
   void UnfoldFocused();
   std::wstring Cell(size_t row, size_t column) const;
   std::wstring PairCell(size_t row, size_t column) const;
@@ -130,6 +131,7 @@ class JournalForm : public JournalWindow, private view::JournalHost {
   std::wstring pair_titles_[2];
   int dpi_ = 96;
   bool selection_posted_ = false;
+  bool selecting_ = false;  // the selection is being set from the controller's picks
   bool placed_ = false;
   bool opened_ = false;
   std::wstring cell_;  // the text handed to a list view, kept until its next request
@@ -244,6 +246,7 @@ void JournalForm::Show() {
 void JournalForm::ListChanged() {
   if (list_ == nullptr) return;
   ListView_SetItemCountEx(list_, static_cast<int>(controller_.RowCount()), LVSICF_NOSCROLL);
+  SelectPicked();
   InvalidateRect(list_, nullptr, FALSE);
   SetWindowTextW(status_, Wide(controller_.Status()).c_str());
   EnableButtons();
@@ -309,6 +312,18 @@ std::vector<size_t> JournalForm::SelectedRows() const {
   return rows;
 }
 
+// The picks stay selected where their rows are shown again (after a filter, a new listing).
+void JournalForm::SelectPicked() {
+  selecting_ = true;
+  ListView_SetItemState(list_, -1, 0, LVIS_SELECTED);
+  for (const std::string& name : controller_.Picked()) {
+    if (const std::optional<size_t> row = controller_.Model().RowOf(name)) {
+      ListView_SetItemState(list_, static_cast<int>(*row), LVIS_SELECTED, LVIS_SELECTED);
+    }
+  }
+  selecting_ = false;
+}
+
 std::optional<size_t> JournalForm::ShownLaunchRow() const {
   for (size_t row = 0; row < controller_.RowCount(); ++row) {
     if (controller_.IsShownLaunch(row)) return row;
@@ -320,15 +335,21 @@ void JournalForm::EnableButtons() {
   const size_t selected = SelectedRows().size();
   EnableWindow(compare_, selected == 1);
   EnableWindow(side_, selected == 2 || (selected == 1 && ShownLaunchRow().has_value()));
-  EnableWindow(keep_, selected == 1);
+  EnableWindow(keep_, controller_.CanKeep());
 }
 
 // One row picked compares this launch with it; two, those side by side.
 void JournalForm::SelectionChanged() {
   selection_posted_ = false;
-  const std::vector<size_t> rows = SelectedRows();
+  std::vector<size_t> rows = SelectedRows();
   if (rows.size() == 1) controller_.Pick(rows[0]);
-  if (rows.size() == 2) controller_.PickTwo(rows[0], rows[1]);
+  if (rows.size() == 2) {
+    // The one picked before the other stays the first of the controller's picks.
+    const std::string first = controller_.Picked().empty() ? std::string() : controller_.Picked().front();
+    const std::optional<size_t> earlier = controller_.Model().RowOf(first);
+    if (earlier && *earlier == rows[1]) std::swap(rows[0], rows[1]);
+    controller_.PickTwo(rows[0], rows[1]);
+  }
   EnableButtons();
 }
 
@@ -348,7 +369,6 @@ void JournalForm::Command(int id) {
       }
       return;
     case kKeepId:
-      if (rows.size() == 1) controller_.Pick(rows[0]);
       controller_.KeepPicked();
       ListChanged();
       return;
@@ -462,7 +482,7 @@ void JournalForm::Layout() {
   MoveWindow(changes_, margin, pane_top, inner, pane_height, TRUE);
   MoveWindow(pair_, margin, pane_top, inner, pane_height, TRUE);
   // The command line takes what the time, the origin and the difference leave.
-  const int fixed[view::kJournalColumns] = {at(135), at(165), 0, at(170)};
+  const int fixed[view::kJournalColumns] = {at(160), at(155), 0, at(160)};
   const int rest = inner - fixed[0] - fixed[1] - fixed[3] - GetSystemMetrics(SM_CXVSCROLL) - at(6);
   for (size_t column = 0; column < view::kJournalColumns; ++column) {
     ListView_SetColumnWidth(list_, static_cast<int>(column), column == 2 ? std::max(at(80), rest) : fixed[column]);
@@ -538,7 +558,9 @@ LRESULT JournalForm::Notify(NMHDR& header) {
     }
     case LVN_ITEMCHANGED:
     case LVN_ODSTATECHANGED:
-      if (list && !selection_posted_) selection_posted_ = PostMessageW(handle_, kSelectionChanged, 0, 0) != 0;
+      if (list && !selecting_ && !selection_posted_) {
+        selection_posted_ = PostMessageW(handle_, kSelectionChanged, 0, 0) != 0;
+      }
       return 0;
     case NM_DBLCLK:
     case NM_RETURN:
@@ -582,7 +604,6 @@ LRESULT JournalForm::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_COMMAND:
       if (LOWORD(wparam) == kFilterId && HIWORD(wparam) == EN_CHANGE) {
         controller_.SetFilter(Utf8Of(TextOf(filter_)));
-        ListView_SetItemState(list_, -1, 0, LVIS_SELECTED);
         ListChanged();
       } else if (LOWORD(wparam) == IDOK) {
         // Enter, which the dialog keys take before the list sees it: a fold opens.
