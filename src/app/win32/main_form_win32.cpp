@@ -1,6 +1,7 @@
 #include "app/win32/main_form_win32.h"
 
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -296,13 +297,17 @@ TWindowBounds TMainForm::OuterBounds() const {
 
 void TMainForm::ShowJournal() {
   if (!journal_offered_ || handle_ == nullptr) return;
-  if (!journal_) {
-    journal_ = MakeJournalWindow(handle_, session_);
-    if (!journal_) return;
-    HFONT gui = gui_font_ != nullptr ? gui_font_ : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-    journal_->SetFonts(gui, memo_font_ != nullptr ? memo_font_ : gui, metrics_dpi_);
+  // Out of memory the journal stays as it was; the report and the run go on.
+  try {
+    if (!journal_) {
+      journal_ = MakeJournalWindow(handle_, session_);
+      if (!journal_) return;
+      HFONT gui = gui_font_ != nullptr ? gui_font_ : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+      journal_->SetFonts(gui, memo_font_ != nullptr ? memo_font_ : gui, metrics_dpi_);
+    }
+    journal_->Show();
+  } catch (const std::bad_alloc&) {
   }
-  journal_->Show();
 }
 
 void TMainForm::B_ExitClick() { SendMessageW(handle_, WM_CLOSE, 0, 0); }
