@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/file_io.h"
+#include "view/status_line.h"
 
 HandOnRun::HandOnRun(const platform::ProcessLaunch& launch, const ForwardConfig& forward,
                      const std::string& settings_folder, bool per_user)
@@ -59,6 +60,7 @@ class HandOnSources final : public ReportSources {
     if (!context_line_.empty()) lines.push_back(context_line_);
     return lines;
   }
+  std::vector<std::string> DesktopEntryLines() override { return inner_->DesktopEntryLines(); }
   std::vector<std::string> EnvironmentEntries() override { return inner_->EnvironmentEntries(); }
   std::vector<std::string> RecordNames(const std::string& folder) override { return inner_->RecordNames(folder); }
   std::optional<std::string> ReadFile(const std::string& path) override { return inner_->ReadFile(path); }
@@ -128,10 +130,6 @@ void HandOnRun::Refused() {
   platform::WriteStdErrLine(launch_, "tarvel: " + platform::HandOnRefusal(path_, error_));
 }
 
-std::string HandOnRun::StatusHead() const {
-  return "Handed on to " + path_ + " (pid " + std::to_string(child_.id) + ")";
-}
-
 void HandOnRun::ReportDelivered(const Status& status) {
   if (!Asked()) return;
   if (error_ == 0 && !started_ && !status && !copy_input_) {
@@ -149,15 +147,14 @@ void HandOnRun::ReportDelivered(const Status& status) {
     return;
   }
   if (!status) return;
-  status(StatusHead() + " \u2014 running");
+  status(view::HandOnStatus(path_, child_.id, view::kHandOnRunning));
   try {
     watcher_ = std::thread([this, status] {
       end_ = platform::WaitForHandOn(child_);
       child_.keys_ignored.reset();
       ended_ = true;
-      status(StatusHead() + " \u2014 " +
-             (end_.signal != 0 ? "ended by signal " + std::to_string(end_.signal)
-                               : "ended with exit code " + std::to_string(end_.exit_code)));
+      status(view::HandOnStatus(path_, child_.id,
+                                view::HandOnEnded(end_.signal, end_.exit_code)));
     });
   } catch (...) {
     // No thread: the end is waited for at the end instead, without a status line.

@@ -51,7 +51,6 @@ class HandOnRun {
  private:
   void StartProgram(bool pipe_input);
   void Refused();
-  std::string StatusHead() const;
   std::string ContextLine() const;
 
   const platform::ProcessLaunch& launch_;

@@ -200,7 +200,15 @@ TJournalWindow::TJournalWindow(std::unique_ptr<view::JournalSource> source, cons
   resize(digit * 130, List->verticalHeader()->defaultSectionSize() * 34);
 }
 
-TJournalWindow::~TJournalWindow() = default;
+TJournalWindow::~TJournalWindow() {
+  // The list lets go of its rows while the controller they read is still there: the base's
+  // destructor hides the table, which asks its model once more.
+  selecting_ = true;
+  StepTimer->stop();
+  List->setModel(nullptr);
+  delete rows_;
+  rows_ = nullptr;
+}
 
 void TJournalWindow::Open() {
   Guarded([&] {

@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QShortcut>
 #include <QTimer>
@@ -28,6 +29,7 @@
 #include "app/report_view.h"
 #include "platform/spill_store.h"
 #include "tarvel_version.h"
+#include "view/status_line.h"
 #include "view/window_policy.h"
 
 namespace {
@@ -268,27 +270,31 @@ void TMainForm::ShowStatus(std::string_view line) {
     StatusLine = new QLabel(Panel1);
     StatusLine->setObjectName("StatusLine");
     StatusLine->setTextFormat(Qt::PlainText);
-    // Wider than any window: the panel cuts it at its own edge, whatever the window's width.
+    // Wider than any window: the line is fitted to the room beside Exit, the panel's edge
+    // cuts only what cannot be made to fit.
     StatusLine->setGeometry(form::kStatusLeft, form::kExitTop, 1 << 14, form::kExitHeight);
     // A calm pace: the latest line at most four times a second, the last one always.
     StatusPace = new QTimer(StatusLine);
     StatusPace->setSingleShot(true);
     StatusPace->setInterval(form::kStatusPaceMs);
     connect(StatusPace, &QTimer::timeout, this, [this] {
-      if (StatusLine->text() == status_text_) return;
-      StatusLine->setText(status_text_);
+      if (status_shown_ == status_text_) return;
+      status_shown_ = status_text_;
+      ShowStatusFitted();
       StatusPace->start();
     });
   }
-  status_text_ = QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
+  status_text_.assign(line);
   if (line.empty()) {
     StatusPace->stop();
-    StatusLine->setText(status_text_);
+    status_shown_.clear();
+    ShowStatusFitted();
     StatusLine->hide();
     return;
   }
   if (StatusPace->isActive()) return;
-  StatusLine->setText(status_text_);
+  status_shown_ = status_text_;
+  ShowStatusFitted();
   StatusPace->start();
   // Shown a moment later: a status that is over at once (a short input) never flickers.
   if (!StatusLine->isVisible()) {
@@ -296,6 +302,25 @@ void TMainForm::ShowStatus(std::string_view line) {
       if (!label->text().isEmpty()) label->show();
     });
   }
+}
+
+// The room is the window's width beside Exit, less a margin as wide as Exit's own.
+void TMainForm::ShowStatusFitted() {
+  const QFontMetrics metrics = StatusLine->fontMetrics();
+  const std::string fitted = view::FitStatusLine(
+      status_shown_, width() - form::kStatusLeft - form::kExitLeft, [&metrics](std::string_view utf8) {
+        return metrics.horizontalAdvance(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+      });
+  StatusLine->setText(QString::fromUtf8(fitted.data(), static_cast<qsizetype>(fitted.size())));
+  // Shortened, the whole line is a hover away.
+  StatusLine->setToolTip(fitted == status_shown_
+                             ? QString()
+                             : QString::fromUtf8(status_shown_.data(), static_cast<qsizetype>(status_shown_.size())));
+}
+
+void TMainForm::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (StatusLine != nullptr) ShowStatusFitted();
 }
 
 void TMainForm::ShowJournal() {

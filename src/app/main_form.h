@@ -49,12 +49,14 @@ class TMainForm : public QWidget {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   TMainForm(std::shared_ptr<SessionWindowCalls> calls, QWidget* parent);
   void PlaceAtFirstShow();
   QSize RequestedSize() const;
+  void ShowStatusFitted();
 
   std::shared_ptr<const void> owned_calls_;  // the calls over an in-process session
   TarvelProgramCalls program_;
@@ -64,7 +66,8 @@ class TMainForm : public QWidget {
   QPushButton* B_Exit = nullptr;
   QLabel* StatusLine = nullptr;  // made at the first status, beside Exit
   QTimer* StatusPace = nullptr;  // running while the status line has just changed
-  QString status_text_;          // the latest status, shown at the pace
+  std::string status_text_;      // the latest status, shown at the pace
+  std::string status_shown_;     // the status shown, whole: the line shows it fitted to its room
   ReportView* LogMemo = nullptr;
   QTimer* StartTimer = nullptr;
   TJournalWindow* Journal = nullptr;  // made at its first opening

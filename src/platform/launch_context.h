@@ -24,6 +24,13 @@ std::string LaunchParentProgram(const ProcessLaunch& launch);
 /// attached); empty when there was none.
 std::string LaunchTerminal(const ProcessLaunch& launch);
 
+/// The lines about the desktop entry the launcher named for this launch
+/// (GIO_LAUNCHED_DESKTOP_FILE, its _PID this process's or its parent's): the entry, read as
+/// any file is (bounded, never through a FIFO or a device), its Exec line beside the
+/// parameters received. One line for an entry named for another process, or one that cannot
+/// be read; none when no entry is named, and none on Windows.
+std::vector<std::string> LaunchDesktopEntryLines(const ProcessLaunch& launch);
+
 /// A line that repeats launch from a terminal: on POSIX systems for sh (working directory,
 /// exactly the environment received, the program and every parameter, each quoted); on
 /// Windows for cmd (working directory and the raw command line).

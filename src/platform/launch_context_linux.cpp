@@ -30,6 +30,7 @@
 #include "platform/signal_masks_linux.h"
 #include "platform/process_start.h"
 #include "text/command_line.h"
+#include "text/desktop_exec.h"
 #include "text/shell_quote.h"
 
 namespace platform {
@@ -356,6 +357,67 @@ std::string LaunchParentProgram(const ProcessLaunch& launch) {
 
 std::string LaunchTerminal(const ProcessLaunch& launch) {
   return !launch.context || launch.context->terminal == "none" ? std::string() : launch.context->terminal;
+}
+
+namespace {
+
+// Desktop entries are a few KiB; a larger file under the name is not one, and is not read.
+constexpr size_t kMostDesktopEntryBytes = size_t{1} << 20;
+
+std::optional<std::string> StartValue(const ProcessStart& start, std::string_view name) {
+  for (const std::string& entry : start.environment) {
+    if (entry.size() > name.size() && entry[name.size()] == '=' && entry.starts_with(name)) {
+      return entry.substr(name.size() + 1);
+    }
+  }
+  return std::nullopt;
+}
+
+std::string WhyNotRead(FileRead read) {
+  switch (read) {
+    case FileRead::kMissing: return "nothing is there";
+    case FileRead::kNotAFile: return "not a regular file";
+    case FileRead::kTooLarge: return "larger than " + std::to_string(kMostDesktopEntryBytes >> 10) + " KiB";
+    default: return "it could not be read";
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> LaunchDesktopEntryLines(const ProcessLaunch& launch) {
+  std::vector<std::string> lines;
+  const ProcessStart& start = launch.start;
+  const std::optional<std::string> path = StartValue(start, "GIO_LAUNCHED_DESKTOP_FILE");
+  if (!path || path->empty()) return lines;
+  // The launcher sets the pid of the process it started: this one, or a shell or wrapper
+  // that started it. Any other pid came down from an earlier launch, whose entry it names.
+  const std::optional<std::string> pid = StartValue(start, "GIO_LAUNCHED_DESKTOP_FILE_PID");
+  const std::string own = std::to_string(getpid());
+  const std::string parent = std::to_string(launch.context ? launch.context->ppid : getppid());
+  if (!pid || (*pid != own && *pid != parent)) {
+    lines.push_back("Desktop entry: " + *path + " is another launch's, not read (" +
+                    (pid ? "its pid " + *pid : std::string("no pid given")) + "; this process is " + own +
+                    ", its parent " + parent + ")");
+    return lines;
+  }
+  std::string bytes;
+  const FileRead read = ReadWholeFile(*path, bytes, kMostDesktopEntryBytes);
+  if (read != FileRead::kRead) {
+    lines.push_back("Desktop entry: " + *path + " cannot be read (" + WhyNotRead(read) + ")");
+    return lines;
+  }
+  lines.push_back("Desktop entry: " + *path + " (named by the launcher for " +
+                  (*pid == own ? "this process" : "its parent") + ")");
+  const std::optional<std::string> exec = text::DesktopEntryExec(bytes);
+  if (!exec) {
+    lines.push_back("Desktop entry Exec: none (the entry has no Exec key)");
+    return lines;
+  }
+  // The program as the launcher named it: params[0] is the path it was found under.
+  std::vector<std::string> params = start.params;
+  if (!params.empty() && !start.name_given.empty()) params[0] = start.name_given;
+  for (std::string& line : text::DesktopExecLines(*exec, params)) lines.push_back(std::move(line));
+  return lines;
 }
 
 namespace {

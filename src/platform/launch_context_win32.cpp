@@ -426,6 +426,9 @@ bool CmdFindsThisProgram(std::string_view word, const std::string& directory, co
 
 }  // namespace
 
+// Windows has no launcher that names a desktop entry.
+std::vector<std::string> LaunchDesktopEntryLines(const ProcessLaunch&) { return {}; }
+
 std::string LaunchCommandForShell(const ProcessLaunch& launch) {
   const std::string directory = LaunchDirectory(launch);
   const std::string& raw = launch.start.raw_command_line;

@@ -25,6 +25,7 @@ class ProcessReportSources final : public ReportSources {
     return platform::ReadStdInLines(launch_.start, append, received);
   }
   std::vector<std::string> ContextLines() override { return platform::LaunchContextLines(launch_); }
+  std::vector<std::string> DesktopEntryLines() override { return platform::LaunchDesktopEntryLines(launch_); }
   // The same entries the report's environment text was made from.
   std::vector<std::string> EnvironmentEntries() override { return launch_.start.environment; }
   std::vector<std::string> RecordNames(const std::string& folder) override {

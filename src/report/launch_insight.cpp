@@ -82,7 +82,10 @@ const text::LaunchRecord& LaunchInsightRun::Now(const text::StdInSummary& stdin_
 
 ReportSection LaunchInsightRun::ContextSection() {
   // Shown in plain words; the record keeps the raw lines, which Changes compares.
-  ReportSection section = Section("* Context:", text::ShownContext(Context()));
+  std::vector<std::string> lines = text::ShownContext(Context());
+  // About this launch alone: beside the rest, never in the record.
+  for (std::string& line : sources_.DesktopEntryLines()) lines.push_back(std::move(line));
+  ReportSection section = Section("* Context:", lines);
   section.file = SideFile::kContext;
   return section;
 }

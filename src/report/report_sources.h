@@ -47,6 +47,9 @@ class ReportSources {
   }
   /// The context lines ("Name: value") of what the launcher set up.
   virtual std::vector<std::string> ContextLines() { return {}; }
+  /// The lines about the desktop entry the launcher named, shown in the Context section alone
+  /// (no record keeps them).
+  virtual std::vector<std::string> DesktopEntryLines() { return {}; }
   /// The environment entries as received, in order.
   virtual std::vector<std::string> EnvironmentEntries() { return {}; }
   /// The names of the launch records (*_RUN.json) in folder.

@@ -436,6 +436,95 @@ TEST(LaunchInsightEndToEnd, ADesktopLaunchComparedWithTheTerminalOne) {
   EXPECT_LT(at("Where and who:"), at("Environment:"));
 }
 
+// The lines of a section that start with prefix.
+std::vector<std::string> LinesStarting(const std::vector<std::string>& lines, const std::string& prefix) {
+  std::vector<std::string> out;
+  for (const std::string& line : lines) {
+    if (line.starts_with(prefix)) out.push_back(line);
+  }
+  return out;
+}
+
+// The desktop entry the launcher names, beside what arrived. A launcher that starts the
+// program itself (its pid is the program's: sh's exec stands for it) with two names for %F;
+// a shell-based launcher that cuts one name for %f at its spaces (its pid is the program's
+// parent); a variable come down from an earlier launch, naming its entry, not read; an entry
+// that is not a file; and with Context off, none of it.
+TEST(LaunchInsightEndToEnd, TheDesktopEntryBesideWhatArrived) {
+  ProgramFolder program;
+  program.WriteSettings("[LogTo]\r\nScreen=0\r\nStdOut=1\r\n[Report]\r\nContext=1\r\n");
+  const std::string files_entry = program.dir + "files.desktop";
+  const std::string one_entry = program.dir + "one.desktop";
+  platform::WriteWholeFile(files_entry, "[Desktop Entry]\nType=Application\nName=Tarvel\nExec=tarvel %F --x\n");
+  platform::WriteWholeFile(one_entry, "[Desktop Entry]\nType=Application\nName=Tarvel\nExec=tarvel %f\n");
+  const auto desktop = [](const std::string& report) {
+    return LinesStarting(SectionLines(report, "Context"), "Desktop entry");
+  };
+
+  // The launcher's own child: the pid it names is the program's.
+  std::string report = Start({"/bin/sh", "-c", "export GIO_LAUNCHED_DESKTOP_FILE_PID=$$; exec \"$0\" \"$@\"",
+                              program.program, "/home/me/My Files/a b.txt", "/home/me/c d.txt", "--x"},
+                             {"GIO_LAUNCHED_DESKTOP_FILE=" + files_entry, "PATH=/usr/bin:/bin"});
+  EXPECT_EQ(desktop(report),
+            (std::vector<std::string>{"Desktop entry: " + files_entry + " (named by the launcher for this process)",
+                                      "Desktop entry Exec: tarvel %F --x",
+                                      "Desktop entry Param 0: the program, from \"tarvel\"",
+                                      "Desktop entry Param 1: from %F", "Desktop entry Param 2: from %F",
+                                      "Desktop entry Param 3: from \"--x\" as written"}))
+      << report;
+
+  // A shell-based launcher: the name comes unquoted into its command line, and the program is
+  // the shell's child.
+  report = Start({"/bin/sh", "-c", "export GIO_LAUNCHED_DESKTOP_FILE_PID=$$; \"$0\" $1; exit 0", program.program,
+                  "/home/me/My Files/report 2027.txt"},
+                 {"GIO_LAUNCHED_DESKTOP_FILE=" + one_entry, "PATH=/usr/bin:/bin"});
+  EXPECT_EQ(SectionLines(report, "Params").size(), 4u) << report;
+  EXPECT_EQ(desktop(report),
+            (std::vector<std::string>{
+                "Desktop entry: " + one_entry + " (named by the launcher for its parent)",
+                "Desktop entry Exec: tarvel %f", "Desktop entry Param 0: the program, from \"tarvel\"",
+                "Desktop entry Param 1: from %f; looks wrong: one file name arrived as 3 parameters (cut at its spaces?)",
+                "Desktop entry Param 2: from %f, as part 2 of 3", "Desktop entry Param 3: from %f, as part 3 of 3"}))
+      << report;
+
+  // Inherited: the pid is neither this process's nor its parent's (1 is init's), so the entry
+  // is someone else's and is not read, not even when it would say the same.
+  report = Start({program.program, "/home/me/a.txt"},
+                 {"GIO_LAUNCHED_DESKTOP_FILE=" + one_entry, "GIO_LAUNCHED_DESKTOP_FILE_PID=1", "PATH=/usr/bin:/bin"});
+  std::vector<std::string> lines = desktop(report);
+  ASSERT_EQ(lines.size(), 1u) << report;
+  EXPECT_TRUE(lines[0].starts_with("Desktop entry: " + one_entry + " is another launch's, not read (its pid 1; "))
+      << lines[0];
+  report = Start({program.program}, {"GIO_LAUNCHED_DESKTOP_FILE=" + one_entry, "PATH=/usr/bin:/bin"});
+  lines = desktop(report);
+  ASSERT_EQ(lines.size(), 1u) << report;
+  EXPECT_TRUE(lines[0].starts_with("Desktop entry: " + one_entry + " is another launch's, not read (no pid given; "))
+      << lines[0];
+
+  // Read as any file: a FIFO under the name is never opened (the read would wait for ever), a
+  // missing entry said in one line.
+  const std::string fifo = program.dir + "fifo.desktop";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const auto& [entry, why] : {std::pair{fifo, std::string("not a regular file")},
+                                   std::pair{program.dir + "gone.desktop", std::string("nothing is there")}}) {
+    report = Start({"/bin/sh", "-c", "export GIO_LAUNCHED_DESKTOP_FILE_PID=$$; exec \"$0\"", program.program},
+                   {"GIO_LAUNCHED_DESKTOP_FILE=" + entry, "PATH=/usr/bin:/bin"});
+    EXPECT_EQ(desktop(report), std::vector<std::string>{"Desktop entry: " + entry + " cannot be read (" + why + ")"})
+        << report;
+  }
+
+  // Context off: the report is the one without the entry, byte for byte, and nothing else is
+  // written.
+  program.WriteSettings("[LogTo]\r\nScreen=0\r\nStdOut=1\r\n[Report]\r\nContext=0\r\n[SaveToFile]\r\nRecord=1\r\n");
+  report = Start({"/bin/sh", "-c", "export GIO_LAUNCHED_DESKTOP_FILE_PID=$$; exec \"$0\" \"$@\"", program.program,
+                  "/tmp/a b"},
+                 {"GIO_LAUNCHED_DESKTOP_FILE=" + one_entry, "PATH=/usr/bin:/bin"});
+  EXPECT_EQ(report.find("Desktop entry"), std::string::npos) << report;
+  const std::string record = RecordOf(program, "");
+  ASSERT_FALSE(record.empty());
+  EXPECT_EQ(program.Read(record).find("Desktop entry"), std::string::npos);
+}
+
 // Files under a record's name that would cost far more than a record are looked at, not
 // read: a sparse file claiming 1 GiB, a link to a file that reads on and on, a small file of
 // millions of JSON values. The program stays small.

@@ -22,6 +22,7 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QFrame>
+#include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -171,6 +172,8 @@ class MainFormTest : public QObject {
   void saveAsWritesTheReportsBytes();
   void saveAsFailureSaid();
   void settingsReadOnce();
+  void statusLineAtTheLeastSize_data();
+  void statusLineAtTheLeastSize();
 };
 
 void MainFormTest::init() {
@@ -669,6 +672,50 @@ void MainFormTest::settingsReadOnce() {
     QVERIFY(started.form.close());
   }
   QCOMPARE(ToRect(StoredBounds()).size(), QSize(400, 300));
+}
+
+// The status line beside Exit at the least size: the program's path gives way, shortened in its
+// middle, and the state with its exit code stays whole inside the window; widened, the whole
+// line comes back.
+void MainFormTest::statusLineAtTheLeastSize_data() {
+  QTest::addColumn<QString>("line");
+  QTest::addColumn<QString>("kept");
+  QTest::addColumn<bool>("fits");
+  const QString path = "/home/someone/projects/a rather long folder/of the build/tools/bin/compiler-wrapper";
+  const QString dash = QString::fromUtf8("\u2014");
+  QTest::newRow("running") << "Handed on to " + path + " (pid 48213) " + dash + " running" << "running" << true;
+  QTest::newRow("ended with an exit code")
+      << "Handed on to " + path + " (pid 48213) " + dash + " ended with exit code 255" << "exit code 255" << true;
+  QTest::newRow("ended by a signal") << "Handed on to " + path + " (pid 48213) " + dash + " ended by signal 15"
+                                     << "signal 15" << true;
+  // The reason is wider than the least room: it is said whole, and the edge cuts it.
+  QTest::newRow("refused") << "cannot hand on to " + path + ": Permission denied"
+                           << "cannot hand on: Permission denied" << false;
+}
+
+void MainFormTest::statusLineAtTheLeastSize() {
+  QFETCH(QString, line);
+  QFETCH(QString, kept);
+  QFETCH(bool, fits);
+  SessionForm started;
+  TMainForm& form = started.form;
+  QVERIFY(ShowAndRun(started));
+  form.resize(1, 1);
+  QTRY_COMPARE_WITH_TIMEOUT(form.width(), form.minimumWidth(), kPatience);
+  const QByteArray bytes = line.toUtf8();
+  form.ShowStatus(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+  auto* status = Part<QLabel>(form, "StatusLine");
+  QVERIFY(status != nullptr);
+  QTRY_VERIFY_WITH_TIMEOUT(status->isVisible(), kPatience);
+  const QString shown = status->text();
+  QVERIFY2(shown.endsWith(kept), qPrintable(shown));
+  QVERIFY2(shown != line, qPrintable(shown));
+  const int right = status->x() + status->fontMetrics().horizontalAdvance(shown);
+  QVERIFY2(!fits || right <= Part<QFrame>(form, "Panel1")->width(), qPrintable(shown));
+  QCOMPARE(status->toolTip(), line);
+  form.resize(1200, form.height());
+  QTRY_COMPARE_WITH_TIMEOUT(status->text(), line, kPatience);
+  QCOMPARE(status->toolTip(), QString());
 }
 
 int main(int argc, char** argv) {

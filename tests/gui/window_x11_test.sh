@@ -69,6 +69,7 @@ pictures="
 insight-screenshot             insight_screenshot
 screenshot                     screenshot
 find-screenshot                find_screenshot
+status-least-screenshot        status_least_screenshot
 journal-screenshot             journal_screenshot
 "
 
@@ -751,6 +752,34 @@ picture_find_screenshot() {
   import -window root -crop "${w}x${h}+${x}+${y}" +repage "$out" || fail "no screenshot"
   end_by alt-x
   finish
+}
+
+picture_status_least_screenshot() {
+  # Not a check: the window at its least size, the status line of a program with a long path
+  # that ended with exit code 3.
+  out="${1:?status-least-screenshot needs a file name}"
+  long="$work/a rather long folder/of the build/tools/bin"
+  mkdir -p "$long"
+  printf '#!/bin/sh\nexit 3\n' >"$long/compiler-wrapper"
+  chmod +x "$long/compiler-wrapper"
+  printf '[General]\nSaveWindowPos=0\n[WindowPos]\nWidth=1\nHeight=1\n[Forward]\nProgram=%s\n' \
+    "$long/compiler-wrapper" >"$ini"
+  env -i DISPLAY="$DISPLAY" HOME=/home/user LANG=C.UTF-8 USER=user PATH=/usr/bin:/bin \
+    "$folder/tarvel" </dev/null >"$work/out" 2>"$work/err" &
+  pid=$!
+  tarvel_wait_until 20 find_window || fail "no window appeared"
+  tarvel_wait_until 10 managed || fail "the window was not shown and focused"
+  tarvel_wait_until 10 painted || fail "no text in the view"
+  sleep 1
+  tarvel_wait_until 10 still_picture || fail "the window did not come to rest"
+  read -r x y w h < <(outer)
+  import -window root -crop "${w}x${h}+${x}+${y}" +repage "$out" || fail "no screenshot"
+  end_by alt-x
+  # Tarvel ends as the program did.
+  tarvel_wait_until 15 ended || fail "the program did not end"
+  wait "$pid"
+  expect "exit code" "$?" 3
+  pid=""
 }
 
 # One launch of the program, without a display, from a parent program named NAME (a copy of

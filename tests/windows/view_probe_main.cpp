@@ -2,7 +2,8 @@
 // other programs do, and writes what it read to the file OUT (UTF-16 read as such is written
 // in UTF-8). WHAT is one of:
 //   text       the view's WM_GETTEXT
-//   status     the status line's WM_GETTEXT (beside Exit), when it is shown
+//   status     the status line's WM_GETTEXT (beside Exit), when it is shown; with a third
+//              argument "fits", instead "fits" or "cut": whether its text ends inside the panel
 //   unicode    the clipboard's CF_UNICODETEXT
 //   ansi       the clipboard's CF_TEXT, its bytes as they are
 //   focus      the window class of the control that has the keyboard focus
@@ -97,6 +98,21 @@ int main(int argc, char** argv) {
     wchar_t text[4096] = {};
     const LRESULT got = SendMessageW(status, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(text));
     out = Utf8(text, static_cast<size_t>(got));
+    if (argc > 3 && std::string(argv[3]) == "fits") {
+      // Whether the text, drawn in the line's font, ends inside the panel.
+      HDC dc = GetDC(status);
+      if (dc == nullptr) return 1;
+      HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(status, WM_GETFONT, 0, 0)));
+      SIZE size{};
+      const BOOL measured = GetTextExtentPoint32W(dc, text, static_cast<int>(got), &size);
+      SelectObject(dc, old);
+      ReleaseDC(status, dc);
+      RECT placed{}, room{};
+      GetWindowRect(status, &placed);
+      MapWindowPoints(HWND_DESKTOP, panel, reinterpret_cast<POINT*>(&placed), 2);
+      GetClientRect(panel, &room);
+      out = measured && placed.left + size.cx <= room.right ? "fits" : "cut";
+    }
   } else if (what == "unicode" || what == "ansi") {
     if (!Clipboard(what == "unicode" ? CF_UNICODETEXT : CF_TEXT, out)) return 1;
   } else if (what == "focus") {

@@ -104,14 +104,30 @@ no_window_named() { tarvel_wait_until 10 eval '! xdotool search --onlyvisible --
 
 # What the view, its status line or the clipboard hold, read by view_probe.exe as another
 # program would; nothing when there is nothing to read.
-probe() {  # probe WHAT
+probe() {  # probe WHAT [fits]
   rm -f "$work/probe"
-  "$WINE64" "$build/tests/windows/view_probe.exe" "$1" "$(win_path "$work/probe")" </dev/null >/dev/null 2>&1 &&
+  "$WINE64" "$build/tests/windows/view_probe.exe" "$1" "$(win_path "$work/probe")" ${2:+"$2"} </dev/null >/dev/null 2>&1 &&
     cat "$work/probe"
 }
 view_text() { probe text; }
 status_line() { probe status; }
 status_is() { [ "$(status_line)" = "$1" ]; }
+status_fits() { [ "$(probe status fits)" = fits ]; }
+
+# status_fitted_is OPENING PATH REST: the status line says OPENING PATH REST, or as the window
+# fits it to its room: PATH with its middle given way to an ellipsis, OPENING perhaps left out.
+status_fitted_is() {
+  local shown head tail
+  shown="$(status_line)"
+  [ "$shown" = "$1$2$3" ] && return 0
+  shown="${shown#"$1"}"
+  [[ "$shown" == *"$3" ]] || return 1
+  shown="${shown%"$3"}"
+  [[ "$shown" == *…* ]] || return 1
+  head="${shown%%…*}"
+  tail="${shown#*…}"
+  [[ "$2" == "$head"* && "$2" == *"$tail" ]]
+}
 
 # The view holds the report down to its input's heading: the run has shown what it has, and
 # keys from now on reach a window that is done starting.

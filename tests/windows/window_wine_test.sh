@@ -53,6 +53,7 @@ kind-tarvelc32                 other_kind          tarvelc32.exe
 hand-on                        hand_on
 hand-on-closed-early           hand_on_closed_early
 hand-on-missing-program        hand_on_missing_program
+hand-on-least-size             hand_on_least_size
 maximised-start                maximised_start
 minimised-start                minimised_start
 journal                        journal
@@ -67,6 +68,7 @@ find-screenshot                find_screenshot
 console-screenshot             console_screenshot
 journal-screenshot             journal_screenshot
 journal-side-screenshot        journal_side_screenshot
+status-least-screenshot        status_least_screenshot
 "
 
 listed_cases() { printf '%s\n' "$cases" | awk 'NF'; }
@@ -285,11 +287,18 @@ hand_on_begin() {
   probe_win="$(win_path "$app/hand_on_probe.exe")"
   missing_win="$(win_path "$app/missing.exe")"
 }
-status_running() { [[ "$(status_line)" =~ ^"Handed on to $probe_win (pid "[1-9][0-9]*") — running"$ ]]; }
-# hand_on_start PROGRAM CODE: starts tarvel.exe handing on to PROGRAM (a Windows path), its
-# standard output to the file out, the probe told to end with CODE once go is there.
+# The line is fitted to the window's room: the probe's long path loses its middle.
+shown_pid() { status_line | sed -n 's/.*(pid \([1-9][0-9]*\)) — .*/\1/p'; }
+status_running() {
+  local shown
+  shown="$(shown_pid)"
+  [ -n "$shown" ] && status_fitted_is "Handed on to " "$probe_win" " (pid $shown) — running"
+}
+# hand_on_start PROGRAM CODE [SETTINGS]: starts tarvel.exe handing on to PROGRAM (a Windows
+# path), its standard output to the file out, the probe told to end with CODE once go is there;
+# SETTINGS are more lines of the settings file.
 hand_on_start() {
-  settings "[Report]\\r\\nContext=1\\r\\n[Forward]\\r\\nProgram=${1//\\/\\\\}\\r\\n"
+  settings "[Report]\\r\\nContext=1\\r\\n[Forward]\\r\\nProgram=${1//\\/\\\\}\\r\\n${3:-}"
   rm -f "$work/go" "$work/out"
   (cd "$app" && exec env PROBE_EXIT="$2" PROBE_WAIT="$(win_path "$work/go")" "$WINE64" "$app/tarvel.exe" \
     </dev/null >"$work/out" 2>/dev/null) &
@@ -308,9 +317,9 @@ case_hand_on() {
     view_text | grep -qa '^handed on unread' || fail "hand on: the report shown is not the usual one: $(view_text | head -c 200)"
     still_running || fail "hand on: Tarvel ended while the program runs"
     [ ! -s "$work/out" ] || fail "hand on: the program wrote before it was let go"
-    pid_shown="$(status_line | sed -n 's/.*(pid \([0-9]*\)).*/\1/p')"
+    pid_shown="$(shown_pid)"
     touch "$work/go"
-    tarvel_wait_until 30 status_is "Handed on to $probe_win (pid $pid_shown) — ended with exit code 3" ||
+    tarvel_wait_until 30 status_fitted_is "Handed on to " "$probe_win" " (pid $pid_shown) — ended with exit code 3" ||
       fail "hand on: status line '$(status_line)' after the program ended"
     grep -qa '^line ' "$work/out" || fail "hand on: the program's output is missing"
     still_running || fail "hand on: the window did not stay after the program ended"
@@ -336,6 +345,24 @@ case_hand_on_closed_early() {
   ended_within 30 7 || fail "hand on, closed early: $why"
 }
 
+# At the least size the status line keeps the state and the exit code whole, inside the window:
+# the probe's long path gives way.
+status_ended_3() { [[ "$(status_line)" == *"exit code 3" ]]; }
+case_hand_on_least_size() {
+  hand_on_begin
+  hand_on_start "$probe_win" 3 '[WindowPos]\r\nWidth=1\r\nHeight=1\r\n'
+  touch "$work/go"
+  if [ -z "$win" ]; then
+    fail "hand on at the least size: no window"
+  else
+    tarvel_wait_until 30 status_ended_3 || fail "hand on at the least size: status line '$(status_line)'"
+    status_fits || fail "hand on at the least size: '$(status_line)' goes past the window's edge"
+    [[ "$(status_line)" != "Handed on to "* ]] || fail "hand on at the least size: '$(status_line)' was not shortened"
+    keys_until '! running' alt+x || true
+  fi
+  ended_within 30 3 || fail "hand on at the least size, Exit: $why"
+}
+
 # A missing program: refused in the status line and in Context; Exit ends with 127.
 case_hand_on_missing_program() {
   hand_on_begin
@@ -344,7 +371,8 @@ case_hand_on_missing_program() {
     fail "hand on a missing program: no window"
   else
     refusal="cannot hand on to $missing_win: No such file or directory"
-    tarvel_wait_until 30 status_is "$refusal" || fail "hand on a missing program: status line '$(status_line)'"
+    tarvel_wait_until 30 status_fitted_is "cannot hand on to " "$missing_win" ": No such file or directory" ||
+      fail "hand on a missing program: status line '$(status_line)'"
     view_text | grep -qaF "Hand on: $refusal" || fail "hand on a missing program: no refusal in Context: $(view_text | grep -a 'Hand on')"
     keys_until '! running' alt+x || true
   fi
@@ -600,6 +628,21 @@ picture_find_screenshot() {
   xdotool key Return
   tarvel_wait_until 10 still_screen
   import -window root "$1"
+}
+
+# The window at its least size, the status line of a program with a long path that ended
+# with exit code 3.
+picture_status_least_screenshot() {
+  long="$app/a rather long folder/of the build/tools/bin"
+  mkdir -p "$long"
+  cp "$build/tests/windows/hand_on_probe.exe" "$long/compiler-wrapper.exe"
+  hand_on_start "$(win_path "$long/compiler-wrapper.exe")" 3 '[WindowPos]\r\nWidth=1\r\nHeight=1\r\n'
+  touch "$work/go"
+  tarvel_wait_until 30 status_ended_3 || echo "status line '$(status_line)'" >&2
+  tarvel_wait_until 10 still_screen
+  grab_window "$1"
+  xdotool key alt+x
+  wait "$pid"
 }
 
 # The console program started without a console, as Explorer starts it (start, through

@@ -3,11 +3,13 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "app/journal_source.h"
 #include "app/win32/report_view_win32.h"
 #include "tarvel_version.h"
+#include "view/status_line.h"
 #include "view/window_policy.h"
 
 namespace {
@@ -324,7 +326,8 @@ void TMainForm::ShowReport(ReportBytes report) {
 
 void TMainForm::ShowStatus(const std::string& line) {
   if (StatusLine == nullptr) {
-    // Wider than any window: the panel cuts it at its own edge, whatever the window's width.
+    // Wider than any window: the line is fitted to the room beside Exit, the panel's edge
+    // cuts only what cannot be made to fit.
     StatusLine = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | SS_NOPREFIX | SS_LEFTNOWORDWRAP | SS_CENTERIMAGE,
                                  metrics_.StatusLeft, metrics_.ExitTop, 1 << 14, metrics_.ExitHeight, Panel1, nullptr,
                                  reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(handle_, GWLP_HINSTANCE)), nullptr);
@@ -332,14 +335,7 @@ void TMainForm::ShowStatus(const std::string& line) {
     HFONT font = gui_font_ != nullptr ? gui_font_ : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
     SendMessageW(StatusLine, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   }
-  // The lines are our own words and UTF-8 paths (the dash of the hand-on's line among them),
-  // not report bytes: read as UTF-8, as the Qt window reads them.
-  std::wstring wide(line.size(), L'\0');
-  const int n = line.empty() ? 0
-                             : MultiByteToWideChar(CP_UTF8, 0, line.data(), static_cast<int>(line.size()), wide.data(),
-                                                   static_cast<int>(wide.size()));
-  wide.resize(n > 0 ? static_cast<size_t>(n) : 0);
-  status_text_ = std::move(wide);
+  status_text_ = line;
   if (status_text_.empty()) {
     KillTimer(handle_, kStatusPaceId);
     status_paced_ = false;
@@ -350,9 +346,50 @@ void TMainForm::ShowStatus(const std::string& line) {
   }
   if (status_paced_) return;
   status_shown_ = status_text_;
-  SetWindowTextW(StatusLine, status_shown_.c_str());
+  ShowStatusFitted();
   status_paced_ = SetTimer(handle_, kStatusPaceId, form::kStatusPaceMs, nullptr) != 0;
   if (!IsWindowVisible(StatusLine)) SetTimer(handle_, kStatusTimerId, form::kStatusDelayMs, nullptr);
+}
+
+namespace {
+
+// The lines are our own words and UTF-8 paths (the dash of the hand-on's line among them),
+// not report bytes: read as UTF-8, as the Qt window reads them.
+std::wstring WideStatus(std::string_view utf8) {
+  std::wstring wide(utf8.size(), L'\0');
+  const int n = utf8.empty() ? 0
+                             : MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
+                                                   static_cast<int>(wide.size()));
+  wide.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  return wide;
+}
+
+}  // namespace
+
+// Fitted to the room beside Exit (the client's width less a margin as wide as Exit's own), as
+// the line's font draws it.
+void TMainForm::ShowStatusFitted() {
+  if (StatusLine == nullptr || status_shown_.empty()) return;
+  RECT client {};
+  GetClientRect(handle_, &client);
+  const int room = client.right - client.left - metrics_.StatusLeft - metrics_.ExitLeft;
+  HDC dc = GetDC(StatusLine);
+  HGDIOBJ old_font = nullptr;
+  if (dc != nullptr) {
+    HFONT font = reinterpret_cast<HFONT>(SendMessageW(StatusLine, WM_GETFONT, 0, 0));
+    if (font != nullptr) old_font = SelectObject(dc, font);
+  }
+  const std::string fitted = view::FitStatusLine(status_shown_, room, [dc](std::string_view utf8) {
+    const std::wstring wide = WideStatus(utf8);
+    SIZE size {};
+    if (dc == nullptr || !GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size)) return 0;
+    return static_cast<int>(size.cx);
+  });
+  if (dc != nullptr) {
+    if (old_font != nullptr) SelectObject(dc, old_font);
+    ReleaseDC(StatusLine, dc);
+  }
+  SetWindowTextW(StatusLine, WideStatus(fitted).c_str());
 }
 
 void TMainForm::SetBusy(bool on) {
@@ -376,6 +413,7 @@ void TMainForm::Layout() {
   const int memo_height = height > panel_height ? height - panel_height : 0;
   MoveWindow(Panel1, 0, memo_height, width, panel_height, TRUE);
   MoveWindow(LogMemo, 0, 0, width, memo_height, TRUE);
+  ShowStatusFitted();
 }
 
 LRESULT CALLBACK TMainForm::WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -407,7 +445,7 @@ LRESULT TMainForm::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
         status_paced_ = false;
         if (StatusLine != nullptr && status_text_ != status_shown_) {
           status_shown_ = status_text_;
-          SetWindowTextW(StatusLine, status_shown_.c_str());
+          ShowStatusFitted();
           status_paced_ = SetTimer(handle_, kStatusPaceId, form::kStatusPaceMs, nullptr) != 0;
         }
       }

@@ -55,6 +55,7 @@ class TMainForm : public ReportShell {
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam);
   void Layout();
+  void ShowStatusFitted();
   void B_ExitClick();
   // The metrics and fonts for the window's DPI (at creation, and when the window moves to a
   // monitor of another DPI), and the frame and least size that follow from them.
@@ -69,8 +70,8 @@ class TMainForm : public ReportShell {
   HFONT gui_font_ = nullptr;    // the system's dialog font at the window's DPI
   TFormMetrics metrics_ = FormMetricsAt(96);
   int metrics_dpi_ = 96;  // the DPI metrics_ are for
-  std::wstring status_text_;   // the latest status
-  std::wstring status_shown_;  // what the status line shows
+  std::string status_text_;   // the latest status
+  std::string status_shown_;  // what the status line shows, whole: it is fitted to its room
   bool status_paced_ = false;  // the status line changed a moment ago
   bool busy_ = false;
   bool journal_offered_ = false;
