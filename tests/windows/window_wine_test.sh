@@ -484,7 +484,7 @@ journal_times() { cut -f1 "$1" | cut -c1-19 | tr '\n' '|'; }
 # a variable; one row picked shows the Changes of this launch against it, two picked show
 # side by side with differing rows marked and alike rows folded; Keep as baseline stores
 # CompareWith in the settings file, every other byte as it was; Escape closes the journal, not
-# the program.
+# the program. Find works in the Changes, and the focus comes back after its box.
 case_journal() {
   settings '[SaveToFile]\r\nRecord=1\r\n'
   journal_records
@@ -528,6 +528,22 @@ case_journal() {
   changes_name() { journal_read changes "$work/changes" && grep -q '20270103_191919_191' "$work/changes"; }
   tarvel_wait_until 15 changes_name || fail "journal: one picked shows no Changes against it: $(head -c 300 "$work/changes" 2>/dev/null)"
   grep -q 'Param 1' "$work/changes" || fail "journal: the Changes name no parameter: $(head -c 400 "$work/changes")"
+
+  # Find in the Changes (Tab past the buttons into them): Enter finds, Escape closes the box,
+  # the focus comes back to the pane, whose selection Ctrl+C copies.
+  for _ in 1 2 3 4 5; do
+    xdotool key Tab
+    [ "$(probe focus)" = TarvelReportView ] && break
+  done
+  xdotool key ctrl+f
+  [ -n "$(named_window Find)" ] || fail "journal: Ctrl+F in the Changes opened no Find box"
+  xdotool type --delay 20 "Param 1"
+  xdotool key Return Escape
+  no_window_named Find || fail "journal: Escape left the Find box open"
+  xdotool key ctrl+c
+  found() { [ "$(probe unicode)" = "Param 1" ]; }
+  tarvel_wait_until 10 found || fail "journal: Find in the Changes selected '$(probe unicode)', focus in $(probe focus)"
+  journal_tab_to_list shift+Tab || fail "journal: Shift+Tab from the Changes reached $(probe focus), not the list"
 
   # Two picked (the next row as well): side by side, differing rows marked, alike ones folded.
   xdotool key shift+Down

@@ -86,6 +86,7 @@ class JournalForm : public JournalWindow, private view::JournalHost {
   bool Create();
   void Show() override;
   HWND Handle() const override { return handle_; }
+  HWND FindDialog() const override { return changes_ != nullptr ? ReportViewFindDialog(changes_) : nullptr; }
   void SetFonts(HFONT gui, HFONT report, int dpi) override;
 
  private:
@@ -126,6 +127,7 @@ class JournalForm : public JournalWindow, private view::JournalHost {
   HWND status_ = nullptr;
   HWND changes_ = nullptr;
   HWND pair_ = nullptr;
+  HWND focus_ = nullptr;  // the control that had the focus when the window was last left
   HFONT gui_ = nullptr;
   HFONT bold_ = nullptr;  // the launch shown, in the list
   std::wstring pair_titles_[2];
@@ -223,11 +225,19 @@ void JournalForm::SetFonts(HFONT gui, HFONT report, int dpi) {
 
 void JournalForm::Show() {
   if (!placed_) {
-    // Over its owner, a little down and right, at the owner's DPI.
+    // Over its owner, a little down and right, at the owner's DPI, inside the work area of the
+    // owner's monitor.
     RECT owner{};
     GetWindowRect(owner_, &owner);
-    SetWindowPos(handle_, nullptr, owner.left + ScaledToDpi(40, dpi_), owner.top + ScaledToDpi(40, dpi_),
-                 ScaledToDpi(760, dpi_), ScaledToDpi(560, dpi_), SWP_NOZORDER | SWP_NOACTIVATE);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    RECT work{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    if (GetMonitorInfoW(MonitorFromWindow(owner_, MONITOR_DEFAULTTOPRIMARY), &monitor)) work = monitor.rcWork;
+    const int width = std::min<int>(ScaledToDpi(760, dpi_), work.right - work.left);
+    const int height = std::min<int>(ScaledToDpi(560, dpi_), work.bottom - work.top);
+    const int left = std::max<int>(work.left, std::min<int>(owner.left + ScaledToDpi(40, dpi_), work.right - width));
+    const int top = std::max<int>(work.top, std::min<int>(owner.top + ScaledToDpi(40, dpi_), work.bottom - height));
+    SetWindowPos(handle_, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
     placed_ = true;
   }
   // The folder as it is now, the filter and the pick kept where they still apply.
@@ -620,6 +630,17 @@ LRESULT JournalForm::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     case WM_TIMER:
       if (wparam == kStepTimer) controller_.Step();
+      return 0;
+    case WM_ACTIVATE:
+      // The focus comes back where it was (after the Find box, another window), as in a dialog.
+      if (LOWORD(wparam) == WA_INACTIVE) {
+        HWND focus = GetFocus();
+        if (focus != nullptr && IsChild(handle_, focus)) focus_ = focus;
+      } else if (focus_ != nullptr && IsWindowVisible(focus_) && HIWORD(wparam) == 0) {
+        SetFocus(focus_);
+      } else if (HIWORD(wparam) == 0) {
+        SetFocus(filter_);
+      }
       return 0;
     case WM_CLOSE:
       KillTimer(handle_, kStepTimer);

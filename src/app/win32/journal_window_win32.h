@@ -23,6 +23,9 @@ class JournalWindow {
   virtual void Show() = 0;
   /// The window, for the message loop (its dialog keys) and for the owner's DPI and fonts.
   virtual HWND Handle() const = 0;
+  /// The find box of the Changes pane while it is open (Ctrl+F there); the message loop hands
+  /// it its dialog keys.
+  virtual HWND FindDialog() const = 0;
   /// The owner's fonts at its DPI: the dialog font for the controls, the report's for the
   /// comparison. Neither is owned.
   virtual void SetFonts(HFONT gui, HFONT report, int dpi) = 0;

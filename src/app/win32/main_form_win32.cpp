@@ -275,7 +275,11 @@ void TMainForm::RunMessageLoop() {
       if ((message.message == WM_KEYUP || message.message == WM_CHAR) && message.wParam == VK_ESCAPE) continue;
     }
     if (in_find && IsDialogMessageW(find, &message)) continue;
-    if (journal_ && journal_->Handle() != nullptr && IsDialogMessageW(journal_->Handle(), &message)) continue;
+    if (journal_ && journal_->Handle() != nullptr) {
+      HWND journal_find = journal_->FindDialog();
+      if (journal_find != nullptr && IsDialogMessageW(journal_find, &message)) continue;
+      if (IsDialogMessageW(journal_->Handle(), &message)) continue;
+    }
     if (handle_ != nullptr && IsDialogMessageW(handle_, &message)) continue;
     TranslateMessage(&message);
     DispatchMessageW(&message);
