@@ -11,7 +11,7 @@
 
 class ReportSession;
 
-/// The journal window's class names, for CreateWindowExW and for finding it from outside.
+/// The journal window's class name, for CreateWindowExW and for finding it from outside.
 inline constexpr wchar_t kJournalWindowClass[] = L"TJournalForm";
 
 /// The journal window and what it shows; made hidden, shown by Show.
