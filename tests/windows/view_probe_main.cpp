@@ -15,6 +15,10 @@
 //   glance     the glance at Changes above the view, when it is shown
 //   edited     the note beside Exit that the view shows edits, when it is shown
 //   message    the text of the message box titled "Save As"
+//   journal    the journal window's list of launches (its WM_GETTEXT: headings, then a row a
+//              line, columns apart by tabs), when the journal is shown
+//   changes    the journal's Changes pane (the view below its list), when it is shown
+//   pair       the journal's two launches side by side (a list as above), when they are shown
 // Exit code 0 when it was read, 1 when there was nothing to read.
 #include <cstdio>
 #include <cstring>
@@ -39,6 +43,27 @@ std::string Utf8(const wchar_t* text, size_t length) {
 HWND View() {
   HWND form = FindWindowW(L"TMainForm", nullptr);
   return form != nullptr ? FindWindowExW(form, nullptr, L"TarvelReportView", nullptr) : nullptr;
+}
+
+// The journal's child of class name, the nth of them (from 0), when it is shown.
+HWND JournalChild(const wchar_t* name, int nth) {
+  HWND journal = FindWindowW(L"TJournalForm", nullptr);
+  if (journal == nullptr || !IsWindowVisible(journal)) return nullptr;
+  HWND child = nullptr;
+  for (int i = 0; i <= nth; ++i) {
+    child = FindWindowExW(journal, child, name, nullptr);
+    if (child == nullptr) return nullptr;
+  }
+  return IsWindowVisible(child) ? child : nullptr;
+}
+
+bool TextOf(HWND window, std::string& out) {
+  if (window == nullptr) return false;
+  const LRESULT length = SendMessageW(window, WM_GETTEXTLENGTH, 0, 0);
+  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+  const LRESULT got = SendMessageW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+  out = Utf8(text.data(), static_cast<size_t>(got));
+  return true;
 }
 
 bool Clipboard(UINT format, std::string& out) {
@@ -151,6 +176,11 @@ int main(int argc, char** argv) {
       }
     }
     if (out.empty()) return 1;
+  } else if (what == "journal" || what == "changes" || what == "pair") {
+    HWND shown = what == "journal"   ? JournalChild(L"SysListView32", 0)
+                 : what == "pair"    ? JournalChild(L"SysListView32", 1)
+                                     : JournalChild(L"TarvelReportView", 0);
+    if (!TextOf(shown, out)) return 1;
   } else if (what == "codepage") {
     out = std::to_string(GetACP());
   } else if (what == "msaa") {

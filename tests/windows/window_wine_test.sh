@@ -5,11 +5,11 @@
 # input never ends, the stored size at the next start (cut to the screen, raised to the least
 # size), a maximised and a minimised start, AutoExit, the placement stored when the session
 # ends, Exit's focus shown at once, Copy as command from Exit with no insight key on, the Find
-# box and the Save As dialog from Exit and Escape closing them; for the console program and the
-# 32-bit programs, the same first showing and Exit; standing in for a program with the
-# window on, also when the session ends; and with an insight key on, the menu bar, the glance
-# at Changes, the note about edits with Ctrl+R back to the report, and Save as under the run's
-# stamp (with none on, none of them).
+# box and the Save As dialog from Exit and Escape closing them; the journal over a dozen records
+# and none offered without them; for the console program and the 32-bit programs, the same
+# first showing and Exit; standing in for a program with the window on, also when the session
+# ends; and with an insight key on, the menu bar, the glance at Changes, the note about edits
+# with Ctrl+R back to the report, and Save as under the run's stamp (with none on, none of them).
 # Usage: window_wine_test.sh --list              the cases, one name a line
 #        window_wine_test.sh BUILD_DIR CASE      runs one case: PASS, FAIL, or SKIP with exit code 77
 #        window_wine_test.sh BUILD_DIR          runs every case, one after the other
@@ -17,7 +17,9 @@
 #   screenshot (a start with two arguments, a short environment and two input lines),
 #   insight-screenshot (Context and Changes), find-screenshot (the whole screen, the Find box
 #   open over a match), console-screenshot (the whole screen, the console program started
-#   without a console), changes-first-screenshot (a launch as Explorer starts one, Changes on).
+#   without a console), changes-first-screenshot (a launch as Explorer starts one, Changes on),
+#   journal-screenshot (the journal over a dozen launches), journal-side-screenshot (two
+#   launches side by side).
 set -uo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib.sh"
 . "$(dirname "${BASH_SOURCE[0]}")/window_wine_lib.sh"
@@ -62,6 +64,8 @@ insight-menu-bar               insight_menu_bar
 changes-glance                 changes_glance
 edited-note                    edited_note
 save-as-stamp                  save_as_stamp
+journal                        journal
+journal-not-offered            journal_not_offered
 "
 
 # Not checks: the documentation's pictures, run by picture_FUNCTION.
@@ -70,6 +74,8 @@ screenshot                     screenshot
 insight-screenshot             insight_screenshot
 find-screenshot                find_screenshot
 console-screenshot             console_screenshot
+journal-screenshot             journal_screenshot
+journal-side-screenshot        journal_side_screenshot
 status-least-screenshot        status_least_screenshot
 changes-first-screenshot       changes_first_screenshot
 "
@@ -573,6 +579,187 @@ case_save_as_stamp() {
   ended || fail "save as: did not end"
 }
 
+# --- the journal --------------------------------------------------------------------------------
+
+# journal_record STAMP PARENT TERMINAL PARAMS [VARIABLE...]: a record in the program's folder
+# as a launch there writes one, from PARENT (a Windows path) on TERMINAL ("console" or empty),
+# with PARAMS (after the program, apart by spaces, none holding one) and the variables given
+# besides a short common set. Lines end CR LF, as the program writes them.
+journal_record() {
+  local stamp="$1" parent="$2" terminal="$3" params="$4" p time
+  shift 4
+  local exe='C:\\Users\\me\\Tools\\tarvel.exe'
+  local line="\"$exe\"" list="  \"$exe\""
+  for p in $params; do line="$line $p"; list="$list,"$'\r\n'"  \"$p\""; done
+  time="${stamp:0:4}-${stamp:4:2}-${stamp:6:2}T${stamp:9:2}:${stamp:11:2}:${stamp:13:2}.${stamp:16:3}000000Z"
+  {
+    printf '{\r\n"format":"tarvel-launch-record","version":1,\r\n"written_utc":"%s",\r\n"stamp":"%s",\r\n' "$time" "$stamp"
+    printf '"command_line":"%s",\r\n' "${line//\"/\\\"}"
+    printf '"origin":{"parent":"%s","terminal":"%s"},\r\n' "$parent" "$terminal"
+    printf '"params":[\r\n%s],\r\n"environment":[\r\n' "$list"
+    for p in 'SystemRoot=C:\\Windows' 'USERNAME=me' 'PATH=C:\\Windows\\system32;C:\\Windows' "$@"; do
+      printf '  "%s",\r\n' "$p"
+    done
+    printf '  "TEMP=C:\\\\Users\\\\me\\\\AppData\\\\Local\\\\Temp"],\r\n"context":[\r\n'
+    printf '  "Directory: C:\\\\Users\\\\me",\r\n  "Parent: pid 4242, %s"],\r\n' "$parent"
+    printf '"stdin":{"lines":0,"bytes":0,"sha256":"e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855","line_hashes":""}\r\n}\r\n'
+  } >"$app/${stamp}_RUN.json"
+}
+
+# A dozen launches over a week: from a console (cmd, PowerShell, an editor's terminal), from
+# Explorer (a file opened, the program itself) and from the Task Scheduler at three at night.
+journal_records() {
+  local cmd='C:\\Windows\\System32\\cmd.exe' explorer='C:\\Windows\\explorer.exe'
+  local tasks='C:\\Windows\\System32\\svchost.exe' pwsh='C:\\Windows\\System32\\WindowsPowerShell\\v1.0\\powershell.exe'
+  local code='C:\\Users\\me\\AppData\\Local\\Programs\\Microsoft VS Code\\Code.exe'
+  journal_record 20261228_091502_120 "$cmd" console "build --release"
+  journal_record 20261228_093011_004 "$explorer" "" 'C:\\Users\\me\\Documents\\report.txt'
+  journal_record 20261229_030000_500 "$tasks" "" "--nightly"
+  journal_record 20261229_141233_781 "$cmd" console "build --debug" 'MYAPP_CONFIG=C:\\myapp\\debug.ini'
+  journal_record 20261230_080102_333 "$explorer" "" ""
+  journal_record 20261230_030000_412 "$tasks" "" "--nightly"
+  journal_record 20261231_101010_010 "$pwsh" console "-Verbose" 'MYAPP_CONFIG=C:\\myapp\\app.ini'
+  journal_record 20261231_171500_250 "$explorer" "" 'C:\\Users\\me\\Desktop\\notes.txt'
+  journal_record 20270101_030000_090 "$tasks" "" "--nightly"
+  journal_record 20270102_120000_600 "$cmd" console "build --release" 'MYAPP_CONFIG=C:\\myapp\\app.ini'
+  journal_record 20270103_083000_700 "$explorer" "" ""
+  journal_record 20270103_191919_191 "$code" console "test --filter=io"
+}
+
+journal_shown() { [ -n "$(xdotool search --onlyvisible --name '^Journal' 2>/dev/null | head -n 1)" ]; }
+# The journal's list, its pane, or its pair, read by view_probe.exe into the file given.
+journal_read() { probe "$1" >"$2" 2>/dev/null && [ -s "$2" ]; }
+journal_rows() { tail -n +2 "$1" | tr -d '\r' | awk 1; }
+# journal_tab_to_list KEY: KEY (Tab or Shift+Tab) past the buttons until a list has the focus.
+journal_tab_to_list() {
+  local _
+  for _ in 1 2 3 4 5; do
+    xdotool key "$1"
+    [ "$(probe focus)" = SysListView32 ] && return 0
+  done
+  return 1
+}
+# The rows' times to the second (the list may tell the milliseconds too), apart by bars.
+journal_times() { cut -f1 "$1" | cut -c1-19 | tr '\n' '|'; }
+
+# The journal over a dozen records and this launch's own: Ctrl+J opens it with the focus in
+# the filter; it lists newest first (this launch, then the records by their stamps), each with
+# its time, where it came from, its command line; a filter keeps the three launches that held
+# a variable; one row picked shows the Changes of this launch against it, two picked show
+# side by side with differing rows marked and alike rows folded; Keep as baseline stores
+# CompareWith in the settings file, every other byte as it was; Escape closes the journal, not
+# the program. Find works in the Changes, and the focus comes back after its box.
+case_journal() {
+  settings '[SaveToFile]\r\nRecord=1\r\n'
+  journal_records
+  start
+  if [ -z "$win" ]; then fail "journal: no window"; ended; return; fi
+  own_record() { [ "$(ls "$app" | grep -c '_RUN\.json$')" -eq 13 ]; }
+  tarvel_wait_until 20 own_record || fail "journal: this launch wrote no record"
+  own="$(ls "$app" | grep '_RUN\.json$' | sort | tail -n 1)"
+  own_time="${own:0:4}-${own:4:2}-${own:6:2} ${own:9:2}:${own:11:2}:${own:13:2}"
+  keys_until journal_shown ctrl+j || { fail "journal: Ctrl+J opened no journal"; ended; return; }
+  [ "$(probe focus)" = Edit ] || fail "journal: the focus is in $(probe focus), not the filter"
+  tarvel_wait_until 10 journal_read journal "$work/list" || fail "journal: its list could not be read"
+  journal_rows "$work/list" >"$work/rows"
+  [ "$(wc -l <"$work/rows")" -eq 13 ] || fail "journal: $(wc -l <"$work/rows") rows, not 13: $(cat "$work/list")"
+  # Newest first: this launch, then the records from the newest stamp down.
+  tail -n +2 "$work/rows" >"$work/records"
+  expected="2027-01-03 19:19:19|2027-01-03 08:30:00|2027-01-02 12:00:00|2027-01-01 03:00:00|2026-12-31 17:15:00|2026-12-31 10:10:10|2026-12-30 08:01:02|2026-12-30 03:00:00|2026-12-29 14:12:33|2026-12-29 03:00:00|2026-12-28 09:30:11|2026-12-28 09:15:02|"
+  [ "$(journal_times "$work/records")" = "$expected" ] || fail "journal: the records' times, in order: $(journal_times "$work/records")"
+  head -n 1 "$work/rows" >"$work/first"
+  [ "$(journal_times "$work/first")" = "$own_time|" ] || fail "journal: the first row is not this launch ($own): $(cat "$work/first")"
+  grep -P '^2027-01-03 19:19:19[.0-9]*\t[^\t]*Code\.exe[^\t]*\t[^\t]*test --filter=io' "$work/rows" >/dev/null ||
+    fail "journal: the editor's launch reads $(grep '^2027-01-03 19' "$work/rows")"
+  grep -P '^2027-01-01 03:00:00[.0-9]*\t[^\t]*svchost\.exe' "$work/rows" >/dev/null ||
+    fail "journal: the scheduled launch reads $(grep '^2027-01-01' "$work/rows")"
+  grep -P '^2026-12-28 09:15:02[.0-9]*\t[^\t]*cmd\.exe[^\t]*console[^\t]*\t[^\t]*build --release' "$work/rows" >/dev/null ||
+    fail "journal: the console launch reads $(grep '^2026-12-28 09:15' "$work/rows")"
+
+  # The filter: the three launches that held MYAPP_CONFIG, newest first.
+  xdotool type --delay 30 myapp_config
+  three() { journal_read journal "$work/list" && [ "$(journal_rows "$work/list" | wc -l)" -eq 3 ]; }
+  tarvel_wait_until 15 three || fail "journal: the filter left $(journal_rows "$work/list" | wc -l) rows: $(cat "$work/list")"
+  journal_rows "$work/list" >"$work/rows"
+  [ "$(journal_times "$work/rows")" = "2027-01-02 12:00:00|2026-12-31 10:10:10|2026-12-29 14:12:33|" ] ||
+    fail "journal: the filter's rows: $(journal_times "$work/rows")"
+  xdotool key End shift+Home BackSpace
+  all() { journal_read journal "$work/list" && [ "$(journal_rows "$work/list" | wc -l)" -eq 13 ]; }
+  tarvel_wait_until 15 all || fail "journal: the emptied filter lists $(journal_rows "$work/list" | wc -l) rows"
+
+  # One picked (the second row, the newest record): the Changes of this launch against it.
+  xdotool key Tab Down Down
+  changes_name() { journal_read changes "$work/changes" && grep -q '20270103_191919_191' "$work/changes"; }
+  tarvel_wait_until 15 changes_name || fail "journal: one picked shows no Changes against it: $(head -c 300 "$work/changes" 2>/dev/null)"
+  grep -q 'Param 1' "$work/changes" || fail "journal: the Changes name no parameter: $(head -c 400 "$work/changes")"
+
+  # Find in the Changes (Tab past the buttons into them): Enter finds, Escape closes the box,
+  # the focus comes back to the pane, whose selection Ctrl+C copies.
+  for _ in 1 2 3 4 5; do
+    xdotool key Tab
+    [ "$(probe focus)" = TarvelReportView ] && break
+  done
+  xdotool key ctrl+f
+  [ -n "$(named_window Find)" ] || fail "journal: Ctrl+F in the Changes opened no Find box"
+  xdotool type --delay 20 "Param 1"
+  xdotool key Return Escape
+  no_window_named Find || fail "journal: Escape left the Find box open"
+  xdotool key ctrl+c
+  found() { [ "$(probe unicode)" = "Param 1" ]; }
+  tarvel_wait_until 10 found || fail "journal: Find in the Changes selected '$(probe unicode)', focus in $(probe focus)"
+  journal_tab_to_list shift+Tab || fail "journal: Shift+Tab from the Changes reached $(probe focus), not the list"
+
+  # Two picked (the next row as well): side by side, differing rows marked, alike ones folded.
+  xdotool key shift+Down
+  pair_shown() { journal_read pair "$work/pair" && grep -q '2027-01-03 08:30:00' "$work/pair"; }
+  tarvel_wait_until 15 pair_shown || fail "journal: two picked are not side by side: $(head -c 300 "$work/pair" 2>/dev/null)"
+  head -n 1 "$work/pair" | grep -q '2027-01-03 19:19:19' || fail "journal: the pair's columns: $(head -n 1 "$work/pair")"
+  # The older on the left: the launch from Explorer had no parameter, the editor's one.
+  tr -d '\r' <"$work/pair" | grep -q $'^\xe2\x89\xa0 Param 1\t\xe2\x80\x94\ttest$' ||
+    fail "journal: the differing parameter is not marked: $(grep -a 'Param' "$work/pair")"
+  grep -q 'rows alike' "$work/pair" || fail "journal: no alike rows folded: $(cat "$work/pair")"
+
+  # Enter on the fold (Tab past the buttons into the pair) opens the rows it stands for.
+  fold_at="$(tr -d '\r' <"$work/pair" | grep -n 'rows alike' | head -n 1 | cut -d: -f1)"
+  folded="$(tr -d '\r' <"$work/pair" | sed -n "${fold_at:-1}p" | grep -o '[0-9]* rows alike' | cut -d' ' -f1)"
+  rows_before="$(tr -d '\r' <"$work/pair" | awk 1 | wc -l)"
+  journal_tab_to_list Tab || fail "journal: Tab from the list reached $(probe focus), not the pair"
+  xdotool key Home
+  for _ in $(seq $((${fold_at:-2} - 2))); do xdotool key Down; done
+  xdotool key Return
+  unfolded() { journal_read pair "$work/pair" && [ "$(tr -d '\r' <"$work/pair" | awk 1 | wc -l)" -eq $((rows_before + ${folded:-0} - 1)) ]; }
+  tarvel_wait_until 10 unfolded || fail "journal: Enter on the fold of ${folded:-?} rows (row $fold_at) left $(tr -d '\r' <"$work/pair" | awk 1 | wc -l) rows of $rows_before"
+
+  # Keep as baseline: the one picked (the newest record) becomes CompareWith.
+  journal_tab_to_list shift+Tab || fail "journal: Shift+Tab from the pair reached $(probe focus), not the list"
+  xdotool key Up
+  keys_until "grep -q CompareWith \"\$app/Tarvel.ini\"" alt+k || fail "journal: Keep as baseline stored nothing"
+  case "$(cat "$app/Tarvel.ini")" in
+    "$(printf '[SaveToFile]\r\nRecord=1\r\n')"*CompareWith=20270103_191919_191*) ;;
+    *) fail "journal: the settings file after Keep: $(od -c "$app/Tarvel.ini" | head -8)" ;;
+  esac
+
+  # Escape closes the journal, and the program goes on.
+  xdotool key Escape
+  tarvel_wait_until 10 eval '! journal_shown' || fail "journal: Escape left it open"
+  still_running || fail "journal: Escape in the journal ended the program"
+  keys_until '! running' alt+x || true
+  ended || fail "journal: did not end"
+}
+
+# With no insight key on, Ctrl+J opens nothing and the program goes on.
+case_journal_not_offered() {
+  settings ''
+  journal_records
+  start
+  if [ -z "$win" ]; then fail "no journal: no window"; ended; return; fi
+  xdotool key ctrl+j
+  still_running || fail "no journal: Ctrl+J ended the program"
+  if journal_shown; then fail "no journal: Ctrl+J opened the journal with no insight key on"; fi
+  keys_until '! running' alt+x || true
+  ended || fail "no journal: did not end"
+}
+
 # --- the documentation's pictures --------------------------------------------------------------
 
 # A start with two arguments, a short environment and two input lines.
@@ -675,6 +862,34 @@ picture_changes_first_screenshot() {
   grab_window "$1"
   probe glance
   xdotool key alt+x
+}
+
+# The journal over a dozen launches and this one.
+journal_pictured() {
+  settings '[SaveToFile]\r\nRecord=1\r\n[WindowPos]\r\nWidth=600\r\nHeight=500\r\n'
+  journal_records
+  (cd "$app" && exec env -i HOME="$HOME" DISPLAY="$DISPLAY" WINEPREFIX="$WINEPREFIX" WINEDEBUG=-all LANG=C.UTF-8 \
+    USER=me PATH=/usr/bin:/bin "$WINE64" "$app/tarvel.exe" test --filter=io </dev/null >/dev/null 2>&1) &
+  pid=$!
+  shown
+  keys_until journal_shown ctrl+j
+  journal_win="$(xdotool search --onlyvisible --name '^Journal' | head -n 1)"
+}
+
+picture_journal_screenshot() {
+  journal_pictured
+  tarvel_wait_until 10 journal_read journal "$work/list"
+  tarvel_wait_until 10 still_screen
+  win="$journal_win" grab_window "$1"
+}
+
+# The newest two records picked: side by side below the list.
+picture_journal_side_screenshot() {
+  journal_pictured
+  xdotool key Tab Down Down shift+Down
+  tarvel_wait_until 10 journal_read pair "$work/pair"
+  tarvel_wait_until 10 still_screen
+  win="$journal_win" grab_window "$1"
 }
 
 # --- running them ------------------------------------------------------------------------------

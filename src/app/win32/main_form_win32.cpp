@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "app/journal_source.h"
 #include "app/win32/report_view_win32.h"
 #include "platform/console_interrupt.h"
 #include "tarvel_version.h"
@@ -64,6 +66,12 @@ TFormKey FormKeyOf(const MSG& message) {
     default:
       return TFormKey::Other;
   }
+}
+
+// Ctrl+J alone: the journal, wherever the focus is in the form.
+bool IsJournalKey(const MSG& message) {
+  return message.message == WM_KEYDOWN && message.wParam == 'J' && GetKeyState(VK_CONTROL) < 0 &&
+         GetKeyState(VK_SHIFT) >= 0 && GetKeyState(VK_MENU) >= 0;
 }
 
 TKeyModifiers HeldModifiers() {
@@ -168,6 +176,9 @@ bool TMainForm::Create(HINSTANCE instance) {
   // Copy as command: the line is made when it is asked for.
   SetReportViewCommand(LogMemo, [this] { return session_.LaunchCommand(); });
   if (session_.Settings().Insight.Any()) MakeInsightParts(instance);
+  // Where records are kept, the view's menu and Ctrl+J open the journal; elsewhere nothing changes.
+  journal_offered_ = SessionOffersJournal(session_);
+  if (journal_offered_) SetReportViewJournal(LogMemo, [this] { ShowJournal(); });
   focus_ = B_Exit;
   ApplyDpi(WindowDpi(handle_));
   // The default size at this DPI, for a window whose size no settings file gives.
@@ -237,6 +248,7 @@ void TMainForm::EnableMenuItems(HMENU menu) {
   enable(view::WindowCommand::kCopy, ReportViewHasSelection(LogMemo));
   enable(view::WindowCommand::kBackToReport, ReportViewShowsEdits(LogMemo));
   enable(view::WindowCommand::kGoToChanges, changes_line_.has_value());
+  enable(view::WindowCommand::kJournal, journal_offered_);
 }
 
 void TMainForm::ShowGlance() {
@@ -284,6 +296,7 @@ void TMainForm::PlaceEditedNote() {
 
 void TMainForm::ApplyDpi(int dpi) {
   metrics_ = FormMetricsAt(dpi);
+  metrics_dpi_ = dpi;
   // The stock dialog font is made at the system's DPI; this one at the window's.
   LOGFONTW gui {};
   GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof gui, &gui);
@@ -300,6 +313,7 @@ void TMainForm::ApplyDpi(int dpi) {
     if (part != nullptr) SendMessageW(part, WM_SETFONT, reinterpret_cast<WPARAM>(shown_gui), TRUE);
   }
   SendMessageW(LogMemo, WM_SETFONT, reinterpret_cast<WPARAM>(memo_font != nullptr ? memo_font : shown_gui), TRUE);
+  if (journal_) journal_->SetFonts(shown_gui, memo_font != nullptr ? memo_font : shown_gui, dpi);
   // The old fonts go once nothing shows them.
   if (gui_font_ != nullptr) DeleteObject(gui_font_);
   if (memo_font_ != nullptr) DeleteObject(memo_font_);
@@ -363,6 +377,11 @@ void TMainForm::RunMessageLoop() {
     // The view's find box is a window of its own; the form's keys hold there too.
     HWND find = LogMemo != nullptr ? ReportViewFindDialog(LogMemo) : nullptr;
     const bool in_find = find != nullptr && (message.hwnd == find || IsChild(find, message.hwnd));
+    if (journal_offered_ && IsJournalKey(message) && handle_ != nullptr &&
+        (message.hwnd == handle_ || IsChild(handle_, message.hwnd) || in_find)) {
+      ShowJournal();
+      continue;
+    }
     if (handle_ != nullptr && (message.hwnd == handle_ || IsChild(handle_, message.hwnd) || in_find)) {
       if (MenuBar != nullptr && message.message == WM_KEYDOWN) {
         if (const auto command = view::InsightKeyCommand(FormKeyOf(message), HeldModifiers())) {
@@ -394,6 +413,11 @@ void TMainForm::RunMessageLoop() {
       if ((message.message == WM_KEYUP || message.message == WM_CHAR) && message.wParam == VK_ESCAPE) continue;
     }
     if (in_find && IsDialogMessageW(find, &message)) continue;
+    if (journal_ && journal_->Handle() != nullptr) {
+      HWND journal_find = journal_->FindDialog();
+      if (journal_find != nullptr && IsDialogMessageW(journal_find, &message)) continue;
+      if (IsDialogMessageW(journal_->Handle(), &message)) continue;
+    }
     if (handle_ != nullptr && IsDialogMessageW(handle_, &message)) continue;
     TranslateMessage(&message);
     DispatchMessageW(&message);
@@ -413,6 +437,21 @@ TWindowBounds TMainForm::OuterBounds() const {
     if (SystemParametersInfoW(SPI_GETWORKAREA, 0, &work_area, 0)) OffsetRect(&outer, work_area.left, work_area.top);
   }
   return {outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top};
+}
+
+void TMainForm::ShowJournal() {
+  if (!journal_offered_ || handle_ == nullptr) return;
+  // Out of memory the journal stays as it was; the report and the run go on.
+  try {
+    if (!journal_) {
+      journal_ = MakeJournalWindow(handle_, session_);
+      if (!journal_) return;
+      HFONT gui = gui_font_ != nullptr ? gui_font_ : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+      journal_->SetFonts(gui, memo_font_ != nullptr ? memo_font_ : gui, metrics_dpi_);
+    }
+    journal_->Show();
+  } catch (const std::bad_alloc&) {
+  }
 }
 
 void TMainForm::B_ExitClick() { SendMessageW(handle_, WM_CLOSE, 0, 0); }

@@ -5,12 +5,14 @@
 
 #include <cstddef>
 #include <optional>
+#include <memory>
 #include <string>
 
 #include <windows.h>
 
 #include "app/report_session.h"
 #include "view/window_menu.h"
+#include "app/win32/journal_window_win32.h"
 #include "view/window_policy.h"
 
 class TMainForm : public ReportShell {
@@ -35,15 +37,16 @@ class TMainForm : public ReportShell {
 
   HWND Handle() const { return handle_; }
 
+  /// Opens the journal of the launches recorded in the output folder (Ctrl+J, the view's menu),
+  /// or brings it forward; does nothing where no records are kept.
+  void ShowJournal();
+
   void Post(std::function<void()> task) override;
   void ShowReport(ReportBytes report) override;
   void SetBusy(bool on) override;
   void End() override;
   void ShowStatus(const std::string& line) override;
   TWindowBounds OuterBounds() const override;
-
-  /// The journal of launches (View > Journal, Ctrl+J), offered while an insight key is on.
-  void ShowJournal();
 
   HWND Panel1 = nullptr;
   HWND B_Exit = nullptr;
@@ -81,10 +84,13 @@ class TMainForm : public ReportShell {
   HFONT memo_font_ = nullptr;
   HFONT gui_font_ = nullptr;    // the system's dialog font at the window's DPI
   TFormMetrics metrics_ = FormMetricsAt(96);
+  int metrics_dpi_ = 96;  // the DPI metrics_ are for
   std::string status_text_;   // the latest status
   std::string status_shown_;  // what the status line shows, whole: it is fitted to its room
   bool status_paced_ = false;  // the status line changed a moment ago
   bool busy_ = false;
+  bool journal_offered_ = false;
+  std::unique_ptr<JournalWindow> journal_;  // made when first opened
   TFrameMargins frame_;
   TFormSize least_outer_;
   int glance_height_ = 0;               // of the glance while shown

@@ -15,6 +15,7 @@
 
 #include "app/win32/report_view_accessible_win32.h"
 #include "platform/file_io.h"
+#include "view/journal_controller.h"
 #include "view/report_controller.h"
 #include "view/shown_text.h"
 
@@ -187,6 +188,7 @@ class ReportViewWin32 : public view::ViewHost {
   ReportViewWin32(const ReportViewWin32&) = delete;
   ReportViewWin32& operator=(const ReportViewWin32&) = delete;
   void SetCommand(std::function<std::string()> command) { command_ = std::move(command); }
+  void SetJournal(std::function<void()> open) { journal_ = std::move(open); }
   HWND FindDialog() const { return find_dialog_; }
   bool SaveTo(const std::wstring& path);
 
@@ -244,6 +246,7 @@ class ReportViewWin32 : public view::ViewHost {
   std::function<std::string()> command_;  // for "Copy as command"
   std::wstring save_start_;  // where Save as starts, when set
   bool say_why_ = false;     // a failure to save says why
+  std::function<void()> journal_;         // for "Journal..."
   wchar_t high_surrogate_ = 0;
   // The find dialog's request block and text, which must outlive the dialog.
   FINDREPLACEW find_{};
@@ -756,9 +759,17 @@ void ReportViewWin32::ContextMenu(LPARAM at) {
     const std::wstring label = std::wstring(item.label.begin(), item.label.end()) + kShortcuts[index];
     AppendMenuW(menu, MF_STRING | (item.enabled ? 0 : MF_GRAYED), index + 1, label.c_str());
   }
+  // The window's journal, past the view's own entries.
+  constexpr UINT kJournalEntry = view::kMenuItems + 1;
+  if (journal_) {
+    const std::wstring label = std::wstring(view::kJournalMenuLabel.begin(), view::kJournalMenuLabel.end()) + L"\tCtrl+J";
+    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(menu, MF_STRING, kJournalEntry, label.c_str());
+  }
   const UINT chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, point.x, point.y, 0, window_, nullptr);
   DestroyMenu(menu);
   if (chosen >= 1 && chosen <= view::kMenuItems) controller_.Choose(static_cast<view::MenuCommand>(chosen - 1));
+  if (chosen == kJournalEntry && journal_) journal_();
 }
 
 LRESULT ReportViewWin32::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
@@ -946,6 +957,11 @@ bool RegisterReportView(HINSTANCE instance) {
 void SetReportViewCommand(HWND window, std::function<std::string()> command) {
   auto* view = reinterpret_cast<ReportViewWin32*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (view != nullptr) view->SetCommand(std::move(command));
+}
+
+void SetReportViewJournal(HWND window, std::function<void()> open) {
+  auto* view = reinterpret_cast<ReportViewWin32*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (view != nullptr) view->SetJournal(std::move(open));
 }
 
 HWND ReportViewFindDialog(HWND window) {

@@ -34,6 +34,10 @@ void SetReportViewText(HWND view, std::shared_ptr<const void> keeper, std::strin
 /// entry is used. Without one there is no such entry.
 void SetReportViewCommand(HWND view, std::function<std::string()> command);
 
+/// Gives the view's menu "Journal..." (after a separator, with Ctrl+J shown), which runs open;
+/// without one there is no such entry.
+void SetReportViewJournal(HWND view, std::function<void()> open);
+
 /// The view's find dialog (the system's FindText box, opened by Ctrl+F), while it is open; the
 /// message loop hands it its messages.
 HWND ReportViewFindDialog(HWND view);
