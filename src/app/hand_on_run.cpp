@@ -153,7 +153,6 @@ void HandOnRun::ReportDelivered(const Status& status) {
   try {
     watcher_ = std::thread([this, status] {
       end_ = platform::WaitForHandOn(child_);
-      child_.keys_ignored.reset();
       ended_ = true;
       status(StatusHead() + " \u2014 " +
              (end_.signal != 0 ? "ended by signal " + std::to_string(end_.signal)
@@ -177,6 +176,5 @@ int HandOnRun::End() {
   }
   if (watcher_.joinable()) watcher_.join();
   if (!ended_) end_ = platform::WaitForHandOn(child_);
-  child_.keys_ignored.reset();
   platform::EndAsProgramEnded(end_);
 }
