@@ -71,8 +71,11 @@ bool StillStopped(pid_t program) {
 std::shared_ptr<const void> HoldSignalsForProgram() {
   struct Saved {
     struct sigaction before[kHeldCount] {};
+    bool set[kHeldCount] = {};
     ~Saved() {
-      for (int i = 0; i < kHeldCount; ++i) sigaction(kHeld[i], &before[i], nullptr);
+      for (int i = 0; i < kHeldCount; ++i) {
+        if (set[i]) sigaction(kHeld[i], &before[i], nullptr);
+      }
     }
   };
   std::shared_ptr<Saved> saved;
@@ -90,13 +93,15 @@ std::shared_ptr<const void> HoldSignalsForProgram() {
   for (const int sig : kHeld) sigaddset(&held, sig);
   for (int i = 0; i < kHeldCount; ++i) {
     const int sig = kHeld[i];
+    // Ignored stays ignored, as the launcher left it (and as the program gets it).
+    if (sigaction(sig, nullptr, &saved->before[i]) != 0 || saved->before[i].sa_handler == SIG_IGN) continue;
     bool key = false;
     for (const int k : kKeys) key = key || k == sig;
     struct sigaction action {};
     action.sa_sigaction = key ? NoteKey : PassOn;
     action.sa_mask = held;
     action.sa_flags = SA_SIGINFO | SA_RESTART;
-    sigaction(sig, &action, &saved->before[i]);
+    saved->set[i] = sigaction(sig, &action, nullptr) == 0;
   }
   static_assert(sizeof kKeys / sizeof kKeys[0] + sizeof kPassedOn / sizeof kPassedOn[0] == kHeldCount);
   return saved;

@@ -13,8 +13,8 @@ namespace platform {
 /// the same foreground group) end nothing here; SIGHUP, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM and
 /// SIGTSTP sent to this process go on to the program SignalsGoTo names (those that come before,
 /// once it is named), except the terminal's hang-up and Ctrl+Z, which the group gets as a whole,
-/// and what the program sends itself. Letting go puts back what was there. Null when the
-/// program gets none of this (no memory).
+/// and what the program sends its parent. Those ignored now stay ignored. Letting go puts back
+/// what was there. Null when the program gets none of this (no memory).
 std::shared_ptr<const void> HoldSignalsForProgram();
 
 /// The program that signals go on to from now on; 0 for none, before it is reaped, so that no

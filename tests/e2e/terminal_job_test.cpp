@@ -118,7 +118,9 @@ class Terminal {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0) return false;
       pollfd wait {master_, POLLIN, 0};
-      if (poll(&wait, 1, static_cast<int>(left.count())) < 0 && errno != EINTR) return false;
+      const int ready = poll(&wait, 1, static_cast<int>(left.count()));
+      if (ready < 0 && errno != EINTR) return false;
+      if (ready <= 0) continue;
       char bytes[4096];
       const ssize_t n = read(master_, bytes, sizeof bytes);
       if (n > 0) shown_.append(bytes, static_cast<size_t>(n));
@@ -234,6 +236,15 @@ TEST(TerminalJob, AProgramStartedAndWaitedForIsDrivenAsIfStartedDirectly) {
       {"Ctrl+Z, then fg",
        "echo ready; while [ ! -e \"$1/go\" ]; do sleep 0.05; done; echo awake; " + reply + "exit 4\n",
        {Shown("ready"), Type("\x1a"), Shown("Stopped"), Shown(kPrompt), File("go"), Type("fg\n"), Shown("awake"),
+        Type("hello\n"), Shown("got hello")},
+       4},
+      {"Ctrl+Z to a program that ignores it",
+       "trap '' TSTP; echo ready; while [ ! -e \"$1/go\" ]; do sleep 0.05; done; echo awake; " + reply + "exit 4\n",
+       {Shown("ready"), Type("\x1a"), File("go"), Shown("awake"), Type("hello\n"), Shown("got hello")},
+       4},
+      {"SIGTSTP sent to the job's process, then fg",
+       "echo ready; while [ ! -e \"$1/go\" ]; do sleep 0.05; done; echo awake; " + reply + "exit 4\n",
+       {Shown("ready"), Signal(SIGTSTP), Shown("Stopped"), Shown(kPrompt), File("go"), Type("fg\n"), Shown("awake"),
         Type("hello\n"), Shown("got hello")},
        4},
       {"a program that stops itself, then fg",
