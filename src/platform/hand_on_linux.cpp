@@ -111,7 +111,8 @@ SignalRestore DispositionsToRestore(const HandOnKept& kept) {
   for (int sig = 1; sig < NSIG; ++sig) {
     if (sig == SIGKILL || sig == SIGSTOP) continue;
     const bool ignored_then = sigismember(&kept.ignored, sig) == 1;
-    if (now && !ignored_then && !now->Ignores(sig) && std::find(held, held + held_count, sig) == held + held_count) continue;
+    const bool is_held = std::find(held, held + held_count, sig) != held + held_count;
+    if (now && !ignored_then && !now->Ignores(sig) && !is_held) continue;
     restore.signal[restore.count] = sig;
     restore.ignore[restore.count] = ignored_then;
     ++restore.count;

@@ -115,7 +115,8 @@ class Terminal {
         seen_ = at + text.size();
         return true;
       }
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      using std::chrono::milliseconds;
+      const auto left = std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0) return false;
       pollfd wait {master_, POLLIN, 0};
       const int ready = poll(&wait, 1, static_cast<int>(left.count()));
@@ -230,7 +231,8 @@ TEST(TerminalJob, AProgramStartedAndWaitedForIsDrivenAsIfStartedDirectly) {
   const std::string reply = "read line </dev/tty; echo \"got $line\"; ";
   const Row rows[] = {
       {"Ctrl+C to a program that handles it",
-       "trap 'caught=1' INT; echo ready; while [ -z \"$caught\" ]; do sleep 0.05; done; echo caught; " + reply + "exit 3\n",
+       "trap 'caught=1' INT; echo ready; while [ -z \"$caught\" ]; do sleep 0.05; done; echo caught; " + reply +
+           "exit 3\n",
        {Shown("ready"), Type("\x03"), Shown("caught"), Type("hello\n"), Shown("got hello")},
        3},
       {"Ctrl+Z, then fg",
@@ -284,7 +286,8 @@ TEST(TerminalJob, AStandInEndedMidInputLeavesNoCutInputTakenAsWhole) {
       "while [ ! -e \"$work/end\" ]; do sleep 0.05; done ) | \"$program\" \"$@\" &\n"
       "pid=$!\n"
       "runs() { [ \"$(cat /proc/$pid/comm 2>/dev/null)\" = wc ] && return 0; "
-      "for c in $(cat /proc/$pid/task/*/children 2>/dev/null); do [ \"$(cat /proc/$c/comm 2>/dev/null)\" = wc ] && return 0; done; return 1; }\n"
+      "for c in $(cat /proc/$pid/task/*/children 2>/dev/null); do "
+      "[ \"$(cat /proc/$c/comm 2>/dev/null)\" = wc ] && return 0; done; return 1; }\n"
       "until [ -e \"$work/written\" ] && runs; do sleep 0.05; done\n"
       "kill -TERM $pid\n"
       ": > \"$work/end\"\n"
