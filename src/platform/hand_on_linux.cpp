@@ -101,17 +101,17 @@ struct SignalRestore {
   bool ignore[NSIG] = {};
 };
 
-// Also the signals held for a program while it runs: a handler would revert by itself only at
-// the exec, and one arriving before it must not run in the child.
-SignalRestore DispositionsToRestore(const HandOnKept& kept) {
+// With held, also the signals held for a program started and waited for: a handler would
+// revert by itself only at the exec, and one arriving before it must not run in the child.
+SignalRestore DispositionsToRestore(const HandOnKept& kept, bool held) {
   SignalRestore restore;
   const std::optional<SignalMasks> now = KernelSignalMasks();
   int held_count = 0;
-  const int* held = SignalsHeld(held_count);
+  const int* held_signals = held ? SignalsHeld(held_count) : nullptr;
   for (int sig = 1; sig < NSIG; ++sig) {
     if (sig == SIGKILL || sig == SIGSTOP) continue;
     const bool ignored_then = sigismember(&kept.ignored, sig) == 1;
-    const bool is_held = std::find(held, held + held_count, sig) != held + held_count;
+    const bool is_held = std::find(held_signals, held_signals + held_count, sig) != held_signals + held_count;
     if (now && !ignored_then && !now->Ignores(sig) && !is_held) continue;
     restore.signal[restore.count] = sig;
     restore.ignore[restore.count] = ignored_then;
@@ -306,7 +306,7 @@ HandOnChild StartHandOn(const ProcessLaunch& launch, const std::string& path, Ha
   }
   if (watch) watch->signals = HoldSignalsForProgram();
   const std::vector<int> strays = Strays(kept);
-  const SignalRestore restore = DispositionsToRestore(kept);
+  const SignalRestore restore = DispositionsToRestore(kept, true);
   const char* const file = path.c_str();
   ProgramVectors vectors = VectorsOf(launch, argv0);
   char** const argv = vectors.argv.data();
@@ -391,7 +391,7 @@ int ReplaceWithHandOn(const ProcessLaunch& launch, const std::string& path, Hand
   NoteHandOn(launch, path);
   ProgramVectors vectors = VectorsOf(launch, argv0);
   const std::vector<int> strays = Strays(kept);
-  PrepareForProgram(kept, strays, -1, DispositionsToRestore(kept));
+  PrepareForProgram(kept, strays, -1, DispositionsToRestore(kept, false));
   execve(path.c_str(), vectors.argv.data(), vectors.envp.data());
   return errno;
 }
