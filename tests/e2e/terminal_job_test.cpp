@@ -15,6 +15,7 @@
 #include <poll.h>
 #include <string>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -57,6 +58,30 @@ bool GroupHasLiveProcess(pid_t group) {
   }
   closedir(dir);
   return live;
+}
+
+// The processes of group as "pid comm state" lines, to tell where a row got stuck.
+std::string GroupStates(pid_t group) {
+  std::string states;
+  DIR* dir = opendir("/proc");
+  if (dir == nullptr) return states;
+  while (const dirent* entry = readdir(dir)) {
+    if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+    std::string stat;
+    if (platform::ReadWholeFile(std::string("/proc/") + entry->d_name + "/stat", stat) != platform::FileRead::kRead) {
+      continue;
+    }
+    const size_t paren = stat.rfind(')');
+    char state = 0;
+    int parent = 0, process_group = 0;
+    if (paren != std::string::npos && paren + 2 < stat.size() &&
+        std::sscanf(stat.c_str() + paren + 2, "%c %d %d", &state, &parent, &process_group) == 3 &&
+        process_group == group) {
+      states += stat.substr(0, paren + 3) + "\n";
+    }
+  }
+  closedir(dir);
+  return states;
 }
 
 // An interactive shell on a pseudo-terminal, typed at; everything it shows is kept.
@@ -141,9 +166,10 @@ class Terminal {
 };
 
 // What a row does: type keys, wait for what the terminal shows, signal the job's process (the
-// group leader: the program itself, or Tarvel), or make a file the program waits for.
+// group leader: the program itself, or Tarvel), make a file the program waits for, or write a
+// line to the FIFO "go.fifo" it reads.
 struct Step {
-  enum Kind { kType, kShown, kSignal, kFile } kind;
+  enum Kind { kType, kShown, kSignal, kFile, kFeed } kind;
   std::string text;  // keys typed, text awaited, or the file's name
   int signal = 0;
 };
@@ -152,6 +178,7 @@ Step Type(std::string keys) { return {Step::kType, std::move(keys)}; }
 Step Shown(std::string text) { return {Step::kShown, std::move(text)}; }
 Step Signal(int sig) { return {Step::kSignal, {}, sig}; }
 Step File(std::string name) { return {Step::kFile, std::move(name)}; }
+Step Feed() { return {Step::kFeed, {}}; }
 
 struct Row {
   const char* name;
@@ -171,6 +198,17 @@ std::string RunInTerminal(const Row& row, const std::string& command, const std:
   platform::WriteWholeFile(script, "awk '{print $5}' /proc/$$/stat > \"$1/group\"\n" + row.script);
   unlink((folder + "go").c_str());
   unlink((folder + "group").c_str());
+  const std::string fifo = folder + "go.fifo";
+  unlink(fifo.c_str());
+  if (mkfifo(fifo.c_str(), 0600) != 0) return "no FIFO";
+  // Held open for reading and writing until the row ends, so that the line waits there for the
+  // program, stopped or not, and writing it never blocks.
+  struct Held {
+    int fd = -1;
+    ~Held() {
+      if (fd >= 0) close(fd);
+    }
+  } feed;
   terminal.Type(command + " " + script + " " + folder + " </dev/null\n");
   // Known once the program has shown something.
   const auto job = [&folder, &terminal] {
@@ -184,13 +222,19 @@ std::string RunInTerminal(const Row& row, const std::string& command, const std:
     switch (step.kind) {
       case Step::kType: terminal.Type(step.text); break;
       case Step::kShown:
-        if (!terminal.WaitFor(step.text)) return "never shown: " + step.text + "\n" + terminal.Shown();
+        if (!terminal.WaitFor(step.text)) {
+          return "never shown: " + step.text + "\n" + terminal.Shown() + "\nthe job: " + GroupStates(job());
+        }
         break;
       case Step::kSignal:
         if (job() <= 0) return "no job\n" + terminal.Shown();
         kill(job(), step.signal);
         break;
       case Step::kFile: platform::WriteWholeFile(folder + step.text, ""); break;
+      case Step::kFeed:
+        if (feed.fd < 0) feed.fd = open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+        platform::WriteAll(feed.fd, "go\n");
+        break;
     }
   }
   if (!terminal.WaitFor(kPrompt)) return "no prompt after the job:\n" + terminal.Shown();
@@ -235,9 +279,11 @@ TEST(TerminalJob, AProgramStartedAndWaitedForIsDrivenAsIfStartedDirectly) {
            "exit 3\n",
        {Shown("ready"), Type("\x03"), Shown("caught"), Type("hello\n"), Shown("got hello")},
        3},
+      // Only built-in commands while the key may come: a shell that forks with vfork hangs
+      // when the child it forked is stopped before its exec, started directly or not.
       {"Ctrl+Z, then fg",
-       "echo ready; while [ ! -e \"$1/go\" ]; do sleep 0.05; done; echo awake; " + reply + "exit 4\n",
-       {Shown("ready"), Type("\x1a"), Shown("Stopped"), Shown(kPrompt), File("go"), Type("fg\n"), Shown("awake"),
+       "echo ready; read go <\"$1/go.fifo\"; echo awake; " + reply + "exit 4\n",
+       {Shown("ready"), Type("\x1a"), Shown("Stopped"), Shown(kPrompt), Feed(), Type("fg\n"), Shown("awake"),
         Type("hello\n"), Shown("got hello")},
        4},
       {"Ctrl+Z to a program that ignores it",
