@@ -101,18 +101,13 @@ struct SignalRestore {
   bool ignore[NSIG] = {};
 };
 
-// With held, also the signals held for a program started and waited for: a handler would
-// revert by itself only at the exec, and one arriving before it must not run in the child.
-SignalRestore DispositionsToRestore(const HandOnKept& kept, bool held) {
+SignalRestore DispositionsToRestore(const HandOnKept& kept) {
   SignalRestore restore;
   const std::optional<SignalMasks> now = KernelSignalMasks();
-  int held_count = 0;
-  const int* held_signals = held ? SignalsHeld(held_count) : nullptr;
   for (int sig = 1; sig < NSIG; ++sig) {
     if (sig == SIGKILL || sig == SIGSTOP) continue;
     const bool ignored_then = sigismember(&kept.ignored, sig) == 1;
-    const bool is_held = std::find(held_signals, held_signals + held_count, sig) != held_signals + held_count;
-    if (now && !ignored_then && !now->Ignores(sig) && !is_held) continue;
+    if (now && !ignored_then && !now->Ignores(sig)) continue;
     restore.signal[restore.count] = sig;
     restore.ignore[restore.count] = ignored_then;
     ++restore.count;
@@ -298,7 +293,11 @@ HandOnChild StartHandOn(const ProcessLaunch& launch, const std::string& path, Ha
     sigaction(SIGCHLD, &child_action, nullptr);
   }
   NoteHandOn(launch, path);
-  // Held before the dispositions to give the program are taken: it gets them as received.
+  // Held before the dispositions to give the program are taken: it gets them as received. The
+  // handlers stay in the child until its exec sets them back to the default: one that runs
+  // there meanwhile touches only what the signals' own code shares and kills nothing (no program
+  // is named yet), and a Ctrl+Z then cannot stop the child before its exec, which would keep
+  // this process waiting in vfork for good.
   std::shared_ptr<HandOnWatch> watch;
   try {
     watch = std::make_shared<HandOnWatch>();
@@ -306,7 +305,7 @@ HandOnChild StartHandOn(const ProcessLaunch& launch, const std::string& path, Ha
   }
   if (watch) watch->signals = HoldSignalsForProgram();
   const std::vector<int> strays = Strays(kept);
-  const SignalRestore restore = DispositionsToRestore(kept, true);
+  const SignalRestore restore = DispositionsToRestore(kept);
   const char* const file = path.c_str();
   ProgramVectors vectors = VectorsOf(launch, argv0);
   char** const argv = vectors.argv.data();
@@ -391,7 +390,7 @@ int ReplaceWithHandOn(const ProcessLaunch& launch, const std::string& path, Hand
   NoteHandOn(launch, path);
   ProgramVectors vectors = VectorsOf(launch, argv0);
   const std::vector<int> strays = Strays(kept);
-  PrepareForProgram(kept, strays, -1, DispositionsToRestore(kept, false));
+  PrepareForProgram(kept, strays, -1, DispositionsToRestore(kept));
   execve(path.c_str(), vectors.argv.data(), vectors.envp.data());
   return errno;
 }

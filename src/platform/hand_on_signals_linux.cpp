@@ -114,11 +114,6 @@ void SignalsGoTo(pid_t program) {
   if (unsent != 0) kill(program, unsent);
 }
 
-const int* SignalsHeld(int& count) {
-  count = kHeldCount;
-  return kHeld;
-}
-
 SignalsSeen SignalsSeenWhileHeld() { return SignalsSeen{g_ending.load(), g_keys.load()}; }
 
 void StopAsProgramStopped(pid_t program, int sig) {

@@ -21,10 +21,6 @@ std::shared_ptr<const void> HoldSignalsForProgram();
 /// signal reaches a process that took its id since.
 void SignalsGoTo(pid_t program);
 
-/// The signals HoldSignalsForProgram handles, for a program to be given them as received;
-/// count is set to how many.
-const int* SignalsHeld(int& count);
-
 /// What came while the signals were held.
 struct SignalsSeen {
   bool ending = false;  // a signal that asks this process to end (passed on, or the terminal's hang-up)
