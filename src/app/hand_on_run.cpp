@@ -164,7 +164,6 @@ void HandOnRun::ReportDelivered(const Status& status) {
   try {
     watcher_ = std::thread([this, status] {
       end_ = platform::WaitForHandOn(child_);
-      child_.keys_ignored.reset();
       ended_ = true;
       status(view::HandOnStatus(path_, child_.id,
                                 view::HandOnEnded(end_.signal, end_.exit_code)));
@@ -187,6 +186,5 @@ int HandOnRun::End() {
   }
   if (watcher_.joinable()) watcher_.join();
   if (!ended_) end_ = platform::WaitForHandOn(child_);
-  child_.keys_ignored.reset();
   platform::EndAsProgramEnded(end_);
 }

@@ -53,15 +53,19 @@ std::string HandOnRefusal(const std::string& path, int error);
 /// The exit code a shell gives a program it cannot start for error: 127 not found, else 126.
 int HandOnExitCode(int error);
 
+struct HandOnWatch;
+
 /// A program started in this one's place.
 struct HandOnChild {
   long long id = 0;   // the process id; 0 when nothing started
   int error = 0;      // why it could not start (an errno value), when id is 0
   OwnedFile input;    // the pipe feeding its standard input (FeedStdInLines); none without one
-  // While held, the terminal's Ctrl+C and Ctrl+\ are ignored here (POSIX): the program, in the
-  // terminal's foreground with this one, decides on them alone, as under a shell's system().
-  // Let go once the program has ended.
-  std::shared_ptr<const void> keys_ignored;
+  // Watches it until it ends (POSIX): the terminal's Ctrl+C and Ctrl+\ are the program's to
+  // decide on, as under a shell's system(); the signals sent to this process go on to it; its
+  // stops stop this process too. Once a signal that asked this process to end was passed on
+  // (or the terminal's keys came while its input was still fed), this process ends as the
+  // program ended, as soon as it has. None where nothing is watched.
+  std::shared_ptr<HandOnWatch> watch;
 };
 
 /// What a program handed on sees as argv[0]: launch's own when null (on Windows the raw

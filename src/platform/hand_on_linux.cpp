@@ -12,25 +12,41 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/fd_posix.h"
 #include "platform/file_io.h"
 #include "platform/hand_on_notes_linux.h"
+#include "platform/hand_on_signals_linux.h"
 #include "platform/hand_on_system.h"
 #include "platform/launch_capture_posix.h"
+#include "platform/named_temporaries.h"
 #include "platform/program_mark.h"
 #include "platform/owned_fd_posix.h"
 #include "platform/process_start.h"
 #include "platform/signal_masks_linux.h"
 
 namespace platform {
+
+struct HandOnWatch {
+  std::shared_ptr<const void> signals;  // held until the program has ended
+  std::atomic<bool> feeding{false};     // its input is still being fed
+  bool watched = false;                 // a thread of its own waits (else WaitForHandOn does)
+  std::mutex mutex;
+  std::condition_variable ended;
+  bool done = false;
+  ProgramEnd end;
+};
 
 struct HandOnKept {
   bool argv_given = false;  // the launcher gave parameter 0 at least (argv is not empty)
@@ -84,29 +100,6 @@ struct SignalRestore {
   int signal[NSIG] = {};
   bool ignore[NSIG] = {};
 };
-
-// Ctrl+C and Ctrl+\ ignored until the holder lets go, which puts back what was there.
-std::shared_ptr<const void> IgnoreTerminalKeys() {
-  struct Saved {
-    struct sigaction interrupt {}, quit {};
-    ~Saved() {
-      sigaction(SIGINT, &interrupt, nullptr);
-      sigaction(SIGQUIT, &quit, nullptr);
-    }
-  };
-  std::shared_ptr<Saved> saved;
-  try {
-    saved = std::make_shared<Saved>();
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  sigaction(SIGINT, &ignore, &saved->interrupt);
-  sigaction(SIGQUIT, &ignore, &saved->quit);
-  return saved;
-}
 
 SignalRestore DispositionsToRestore(const HandOnKept& kept) {
   SignalRestore restore;
@@ -164,6 +157,58 @@ ProgramVectors VectorsOf(const ProcessLaunch& launch, HandOnArgv0 argv0) {
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Waits for the program to end, stopping with it on the way. Its end is looked at before it
+// is reaped, so that signals stop going to its id while the id is still its own.
+ProgramEnd WaitStoppingAlong(pid_t pid) {
+  ProgramEnd end;
+  for (;;) {
+    siginfo_t info {};
+    if (waitid(P_PID, pid, &info, WEXITED | WSTOPPED | WCONTINUED | WNOWAIT) != 0) {
+      if (errno == EINTR) continue;
+      SignalsGoTo(0);
+      return end;
+    }
+    if (info.si_code != CLD_STOPPED && info.si_code != CLD_CONTINUED) break;
+    // Taken off, so that the next wait sees what comes after.
+    siginfo_t taken {};
+    while (waitid(P_PID, pid, &taken, WSTOPPED | WCONTINUED | WNOHANG) != 0 && errno == EINTR) {
+    }
+    if (info.si_code == CLD_STOPPED) StopAsProgramStopped(pid, info.si_status);
+  }
+  SignalsGoTo(0);
+  int status = 0;
+  pid_t got;
+  while ((got = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+  }
+  if (got < 0) return end;
+  if (WIFSIGNALED(status)) end.signal = WTERMSIG(status);
+  else if (WIFEXITED(status)) end.exit_code = WEXITSTATUS(status);
+  return end;
+}
+
+// The program has ended: the signals are this process's own again, and where one asked this
+// process to end (or the terminal's keys came while the input was still fed, which nothing
+// else would end), it ends now as the program did.
+void ProgramEnded(HandOnWatch& watch, const ProgramEnd& end) {
+  const SignalsSeen seen = SignalsSeenWhileHeld();
+  watch.signals.reset();
+  if (seen.ending || (seen.keys && watch.feeding.load())) {
+    RemoveNamedTemporaries();
+    EndAsProgramEnded(end);
+  }
+}
+
+void Watch(const std::shared_ptr<HandOnWatch>& watch, pid_t pid) {
+  const ProgramEnd end = WaitStoppingAlong(pid);
+  ProgramEnded(*watch, end);
+  {
+    std::lock_guard lock(watch->mutex);
+    watch->end = end;
+    watch->done = true;
+  }
+  watch->ended.notify_all();
+}
 
 }  // namespace
 
@@ -248,8 +293,17 @@ HandOnChild StartHandOn(const ProcessLaunch& launch, const std::string& path, Ha
     sigaction(SIGCHLD, &child_action, nullptr);
   }
   NoteHandOn(launch, path);
-  // Ignored before the dispositions to give the program are taken: it gets them as received.
-  std::shared_ptr<const void> keys_ignored = IgnoreTerminalKeys();
+  // Held before the dispositions to give the program are taken: it gets them as received. The
+  // handlers stay in the child until its exec sets them back to the default: one that runs
+  // there meanwhile touches only what the signals' own code shares and kills nothing (no program
+  // is named yet), and a Ctrl+Z then cannot stop the child before its exec, which would keep
+  // this process waiting in vfork for good.
+  std::shared_ptr<HandOnWatch> watch;
+  try {
+    watch = std::make_shared<HandOnWatch>();
+  } catch (const std::bad_alloc&) {
+  }
+  if (watch) watch->signals = HoldSignalsForProgram();
   const std::vector<int> strays = Strays(kept);
   const SignalRestore restore = DispositionsToRestore(kept);
   const char* const file = path.c_str();
@@ -277,6 +331,7 @@ HandOnChild StartHandOn(const ProcessLaunch& launch, const std::string& path, Ha
     return child;
   }
   if (exec_error != 0) {
+    watch.reset();
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
@@ -285,14 +340,24 @@ HandOnChild StartHandOn(const ProcessLaunch& launch, const std::string& path, Ha
   }
   child.id = pid;
   child.input = std::move(write_end);
-  child.keys_ignored = std::move(keys_ignored);
+  if (watch) {
+    SignalsGoTo(pid);
+    try {
+      std::thread([watch, pid] { Watch(watch, pid); }).detach();
+      watch->watched = true;
+    } catch (...) {
+      // WaitForHandOn waits instead, stopping along; the program's stops go unseen until then.
+    }
+    child.watch = std::move(watch);
+  }
   return child;
 }
 
 bool FeedStdInLines(const ProcessLaunch& launch, HandOnChild& child, const LineTextOut& out,
                     const LineTextOut& received) {
   OwnedFd input = std::move(child.input);
-  return ReadStdInLinesFeeding(
+  if (child.watch) child.watch->feeding.store(true);
+  const bool read = ReadStdInLinesFeeding(
       launch.start,
       [&input](std::string_view bytes) {
         if (input && WriteAll(input.get(), bytes)) return true;
@@ -300,19 +365,23 @@ bool FeedStdInLines(const ProcessLaunch& launch, HandOnChild& child, const LineT
         return false;
       },
       out, received);
+  if (child.watch) child.watch->feeding.store(false);
+  return read;
 }
 
 ProgramEnd WaitForHandOn(const HandOnChild& child) {
-  ProgramEnd end;
-  if (child.id <= 0) return end;
-  int status = 0;
-  pid_t got;
-  while ((got = waitpid(static_cast<pid_t>(child.id), &status, 0)) < 0 && errno == EINTR) {
+  if (child.id <= 0) return ProgramEnd{};
+  const pid_t pid = static_cast<pid_t>(child.id);
+  if (!child.watch) return WaitStoppingAlong(pid);
+  HandOnWatch& watch = *child.watch;
+  if (!watch.watched) {
+    const ProgramEnd end = WaitStoppingAlong(pid);
+    ProgramEnded(watch, end);
+    return end;
   }
-  if (got < 0) return end;
-  if (WIFSIGNALED(status)) end.signal = WTERMSIG(status);
-  else if (WIFEXITED(status)) end.exit_code = WEXITSTATUS(status);
-  return end;
+  std::unique_lock lock(watch.mutex);
+  watch.ended.wait(lock, [&watch] { return watch.done; });
+  return watch.end;
 }
 
 int ReplaceWithHandOn(const ProcessLaunch& launch, const std::string& path, HandOnArgv0 argv0) {

@@ -20,6 +20,7 @@ cases="
 placement                      window      placement
 hand-on                        window      hand_on
 hand-on-killed                 window      hand_on
+hand-on-terminated             window      hand_on_terminated
 bare                           bare        bare
 end-alt-x                      window      ending
 end-alt-shift-x                window      ending
@@ -136,6 +137,21 @@ case_hand_on() {
     touch "$work/go"
     tarvel_wait_until 15 eval '! kill -0 "$program" 2>/dev/null' || fail "the program did not end"
   fi
+}
+
+case_hand_on_terminated() {
+  # SIGTERM to the window's process goes on to the program, which decides; the window's process
+  # then ends as soon as the program has, and as it did.
+  printf '[Forward]\nProgram=/bin/sh\n' >"$ini"
+  start -c 'trap "echo >\"\$1/term\"; exit 5" TERM; echo $$ >"$1/started"; while :; do sleep 0.05; done' sh "$work"
+  tarvel_wait_until 20 test -s "$work/started" || fail "the program did not start while the window showed"
+  kill -TERM "$pid"
+  tarvel_wait_until 15 test -e "$work/term" || fail "the program was not handed the signal"
+  tarvel_wait_until 15 ended || fail "the window's process did not end with the program"
+  wait "$pid"
+  code=$?
+  pid=""
+  expect "exit code" "$code" 5
 }
 
 case_bare() {
