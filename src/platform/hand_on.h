@@ -64,7 +64,8 @@ struct HandOnChild {
   // decide on, as under a shell's system(); the signals sent to this process go on to it; its
   // stops stop this process too. Once a signal that asked this process to end was passed on
   // (or the terminal's keys came while its input was still fed), this process ends as the
-  // program ended, as soon as it has. None where nothing is watched.
+  // program ended, as soon as it has. On Windows, the console's Ctrl+C and Ctrl+Break are the
+  // program's while it runs. None where nothing is watched.
   std::shared_ptr<HandOnWatch> watch;
 };
 

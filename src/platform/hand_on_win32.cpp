@@ -36,6 +36,11 @@ struct HandOnKept {
   std::wstring own_path;              // this program's file, by its UTF-16 name
 };
 
+// While the program runs, the console's Ctrl+C and Ctrl+Break are its to decide.
+struct HandOnWatch {
+  std::shared_ptr<const void> waiting;
+};
+
 namespace {
 
 // STARTF_USEMONITOR, which not every header set names: hStdOutput then holds a monitor.
@@ -318,7 +323,7 @@ HandOnChild StartHandOn(const ProcessLaunch& launch, const std::string& path, Ha
     ResumeThread(process.hThread);
   }
   CloseHandle(process.hThread);
-  child.keys_ignored = std::move(waiting);
+  child.watch = std::make_shared<HandOnWatch>(HandOnWatch{.waiting = std::move(waiting)});
   // The process handle stays open until this process ends: it keeps the id the program's, so
   // WaitForHandOn can open it by id.
   child.id = process.dwProcessId;
@@ -348,6 +353,8 @@ ProgramEnd WaitForHandOn(const HandOnChild& child) {
   WaitForSingleObject(process.get(), INFINITE);
   DWORD code = 0;
   if (GetExitCodeProcess(process.get(), &code)) end.exit_code = static_cast<int>(code);
+  // The program has ended: the console's keys are this process's again.
+  if (child.watch) child.watch->waiting.reset();
   return end;
 }
 
