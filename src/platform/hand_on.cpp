@@ -73,11 +73,14 @@ bool ReadStdInLinesFeeding(const ProcessStart& start, const ProgramFeed& feed, c
   if (!start.stdin_usable) return false;
   bool feeding = true;
   auto pass = [&feeding, &feed](const char* bytes, std::ptrdiff_t n) {
-    // A program that closed its end is fed no more; the input is still read and recorded.
     if (feeding && n > 0) feeding = feed({bytes, static_cast<size_t>(n)});
   };
   const bool read = ReadLines(
-      [&pass](char* into, size_t n) {
+      [&pass, &feeding](char* into, size_t n) -> std::ptrdiff_t {
+        // Once the program has closed its end, nothing more is read, as without Tarvel between:
+        // the producer learns it at its next write (`yes | head -n 1` ends), and the report
+        // holds the input up to there.
+        if (!feeding) return 0;
         const std::ptrdiff_t got = ReadStdInBlock(into, n);
         pass(into, got);
         return got;

@@ -210,26 +210,46 @@ TEST(HandOn, CopiedInputOfOneGibibyteReachesTheProbeWhole) {
   EXPECT_NE(handed.seen.find("input " + std::to_string(direct.written) + " "), std::string::npos);
 }
 
-TEST(HandOn, AProgramThatReadsOneLineAndEndsLeavesTheRestRecorded) {
+// A program that reads one line and ends takes the input's end with it, as started directly:
+// the launcher's pipe breaks long before its last line, and the input Tarvel read up to there,
+// which holds the line the program read, is recorded.
+TEST(HandOn, AProgramThatReadsOneLineAndEndsEndsTheInputThere) {
   ProgramFolder folder;
   folder.WriteSettings(std::string("[LogTo]\nScreen=0\n[SaveToFile]\nStdInput=1\n[Forward]\nProgram=") +
                        LAUNCH_PROBE_BINARY + "\nCopyInput=1\n");
-  const uint64_t lines = 200000;  // far more than a pipe holds
+  const uint64_t lines = 2000000;  // far more than pipes and Tarvel's reads hold
   ProbeLaunch launch{.env = {"PROBE_INPUT=line"}, .input_lines = lines};
   const ProbeEnd direct = Start(LAUNCH_PROBE_BINARY, InItsOwnFolder(launch), folder.dir);
   const ProbeEnd handed = Start(folder.program, launch, folder.dir);
   EXPECT_EQ(handed.seen, direct.seen);
   EXPECT_NE(handed.seen.find("input " + std::to_string(InputLine(0).size()) + " "), std::string::npos);
-  // The program read everything the launcher wrote, and recorded it, each LF as CR LF.
   uint64_t bytes = 0;
   for (uint64_t i = 0; i < lines; ++i) bytes += InputLine(i).size();
-  EXPECT_EQ(handed.written, bytes);
+  EXPECT_LT(direct.written, bytes);
+  EXPECT_LT(handed.written, bytes / 2);
   std::string recorded;
   for (const std::string& name : folder.OutputFiles()) {
     if (name.ends_with("_SIN.txt")) recorded = folder.Read(name);
   }
-  EXPECT_EQ(recorded.size(), bytes + lines);
-  EXPECT_TRUE(recorded.starts_with("line 0\r\nline 1\r\n"));
+  EXPECT_TRUE(recorded.starts_with("line 0\r\nline 1\r\n")) << recorded.substr(0, 40);
+  EXPECT_LT(recorded.size(), bytes / 2);
+}
+
+// A producer that never ends, before a program that takes one line: the pipeline ends as it
+// does without Tarvel, the producer by SIGPIPE.
+TEST(HandOn, AnEndlessProducerEndsWhenTheProgramHasTakenItsFill) {
+  ProgramFolder folder;
+  folder.WriteSettings("[LogTo]\nScreen=0\n[SaveToFile]\nStdInput=1\n[Forward]\nProgram=/usr/bin/head\nCopyInput=1\n");
+  const std::string pipeline = "yes | \"$0\" -n 1; echo \"status ${PIPESTATUS[*]}\"";
+  Launch direct;
+  direct.argv = {"/bin/bash", "-c", pipeline, "/usr/bin/head"};
+  Launch handed;
+  handed.argv = {"/bin/bash", "-c", pipeline, folder.program};
+  const Result alone = RunProgram("/bin/bash", direct, 30);
+  const Result through = RunProgram("/bin/bash", handed, 30);
+  EXPECT_EQ(alone.out, "y\nstatus 141 0\n");
+  EXPECT_EQ(through.out, alone.out);
+  EXPECT_EQ(through.exit_code, 0);
 }
 
 // The record sums up the input as it was received, also where Tarvel reads it to feed the
