@@ -273,12 +273,13 @@ TEST_F(HandOnRun, TheProbeStartedInItsPlaceSeesExactlyWhatTheLauncherGave) { Com
 // Standard input read for the report and fed through a pipe of the program's, all of it.
 TEST_F(HandOnRun, TheProbeFedThroughAPipeSeesExactlyWhatTheLauncherGave) { CompareStarts(true); }
 
-// A probe that reads one line and ends: the rest is still read and recorded, and the end is
-// the probe's.
-TEST_F(HandOnRun, AProgramThatReadsOneLineAndEndsLeavesTheRestRecorded) {
+// A probe that reads one line and ends takes the input's end with it, as started directly: what
+// Tarvel read up to there, the line the probe read included, is recorded, and the end is the
+// probe's.
+TEST_F(HandOnRun, AProgramThatReadsOneLineAndEndsEndsTheInputThere) {
   Settings("[General]\r\nAutoExit=1\r\n[LogTo]\r\nScreen=0\r\nStdOut=0\r\nFile=1\r\n[SaveToFile]\r\nStdInput=1\r\n"
            "[Forward]\r\nProgram=" + Probe() + "\r\nCopyInput=1\r\n");
-  const size_t lines = 200000;  // far more than a pipe holds
+  const size_t lines = 2000000;  // far more than pipes and Tarvel's reads hold
   std::string input;
   for (size_t i = 0; i < lines; ++i) input += "line " + std::to_string(i) + "\n";
   Launch launch;
@@ -302,9 +303,9 @@ TEST_F(HandOnRun, AProgramThatReadsOneLineAndEndsLeavesTheRestRecorded) {
     while (file != INVALID_HANDLE_VALUE && ReadFile(file, block, sizeof block, &n, nullptr) && n > 0) recorded.append(block, n);
     if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
   }
-  // Everything the launcher wrote was read and recorded, each LF as CR LF.
-  EXPECT_EQ(recorded.size(), input.size() + lines);
+  // Each LF as CR LF, and far from all of it.
   EXPECT_EQ(recorded.rfind("line 0\r\nline 1\r\n", 0), 0u);
+  EXPECT_LT(recorded.size(), input.size() / 2);
 }
 
 // What is refused starts nothing: the report is delivered as usual with the reason among the
