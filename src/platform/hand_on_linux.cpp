@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/close_range.h>
 #include <pthread.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -80,9 +81,24 @@ bool OpenAtStart(const HandOnKept& kept, int fd) {
 
 // Descriptors of this process's own that would outlive an exec: none should (everything is
 // opened close-on-exec), but a library's slip must not reach the program.
+// Marked close-on-exec where the kernel can, one call per gap between the ones open at start:
+// cheaper than listing /proc/self/fd again. False where it can't (before Linux 5.11), or when
+// the start left too many gaps for that to pay; what was marked stays marked, no harm done.
+bool MarkOwnCloseOnExec(const HandOnKept& kept) {
+  if (kept.descriptors.size() > 16) return false;
+  unsigned first = 3;
+  for (const int fd : kept.descriptors) {
+    const unsigned at = static_cast<unsigned>(fd);
+    if (at < first) continue;
+    if (at > first && close_range(first, at - 1, CLOSE_RANGE_CLOEXEC) != 0) return false;
+    first = at + 1;
+  }
+  return close_range(first, ~0u, CLOSE_RANGE_CLOEXEC) == 0;
+}
+
 std::vector<int> Strays(const HandOnKept& kept) {
   std::vector<int> strays;
-  if (!kept.descriptors_known) return strays;
+  if (!kept.descriptors_known || MarkOwnCloseOnExec(kept)) return strays;
   for (const int fd : OpenDescriptors()) {
     if (fd <= 2 || OpenAtStart(kept, fd)) continue;
     const int flags = fcntl(fd, F_GETFD);

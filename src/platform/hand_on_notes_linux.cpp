@@ -25,9 +25,10 @@ struct ProcessStat {
   unsigned long long started = 0;
 };
 
-std::optional<ProcessStat> StatOf(long long pid) {
-  const std::string path = "/proc/" + std::to_string(pid) + "/stat";
-  const OwnedFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+// proc: /proc open as a folder, or AT_FDCWD.
+std::optional<ProcessStat> StatOf(int proc, long long pid) {
+  const std::string path = (proc == AT_FDCWD ? "/proc/" : "") + std::to_string(pid) + "/stat";
+  const OwnedFd fd(openat(proc, path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd) return std::nullopt;
   char buffer[1024];
   const ssize_t got = read(fd.get(), buffer, sizeof buffer - 1);
@@ -88,20 +89,46 @@ std::string NoteOf(const ProcessLaunch& launch, const std::string& path) {
   return digits;
 }
 
+// The notes of name in the folder open as folder, as ReadWholeFile would read them (links
+// followed, regular files of up to a megabyte only, never a FIFO opened blocking) in fewer
+// calls: the walk reads one such file per process above.
+bool ReadNotesAt(int folder, const std::string& name, std::string& notes) {
+  const OwnedFd fd(openat(folder, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  struct stat info {};
+  if (!fd || fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  constexpr size_t kMost = 1 << 20;
+  if (info.st_size > 0 && static_cast<uint64_t>(info.st_size) > kMost) return false;
+  // The size told is a hint: asked for one byte more, a short read is the end.
+  size_t have = 0;
+  for (size_t want = static_cast<size_t>(info.st_size) + 1; have <= kMost; want = 65536) {
+    notes.resize(have + want);
+    const ssize_t got = read(fd.get(), notes.data() + have, want);
+    if (got < 0) return false;
+    have += static_cast<size_t>(got);
+    if (got == 0 || static_cast<size_t>(got) < want) break;
+  }
+  notes.resize(have);
+  return have <= kMost;
+}
+
 }  // namespace
 
 bool LaunchComesBack(const ProcessLaunch& launch, const std::string& path) {
   const std::string folder = NotesFolder(launch, false);
   if (folder.empty()) return false;
   const std::string note = NoteOf(launch, path);
+  // Both folders open once: each process above then costs two short names to look up.
+  const OwnedFd proc(open("/proc", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  const OwnedFd notes_folder(open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!proc || !notes_folder) return false;
   long long pid = getpid();
   for (int depth = 0; depth < 64 && pid > 1; ++depth) {
-    const std::optional<ProcessStat> process = StatOf(pid);
+    const std::optional<ProcessStat> process = StatOf(proc.get(), pid);
     if (!process) break;
     // Whole lines only: one start time must not match the end of another.
     std::string notes = "\n";
     std::string read;
-    if (ReadWholeFile(folder + std::to_string(pid), read, 1 << 20) == FileRead::kRead &&
+    if (ReadNotesAt(notes_folder.get(), std::to_string(pid), read) &&
         (notes += read).find("\n" + std::to_string(process->started) + " " + note + "\n") != std::string::npos) {
       return true;
     }
@@ -112,24 +139,34 @@ bool LaunchComesBack(const ProcessLaunch& launch, const std::string& path) {
 
 void NoteHandOn(const ProcessLaunch& launch, const std::string& path) {
   const std::string folder = NotesFolder(launch, true);
-  const std::optional<ProcessStat> process = StatOf(getpid());
+  const std::optional<ProcessStat> process = StatOf(AT_FDCWD, getpid());
   if (folder.empty() || !process) return;
   const std::string file = folder + std::to_string(getpid());
   const std::string started = std::to_string(process->started) + " ";
   const std::string line = started + NoteOf(launch, path) + "\n";
+  // One open serves the look and the write; never a FIFO or a device (opened without
+  // blocking, checked before anything is read or written).
+  const OwnedFd fd(open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600));
+  struct stat info {};
+  if (!fd || fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return;
   std::string notes;
-  const bool read = ReadWholeFile(file, notes, 1 << 20) == FileRead::kRead;
+  bool read = info.st_size <= (1 << 20);
+  if (read && info.st_size > 0) {
+    notes.resize(static_cast<size_t>(info.st_size));
+    const ssize_t got = pread(fd.get(), notes.data(), notes.size(), 0);
+    read = got >= 0;
+    notes.resize(read ? static_cast<size_t>(got) : 0);
+  }
   if (read && notes.starts_with(started)) {
-    const OwnedFd fd(open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW));
-    if (fd) WriteAll(fd.get(), line);
+    (void)!pwrite(fd.get(), line.data(), line.size(), static_cast<off_t>(notes.size()));
     return;
   }
   // Notes of an earlier process of the same id are dropped: written over in place, the rest
   // blanked with line breaks (which match no note), as truncating a file costs the file system
   // some twenty times more; ids come round again, so this is the common case.
-  const bool over = read && notes.size() > line.size();
-  const OwnedFd fd(open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (read ? 0 : O_TRUNC), 0600));
-  if (fd) WriteAll(fd.get(), over ? line + std::string(notes.size() - line.size(), '\n') : line);
+  if (!read && ftruncate(fd.get(), 0) != 0) return;
+  const std::string whole = read && notes.size() > line.size() ? line + std::string(notes.size() - line.size(), '\n') : line;
+  (void)!pwrite(fd.get(), whole.data(), whole.size(), 0);
 }
 
 }  // namespace platform
