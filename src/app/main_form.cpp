@@ -242,7 +242,9 @@ void TMainForm::MakeInsightParts(QVBoxLayout* layout) {
   Panel1->installEventFilter(this);
   connect(LogMemo, &ReportView::EditsShownChanged, this, [this](bool shown) {
     EditedNote->setVisible(shown);
-    if (shown) PlaceEditedNote();
+    // The status line gets back the room the note took, or gives it.
+    if (StatusLine != nullptr) ShowStatusFitted();
+    else if (shown) PlaceEditedNote();
   });
 
   // The files name the stamp; the reason for a failure is the system's.
@@ -325,9 +327,21 @@ void TMainForm::GoToChanges() {
 }
 
 void TMainForm::PlaceEditedNote() {
-  const QSize size = EditedNote->sizeHint();
-  const int left = std::max(form::kStatusLeft, Panel1->width() - form::kExitLeft - size.width());
-  EditedNote->setGeometry(left, form::kExitTop, size.width(), form::kExitHeight);
+  const QFontMetrics metrics = EditedNote->fontMetrics();
+  const view::LineBesideNote fitted = view::FitBesideNote(
+      status_shown_, Panel1->width() - form::kStatusLeft - form::kExitLeft, [&metrics](std::string_view utf8) {
+        return metrics.horizontalAdvance(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+      });
+  PlaceEditedNote(fitted.note);
+}
+
+void TMainForm::PlaceEditedNote(std::string_view note) {
+  const QString text = Label(note);
+  if (EditedNote->text() != text) EditedNote->setText(text);
+  // No wider than its words and a little margin, within the gap before the status line.
+  const int width = text.isEmpty() ? 0 : EditedNote->fontMetrics().horizontalAdvance(text) + 4;
+  const int left = std::max(form::kStatusLeft, Panel1->width() - form::kExitLeft - width);
+  EditedNote->setGeometry(left, form::kExitTop, width, form::kExitHeight);
   EditedNote->raise();
 }
 
@@ -467,12 +481,22 @@ void TMainForm::ShowStatus(std::string_view line) {
 }
 
 // The room is the window's width beside Exit, less a margin as wide as Exit's own.
+// While the view shows edits the note at the bar's end takes its room first, as much of it as
+// leaves the line its state.
 void TMainForm::ShowStatusFitted() {
   const QFontMetrics metrics = StatusLine->fontMetrics();
-  const std::string fitted = view::FitStatusLine(
-      status_shown_, width() - form::kStatusLeft - form::kExitLeft, [&metrics](std::string_view utf8) {
-        return metrics.horizontalAdvance(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
-      });
+  const view::TextWidth measure = [&metrics](std::string_view utf8) {
+    return metrics.horizontalAdvance(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+  };
+  const int room = width() - form::kStatusLeft - form::kExitLeft;
+  std::string fitted;
+  if (EditedNote != nullptr && !EditedNote->isHidden()) {
+    view::LineBesideNote beside = view::FitBesideNote(status_shown_, room, measure);
+    PlaceEditedNote(beside.note);
+    fitted = std::move(beside.line);
+  } else {
+    fitted = view::FitStatusLine(status_shown_, room, measure);
+  }
   StatusLine->setText(QString::fromUtf8(fitted.data(), static_cast<qsizetype>(fitted.size())));
   // Shortened, the whole line is a hover away.
   StatusLine->setToolTip(fitted == status_shown_
@@ -500,7 +524,8 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
   if (watched == Panel1 && event->type() == QEvent::Resize && EditedNote != nullptr && EditedNote->isVisible()) {
-    PlaceEditedNote();
+    if (StatusLine != nullptr) ShowStatusFitted();
+    else PlaceEditedNote();
   }
   // The focused button also answers Enter and its accelerator letter without Alt, so that a
   // quick look at the report ends with a single key. Alt+X comes from the button's accelerator

@@ -69,6 +69,7 @@ class TMainForm : public QWidget {
   void ShowGlance();
   void GoToChanges();
   void PlaceEditedNote();
+  void PlaceEditedNote(std::string_view note);
 
   std::shared_ptr<const void> owned_calls_;  // the calls over an in-process session
   TarvelProgramCalls program_;

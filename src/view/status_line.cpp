@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "text/utf8_sequence.h"
+#include "view/window_menu.h"
 
 namespace view {
 namespace {
@@ -131,6 +132,18 @@ std::string FitStatusLine(std::string_view line, int width, const TextWidth& mea
     return said(fits);
   }
   return leanest;
+}
+
+LineBesideNote FitBesideNote(std::string_view line, int width, const TextWidth& measure) {
+  if (line.empty()) return {.line = {}, .note = kEditedNote};
+  constexpr std::string_view kForms[] = {kEditedNote, "Edited (Ctrl+R)", "Edited"};
+  // Fitted into no room at all, the line is its leanest form.
+  const int least = measure(FitStatusLine(line, 0, measure));
+  for (std::string_view note : kForms) {
+    const int left = width - measure(note) - kNoteGap;
+    if (least <= left) return {.line = FitStatusLine(line, left, measure), .note = note};
+  }
+  return {.line = FitStatusLine(line, width, measure), .note = {}};
 }
 
 }  // namespace view

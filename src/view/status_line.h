@@ -27,4 +27,19 @@ using TextWidth = std::function<int(std::string_view utf8)>;
 /// wider than width.
 std::string FitStatusLine(std::string_view line, int width, const TextWidth& measure);
 
+/// Pixels between the status line's end and the note at the bar's right end.
+inline constexpr int kNoteGap = 8;
+
+/// The status line and the note while the view shows edits, the note at the right end of the
+/// same width pixels.
+struct LineBesideNote {
+  std::string line;       // line fitted to the room left of the note and its gap
+  std::string_view note;  // empty when not even the note's leanest form has room
+};
+
+/// The note (kEditedNote) gives way before the status line's state does: the longest of its
+/// forms ("Edited: not the report (Ctrl+R: back to it)", "Edited (Ctrl+R)", "Edited") that
+/// leaves room for line's leanest form, or none. With no line the note is whole.
+LineBesideNote FitBesideNote(std::string_view line, int width, const TextWidth& measure);
+
 }  // namespace view

@@ -211,6 +211,8 @@ class MainFormTest : public QObject {
   void menuBarEntriesAct();
   void changesAtAGlance();
   void editedNoteAndBackToReport();
+  void editedNoteBesideTheStatusLine_data();
+  void editedNoteBesideTheStatusLine();
   void saveAsStartsAtTheStamp();
 };
 
@@ -993,6 +995,66 @@ void MainFormTest::editedNoteAndBackToReport() {
   QVERIFY(!note->isVisible());
   QVERIFY(form.close());
   QCOMPARE(FolderFiles(), files);
+}
+
+// A hand-on's line and the note share the bar's end: the note gives way (shorter words, at
+// last none) before the state would, and the line ends left of the note. Back to the report,
+// the line has its room again.
+void MainFormTest::editedNoteBesideTheStatusLine_data() {
+  QTest::addColumn<QString>("state");
+  QTest::addColumn<QString>("kept");
+  QTest::addColumn<bool>("least");
+  const QString running = QString::fromUtf8("\u2014 running");
+  const QString ended = QString::fromUtf8("\u2014 ended with exit code 42");
+  QTest::newRow("running, default size") << running << "running" << false;
+  QTest::newRow("ended, default size") << ended << "exit code 42" << false;
+  QTest::newRow("running, least size") << running << "running" << true;
+  QTest::newRow("ended, least size") << ended << "exit code 42" << true;
+}
+
+void MainFormTest::editedNoteBesideTheStatusLine() {
+  QFETCH(QString, state);
+  QFETCH(QString, kept);
+  QFETCH(bool, least);
+  WriteSettings("[Report]\nContext=1\n");
+  SessionForm started;
+  TMainForm& form = started.form;
+  QVERIFY(ShowAndRun(started));
+  if (least) {
+    form.resize(1, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(form.width(), form.minimumWidth(), kPatience);
+  }
+  const QString line = "Handed on to /tmp/run-folder/of-the-stand-in/shell (pid 48213) " + state;
+  const QByteArray bytes = line.toUtf8();
+  form.ShowStatus(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+  auto* status = Part<QLabel>(form, "StatusLine");
+  QVERIFY(status != nullptr);
+  QTRY_VERIFY_WITH_TIMEOUT(status->isVisible(), kPatience);
+  const QString alone = status->text();
+
+  ReportView* memo = Memo(form);
+  memo->setFocus(Qt::OtherFocusReason);
+  QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), memo, kPatience);
+  QTest::keyClicks(memo, "ab");
+  auto* note = Part<QLabel>(form, "EditedNote");
+  QTRY_VERIFY_WITH_TIMEOUT(note->isVisible(), kPatience);
+  const QString shown = status->text();
+  QVERIFY2(shown.endsWith(kept), qPrintable(shown));
+  const int line_right = status->x() + status->fontMetrics().horizontalAdvance(shown);
+  QVERIFY2(line_right <= Part<QFrame>(form, "Panel1")->width(), qPrintable(shown));
+  const QStringList forms = {QString::fromUtf8(view::kEditedNote.data(), qsizetype(view::kEditedNote.size())),
+                             "Edited (Ctrl+R)", "Edited"};
+  if (!least) QVERIFY2(forms.contains(note->text()), qPrintable(note->text()));
+  if (!note->text().isEmpty()) {
+    QVERIFY2(forms.contains(note->text()), qPrintable(note->text()));
+    QVERIFY2(line_right < note->x(), qPrintable(shown + " | " + note->text()));
+    QVERIFY(note->geometry().right() < form.width());
+    QVERIFY(note->fontMetrics().horizontalAdvance(note->text()) <= note->width());
+  }
+  QTest::keyClick(form.windowHandle(), Qt::Key_R, Qt::ControlModifier);
+  QTRY_VERIFY_WITH_TIMEOUT(!note->isVisible(), kPatience);
+  QCOMPARE(status->text(), alone);
+  QVERIFY(form.close());
 }
 
 // Save as starts in the output folder with a name made from the run's stamp; a failure says

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "text/utf8_sequence.h"
+#include "view/window_menu.h"
 
 namespace {
 
@@ -104,6 +105,52 @@ TEST(StatusLine, AnUnevenFontStillFits) {
     const std::string fitted = view::FitStatusLine(kEnded, width, uneven);
     EXPECT_LE(uneven(fitted), width) << fitted;
     EXPECT_TRUE(fitted.ends_with("exit code 3")) << fitted;
+  }
+}
+
+struct BesideCase {
+  const char* name;
+  std::string line;
+  int width;
+  std::string_view note;
+  std::string expected;
+};
+
+// The note at the bar's end gives way, form by form, before the line's state would.
+TEST(StatusLine, BesideTheNoteTable) {
+  const std::string_view whole = view::kEditedNote;  // 43 characters
+  const std::string reading = "Reading standard input: 1200 lines";  // 34
+  const BesideCase cases[] = {
+      {"no line: the note whole, however narrow", "", 10, whole, ""},
+      {"both fit: as they are", kEnded, 99 + view::kNoteGap + 43, whole, kEnded},
+      {"the line gives way first, as beside Exit alone", kEnded, 58 + view::kNoteGap + 43, whole,
+       "/home/me/p\u2026ler-wrapper (pid 4242) \u2014 ended with exit code 3"},
+      {"the whole note while the state has room", kEnded, 11 + view::kNoteGap + 43, whole, "exit code 3"},
+      {"one less: the short note, the line in the room it leaves", kEnded, 11 + view::kNoteGap + 43 - 1, "Edited (Ctrl+R)",
+       "/home/\u2026rapper \u2014 ended with exit code 3"},
+      {"then the word alone", kEnded, 11 + view::kNoteGap + 6, "Edited", "exit code 3"},
+      {"then no note: the line has the room", kEnded, 24, "", "/hom\u2026apper \u2014 exit code 3"},
+      {"running, at the least room with the word", kRunning, 7 + view::kNoteGap + 6, "Edited", "running"},
+      {"another line is kept whole beside a short note", reading, 34 + view::kNoteGap + 6, "Edited", reading},
+      {"another line too wide for any note", reading, 40, "", reading},
+  };
+  for (const BesideCase& c : cases) {
+    const view::LineBesideNote fitted = view::FitBesideNote(c.line, c.width, Characters);
+    EXPECT_EQ(fitted.note, c.note) << c.name;
+    EXPECT_EQ(fitted.line, c.expected) << c.name;
+  }
+}
+
+// At every width the state stays whole, and a note shown never reaches over the line.
+TEST(StatusLine, TheNoteNeverHidesTheState) {
+  for (const std::string& line : {kRunning, kEnded, kKilled}) {
+    const std::string brief = view::FitStatusLine(line, 0, Characters);
+    for (int width = 0; width <= Characters(line) + 60; ++width) {
+      const view::LineBesideNote fitted = view::FitBesideNote(line, width, Characters);
+      ASSERT_TRUE(fitted.line.ends_with(brief)) << width << ": " << fitted.line;
+      if (fitted.note.empty()) continue;
+      ASSERT_LE(Characters(fitted.line) + view::kNoteGap + Characters(fitted.note), width) << width;
+    }
   }
 }
 

@@ -3,7 +3,8 @@
 // in UTF-8). WHAT is one of:
 //   text       the view's WM_GETTEXT
 //   status     the status line's WM_GETTEXT (beside Exit), when it is shown; with a third
-//              argument "fits", instead "fits" or "cut": whether its text ends inside the panel
+//              argument "fits", instead "fits" or "cut": whether its text ends inside the panel,
+//              and left of the note about edits while that shows words
 //   unicode    the clipboard's CF_UNICODETEXT
 //   ansi       the clipboard's CF_TEXT, its bytes as they are
 //   focus      the window class of the control that has the keyboard focus
@@ -115,6 +116,9 @@ int main(int argc, char** argv) {
       HDC dc = GetDC(status);
       if (dc == nullptr) return 1;
       HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(status, WM_GETFONT, 0, 0)));
+      // The line's font is the form's own handle, which Wine does not lend another process: the
+      // stock font the form makes it from, the same at the tests' DPI.
+      if (old == nullptr) old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
       SIZE size{};
       const BOOL measured = GetTextExtentPoint32W(dc, text, static_cast<int>(got), &size);
       SelectObject(dc, old);
@@ -123,7 +127,17 @@ int main(int argc, char** argv) {
       GetWindowRect(status, &placed);
       MapWindowPoints(HWND_DESKTOP, panel, reinterpret_cast<POINT*>(&placed), 2);
       GetClientRect(panel, &room);
-      out = measured && placed.left + size.cx <= room.right ? "fits" : "cut";
+      LONG right = room.right;
+      HWND note = GetDlgItem(panel, kEditedNoteId);
+      if (note != nullptr && IsWindowVisible(note) && GetWindowTextLengthW(note) > 0) {
+        RECT beside{};
+        GetWindowRect(note, &beside);
+        MapWindowPoints(HWND_DESKTOP, panel, reinterpret_cast<POINT*>(&beside), 2);
+        right = beside.left;
+      }
+      out = measured && placed.left + size.cx <= right
+                ? "fits"
+                : "cut: ends at " + std::to_string(placed.left + size.cx) + ", room to " + std::to_string(right);
     }
   } else if (what == "unicode" || what == "ansi") {
     if (!Clipboard(what == "unicode" ? CF_UNICODETEXT : CF_TEXT, out)) return 1;

@@ -56,6 +56,7 @@ hand-on                        hand_on
 hand-on-closed-early           hand_on_closed_early
 hand-on-missing-program        hand_on_missing_program
 hand-on-least-size             hand_on_least_size
+hand-on-edited-note            hand_on_edited_note
 hand-on-end-of-session         hand_on_end_of_session
 maximised-start                maximised_start
 minimised-start                minimised_start
@@ -370,6 +371,39 @@ case_hand_on_least_size() {
     keys_until '! running' alt+x || true
   fi
   ended_within 30 3 || fail "hand on at the least size, Exit: $why"
+}
+
+# At the least size, an edit while a program runs: the note gives way before the state, and
+# the line ends left of it, running and once ended; back to the report, the note goes.
+status_ends() { [[ "$(status_line)" == *"$1" ]]; }
+note_is_a_form() {
+  case "$(edited_shown)" in
+    "" | "Edited" | "Edited (Ctrl+R)" | "Edited: not the report (Ctrl+R: back to it)") return 0 ;;
+  esac
+  return 1
+}
+case_hand_on_edited_note() {
+  hand_on_begin
+  hand_on_start "$probe_win" 3 '[WindowPos]\r\nWidth=1\r\nHeight=1\r\n'
+  if [ -z "$win" ]; then
+    fail "edited beside a hand-on: no window"
+  else
+    tarvel_wait_until 30 status_ends running || fail "edited beside a hand-on: status line '$(status_line)'"
+    click_view
+    xdotool type --delay 20 "ab"
+    tarvel_wait_until 5 note_shown || fail "edited beside a hand-on: no note after typing"
+    status_ends running || fail "edited beside a hand-on: '$(status_line)' lost its state"
+    note_is_a_form || fail "edited beside a hand-on: note '$(edited_shown)'"
+    status_fits || fail "edited beside a hand-on: '$(status_line)' reaches the note '$(edited_shown)'"
+    touch "$work/go"
+    tarvel_wait_until 30 status_ended_3 || fail "edited beside a hand-on, ended: status line '$(status_line)'"
+    status_fits || fail "edited beside a hand-on, ended: '$(status_line)' reaches the note '$(edited_shown)' ($(probe status fits))"
+    xdotool key ctrl+r
+    tarvel_wait_until 5 no_note || fail "edited beside a hand-on: Ctrl+R left the note"
+    status_fits || fail "edited beside a hand-on, back to the report: '$(status_line)' goes past the window's edge"
+    keys_until '! running' alt+x || true
+  fi
+  ended_within 30 3 || fail "edited beside a hand-on, Exit: $why"
 }
 
 # The session ends while the program runs. The system tells the program itself and ends each

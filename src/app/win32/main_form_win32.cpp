@@ -278,21 +278,8 @@ void TMainForm::GoToChanges() {
   SetFocus(LogMemo);
 }
 
-void TMainForm::PlaceEditedNote() {
-  if (EditedNote == nullptr) return;
-  RECT panel{};
-  GetClientRect(Panel1, &panel);
-  SIZE text{};
-  const std::wstring note = WideOf(view::kEditedNote);
-  HDC dc = GetDC(EditedNote);
-  HGDIOBJ old = dc != nullptr && gui_font_ != nullptr ? SelectObject(dc, gui_font_) : nullptr;
-  if (dc != nullptr) GetTextExtentPoint32W(dc, note.c_str(), static_cast<int>(note.size()), &text);
-  if (old != nullptr) SelectObject(dc, old);
-  if (dc != nullptr) ReleaseDC(EditedNote, dc);
-  const int width = static_cast<int>(text.cx) + 4;
-  const int left = std::max(metrics_.StatusLeft, static_cast<int>(panel.right) - metrics_.ExitLeft - width);
-  SetWindowPos(EditedNote, HWND_TOP, left, metrics_.ExitTop, width, metrics_.ExitHeight, SWP_NOACTIVATE);
-}
+// The note and the status line share the bar's end: fitted together.
+void TMainForm::PlaceEditedNote() { ShowStatusFitted(); }
 
 void TMainForm::ApplyDpi(int dpi) {
   metrics_ = FormMetricsAt(dpi);
@@ -485,6 +472,8 @@ void TMainForm::ShowStatus(const std::string& line) {
     status_shown_.clear();
     SetWindowTextW(StatusLine, L"");
     ShowWindow(StatusLine, SW_HIDE);
+    // The note takes back its whole words.
+    PlaceEditedNote();
     return;
   }
   if (status_paced_) return;
@@ -510,29 +499,51 @@ std::wstring WideStatus(std::string_view utf8) {
 }  // namespace
 
 // Fitted to the room beside Exit (the client's width less a margin as wide as Exit's own), as
-// the line's font draws it.
+// the line's font draws it. While the view shows edits the note at the bar's end takes its room
+// first, as much of it as leaves the line its state.
 void TMainForm::ShowStatusFitted() {
-  if (StatusLine == nullptr || status_shown_.empty()) return;
+  const bool line_shown = StatusLine != nullptr && !status_shown_.empty();
+  // Its own style, not IsWindowVisible: the note is placed before the window shows.
+  const bool note_shown = EditedNote != nullptr && (GetWindowLongW(EditedNote, GWL_STYLE) & WS_VISIBLE) != 0;
+  if (!line_shown && !note_shown) return;
   RECT client {};
   GetClientRect(handle_, &client);
   const int room = client.right - client.left - metrics_.StatusLeft - metrics_.ExitLeft;
-  HDC dc = GetDC(StatusLine);
+  HWND measured = line_shown ? StatusLine : EditedNote;
+  HDC dc = GetDC(measured);
   HGDIOBJ old_font = nullptr;
   if (dc != nullptr) {
-    HFONT font = reinterpret_cast<HFONT>(SendMessageW(StatusLine, WM_GETFONT, 0, 0));
+    HFONT font = reinterpret_cast<HFONT>(SendMessageW(measured, WM_GETFONT, 0, 0));
     if (font != nullptr) old_font = SelectObject(dc, font);
   }
-  const std::string fitted = view::FitStatusLine(status_shown_, room, [dc](std::string_view utf8) {
+  const view::TextWidth measure = [dc](std::string_view utf8) {
     const std::wstring wide = WideStatus(utf8);
     SIZE size {};
     if (dc == nullptr || !GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size)) return 0;
     return static_cast<int>(size.cx);
-  });
+  };
+  std::string fitted;
+  std::string_view note;
+  if (note_shown) {
+    view::LineBesideNote beside = view::FitBesideNote(line_shown ? status_shown_ : std::string(), room, measure);
+    fitted = std::move(beside.line);
+    note = beside.note;
+  } else {
+    fitted = view::FitStatusLine(status_shown_, room, measure);
+  }
+  const int note_width = note.empty() ? 0 : measure(note) + 4;
   if (dc != nullptr) {
     if (old_font != nullptr) SelectObject(dc, old_font);
-    ReleaseDC(StatusLine, dc);
+    ReleaseDC(measured, dc);
   }
-  SetWindowTextW(StatusLine, WideStatus(fitted).c_str());
+  if (line_shown) SetWindowTextW(StatusLine, WideStatus(fitted).c_str());
+  if (!note_shown) return;
+  const std::wstring words = WideStatus(note);
+  wchar_t shown[64] = L"";
+  GetWindowTextW(EditedNote, shown, 64);
+  if (words != shown) SetWindowTextW(EditedNote, words.c_str());
+  const int left = std::max(metrics_.StatusLeft, static_cast<int>(client.right) - metrics_.ExitLeft - note_width);
+  SetWindowPos(EditedNote, HWND_TOP, left, metrics_.ExitTop, note_width, metrics_.ExitHeight, SWP_NOACTIVATE);
 }
 
 void TMainForm::SetBusy(bool on) {
@@ -564,7 +575,6 @@ void TMainForm::Layout() {
   }
   MoveWindow(LogMemo, 0, glance, width, memo_height - glance, TRUE);
   ShowStatusFitted();
-  if (EditedNote != nullptr && IsWindowVisible(EditedNote)) PlaceEditedNote();
 }
 
 LRESULT CALLBACK TMainForm::WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -619,8 +629,9 @@ LRESULT TMainForm::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_COMMAND:
       if (LOWORD(wparam) == kExitId && HIWORD(wparam) == BN_CLICKED) B_ExitClick();
       if (LOWORD(wparam) == kMemoId && HIWORD(wparam) == kReportViewEditsNotice && EditedNote != nullptr) {
-        if (ReportViewShowsEdits(LogMemo)) PlaceEditedNote();
         ShowWindow(EditedNote, ReportViewShowsEdits(LogMemo) ? SW_SHOWNA : SW_HIDE);
+        // Placed once shown; the status line gets back the room the note took, or gives it.
+        ShowStatusFitted();
       }
       if (LOWORD(wparam) == kGoToChangesId && HIWORD(wparam) == BN_CLICKED) GoToChanges();
       if (LOWORD(wparam) == kGlanceId && HIWORD(wparam) == STN_CLICKED) GoToChanges();
