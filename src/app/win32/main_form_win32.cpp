@@ -115,6 +115,8 @@ LRESULT CALLBACK PanelProc(HWND window, UINT message, WPARAM wparam, LPARAM lpar
   }
 }
 
+// The window's own words and UTF-8 paths (the status line's among them), not report bytes:
+// read as UTF-8, as the Qt window reads them.
 std::wstring WideOf(std::string_view utf8) {
   std::wstring wide(utf8.size(), L'\0');
   const int n = utf8.empty() ? 0
@@ -483,21 +485,6 @@ void TMainForm::ShowStatus(const std::string& line) {
   if (!IsWindowVisible(StatusLine)) SetTimer(handle_, kStatusTimerId, form::kStatusDelayMs, nullptr);
 }
 
-namespace {
-
-// The lines are our own words and UTF-8 paths (the dash of the hand-on's line among them),
-// not report bytes: read as UTF-8, as the Qt window reads them.
-std::wstring WideStatus(std::string_view utf8) {
-  std::wstring wide(utf8.size(), L'\0');
-  const int n = utf8.empty() ? 0
-                             : MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
-                                                   static_cast<int>(wide.size()));
-  wide.resize(n > 0 ? static_cast<size_t>(n) : 0);
-  return wide;
-}
-
-}  // namespace
-
 // Fitted to the room beside Exit (the client's width less a margin as wide as Exit's own), as
 // the line's font draws it. While the view shows edits the note at the bar's end takes its room
 // first, as much of it as leaves the line its state.
@@ -517,7 +504,7 @@ void TMainForm::ShowStatusFitted() {
     if (font != nullptr) old_font = SelectObject(dc, font);
   }
   const view::TextWidth measure = [dc](std::string_view utf8) {
-    const std::wstring wide = WideStatus(utf8);
+    const std::wstring wide = WideOf(utf8);
     SIZE size {};
     if (dc == nullptr || !GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size)) return 0;
     return static_cast<int>(size.cx);
@@ -536,9 +523,9 @@ void TMainForm::ShowStatusFitted() {
     if (old_font != nullptr) SelectObject(dc, old_font);
     ReleaseDC(measured, dc);
   }
-  if (line_shown) SetWindowTextW(StatusLine, WideStatus(fitted).c_str());
+  if (line_shown) SetWindowTextW(StatusLine, WideOf(fitted).c_str());
   if (!note_shown) return;
-  const std::wstring words = WideStatus(note);
+  const std::wstring words = WideOf(note);
   wchar_t shown[64] = L"";
   GetWindowTextW(EditedNote, shown, 64);
   if (words != shown) SetWindowTextW(EditedNote, words.c_str());
