@@ -63,5 +63,7 @@ void KeepNewestLaunches(ReportSources& sources, ReportOutput& output, const std:
   if (keep == 0 || prefix.size() < kStampShape.size()) return;
   const std::string folder = prefix.substr(0, prefix.size() - kStampShape.size());
   const std::string_view own = std::string_view(prefix).substr(folder.size());
-  for (const std::string& name : FilesBeyondKeep(sources.FileNames(folder), keep, own, SparedStamp(compare_with))) output.RemoveFile(folder, name);
+  for (const std::string& name : FilesBeyondKeep(sources.FileNames(folder), keep, own, SparedStamp(compare_with))) {
+    output.RemoveFile(folder, name);
+  }
 }

@@ -494,7 +494,9 @@ bool JournalModel::FilterStep(size_t budget) {
 
 void JournalModel::CatchUpOwn() {
   if (own_ || source_ == nullptr) return;
-  const std::optional<std::string> bytes = source_->ReadRecord(source_->OwnRecordName());
+  const std::string name = source_->OwnRecordName();
+  if (name.empty()) return;
+  const std::optional<std::string> bytes = source_->ReadRecord(name);
   if (bytes) own_ = text::ReadLaunchRecord(*bytes);
   if (!own_) return;
   // Every difference said so far was against no launch: made anew as the rows show again.
