@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 #include <optional>
+#include <utility>
 
 #include "platform/file_io.h"
 #include "platform/settings_store.h"
@@ -30,7 +31,20 @@ bool StorableBaseline(std::string_view record_name) {
 
 std::optional<std::string> CompareWithStored(std::string_view file_bytes, std::string_view record_name) {
   if (!StorableBaseline(record_name)) return std::nullopt;
-  std::string content = text::SetProfileValueInFile(file_bytes, "Report", "CompareWith", record_name);
+  const std::string text = text::ProfileTextOf(file_bytes);
+  std::string changed = text::SetProfileValue(text, "Report", "CompareWith", record_name);
+  // The lines added end as the file's do: a file of LF alone keeps LF alone. With no CR in
+  // the file, every CR LF in the changed text is one added.
+  if (text.find('\n') != std::string::npos && text.find('\r') == std::string::npos) {
+    std::string lf;
+    lf.reserve(changed.size());
+    for (size_t i = 0; i < changed.size(); ++i) {
+      if (changed[i] == '\r' && i + 1 < changed.size() && changed[i + 1] == '\n') continue;
+      lf += changed[i];
+    }
+    changed = std::move(lf);
+  }
+  std::string content = text::ProfileBytesLike(file_bytes, changed);
   // A UTF-16 file reads invalid UTF-8 and full-width letters back as other bytes: the name
   // would then ask for another record, or for none.
   if (text::FindProfileValue(text::ProfileTextOf(content), "Report", "CompareWith") != record_name) return std::nullopt;

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "report/output_file_names.h"
+#include "text/launch_baseline.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ bool IsStampFileName(std::string_view name) {
 }
 
 std::vector<std::string> FilesBeyondKeep(const std::vector<std::string>& names, size_t keep,
-                                         std::string_view own_stamp) {
+                                         std::string_view own_stamp, std::string_view spared_stamp) {
   std::vector<std::string> beyond;
   if (keep == 0) return beyond;
   // Stamps sort as the times they name; newest first.
@@ -44,14 +45,25 @@ std::vector<std::string> FilesBeyondKeep(const std::vector<std::string>& names, 
       ++kept;
       continue;
     }
+    // The baseline the user chose stays beside the newest.
+    if (!spared_stamp.empty() && stamp == spared_stamp) continue;
     for (const std::string* name : files) beyond.push_back(*name);
   }
   return beyond;
 }
 
-void KeepNewestLaunches(ReportSources& sources, ReportOutput& output, const std::string& prefix, size_t keep) {
+std::string SparedStamp(std::string_view compare_with) {
+  const text::BaselineChoice choice = text::ChooseBaseline(compare_with, "_RUN.json");
+  if (choice.kind != text::BaselineChoice::Kind::kNamed || !IsStampFileName(choice.name)) return {};
+  return choice.name.substr(0, kStampShape.size());
+}
+
+void KeepNewestLaunches(ReportSources& sources, ReportOutput& output, const std::string& prefix, size_t keep,
+                        std::string_view compare_with) {
   if (keep == 0 || prefix.size() < kStampShape.size()) return;
   const std::string folder = prefix.substr(0, prefix.size() - kStampShape.size());
   const std::string_view own = std::string_view(prefix).substr(folder.size());
-  for (const std::string& name : FilesBeyondKeep(sources.FileNames(folder), keep, own)) output.RemoveFile(folder, name);
+  for (const std::string& name : FilesBeyondKeep(sources.FileNames(folder), keep, own, SparedStamp(compare_with))) {
+    output.RemoveFile(folder, name);
+  }
 }

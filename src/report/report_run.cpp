@@ -401,7 +401,7 @@ void RunReport(const DeliveryPlan& plan, const Launch& launch, ReportSources& so
   Streamed streamed = run.Stream(head);
   run.Deliver(head, streamed);
   // Once this launch's files are in place, the oldest beyond the number kept go.
-  if (!plan.prefix.empty()) KeepNewestLaunches(sources, output, plan.prefix, plan.keep);
+  if (!plan.prefix.empty()) KeepNewestLaunches(sources, output, plan.prefix, plan.keep, plan.compare_with);
   run.UpdateIndex(head);
   screen.SetBusy(false);
   if (plan.end) screen.Terminate();

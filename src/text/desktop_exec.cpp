@@ -105,6 +105,11 @@ std::string BaseName(std::string_view path) {
 constexpr int kUnexplained = 2;
 constexpr int kSplitPart = 1;
 constexpr int kImpossible = INT_MAX / 4;
+// A parameter that is a field code left as it is ("%i") stands for that code's word: taken by
+// a word of another code it costs more than the word arriving as nothing.
+constexpr int kOtherCodeLeft = kUnexplained + 1;
+
+bool IsCodeLeft(std::string_view param) { return param.size() == 2 && param[0] == '%' && IsFieldCode(param[1]); }
 
 // The reading of params[1..] against args[1..] with the least cost, found from the end.
 class Matcher {
@@ -133,6 +138,17 @@ class Matcher {
     while (names < left && !params_[j + names].starts_with('-')) ++names;
     if (i < args_.size()) {
       const ExecArg& arg = args_[i];
+      const bool field_code = arg.kind != Kind::kWord && arg.kind != Kind::kInside;
+      if (field_code && left > 0 && IsCodeLeft(params_[j])) {
+        if (params_[j][1] == arg.code) {
+          consider(Cost(i + 1, j + 1), 1);
+        } else if (arg.kind == Kind::kSingle || arg.kind == Kind::kOne) {
+          consider(Cost(i + 1, j + 1) + kOtherCodeLeft, 1);
+          consider(Cost(i + 1, j) + (arg.kind == Kind::kOne ? kUnexplained : 0), 0);
+          consider(Cost(i, j + 1) + kUnexplained, kSkip);
+          return best;
+        }
+      }
       switch (arg.kind) {
         case Kind::kWord:
           if (left > 0 && params_[j] == arg.text) consider(Cost(i + 1, j + 1), 1);
@@ -326,7 +342,8 @@ std::vector<std::string> DesktopExecLines(std::string_view exec, const std::vect
     }
     for (size_t k = 0; k < taken; ++k) {
       std::string source = Source(arg);
-      if (arg.kind == Kind::kIcon) source += k == 0 ? " (--icon)" : " (the icon)";
+      const bool left_as_is = taken == 1 && IsCodeLeft(params[j]) && params[j][1] == arg.code;
+      if (arg.kind == Kind::kIcon && !left_as_is) source += k == 0 ? " (--icon)" : " (the icon)";
       if (arg.kind == Kind::kSingle && taken > 1) {
         source += k == 0 ? "; looks wrong: one " + std::string(arg.code == 'f' ? "file name" : "URL") +
                                " arrived as " + std::to_string(taken) + " parameters (cut at its spaces?)"

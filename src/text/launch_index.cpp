@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -154,14 +155,29 @@ LaunchIndexEntry IndexEntryOf(std::string_view file_name, const LaunchRecord& re
     entry.parent_program = std::string(CutAt(record.origin->parent_program, kIndexFieldBytes));
     entry.terminal = std::string(CutAt(record.origin->terminal, kIndexFieldBytes));
   }
-  // The first entry of the name is the one a program reads.
+  entry.desktop_entry = std::string(CutAt(OwnDesktopEntry(record), kIndexFieldBytes));
+  return entry;
+}
+
+std::string OwnDesktopEntry(const LaunchRecord& record) {
+  // The first variable of a name is the one a program reads.
+  std::optional<std::string_view> path;
   for (const std::string& variable : record.environment) {
     if (variable.starts_with(kDesktopVariable)) {
-      entry.desktop_entry = std::string(CutAt(std::string_view(variable).substr(kDesktopVariable.size()), kIndexFieldBytes));
+      path = std::string_view(variable).substr(kDesktopVariable.size());
       break;
     }
   }
-  return entry;
+  if (!path || path->empty()) return {};
+  // The context told whether the entry was the launch's own, by its pid and its parent's.
+  const std::string told = "Desktop entry: " + std::string(*path) + " ";
+  for (const std::string& line : record.context) {
+    if (line.starts_with(told)) {
+      return std::string_view(line).substr(told.size()).starts_with("is another launch's") ? std::string() : std::string(*path);
+    }
+  }
+  // A record without context keeps no pid of the launch to hold the variable's against.
+  return std::string(*path);
 }
 
 LaunchIndexEntry UnreadableEntry(std::string_view file_name, int64_t written_ns) {

@@ -51,6 +51,10 @@ std::string ShortCommand(std::string_view command_line);
 /// The entry for the record named file_name holding record, written at written_ns (the
 /// record's own time when it names one, else its file's).
 LaunchIndexEntry IndexEntryOf(std::string_view file_name, const LaunchRecord& record, int64_t written_ns);
+/// The desktop entry GIO_LAUNCHED_DESKTOP_FILE names in record when it was the launch's own:
+/// empty when the record's context tells it was another launch's (GIO_LAUNCHED_DESKTOP_FILE_PID
+/// missing, or neither the launch's pid nor its parent's). A record without context can't tell.
+std::string OwnDesktopEntry(const LaunchRecord& record);
 /// The entry for a file under a record's name that is no readable record.
 LaunchIndexEntry UnreadableEntry(std::string_view file_name, int64_t written_ns);
 

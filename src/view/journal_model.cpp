@@ -492,11 +492,30 @@ bool JournalModel::FilterStep(size_t budget) {
   return filter_at_ < entries_.size();
 }
 
+void JournalModel::CatchUpOwn() {
+  if (own_ || source_ == nullptr) return;
+  const std::string name = source_->OwnRecordName();
+  if (name.empty()) return;
+  const std::optional<std::string> bytes = source_->ReadRecord(name);
+  if (bytes) own_ = text::ReadLaunchRecord(*bytes);
+  if (!own_) return;
+  // Every difference said so far was against no launch: made anew as the rows show again.
+  for (JournalEntry& entry : entries_) {
+    if (entry.own || !entry.read || !entry.readable) continue;
+    entry.read = false;
+    entry.record.reset();
+    entry.difference.clear();
+  }
+}
+
 std::vector<std::string> JournalModel::ChangesAgainst(size_t row) {
+  // The launch's record may have been written since the folder was listed (input still
+  // coming in when the journal opened).
+  CatchUpOwn();
   const size_t index = shown_[row];
   const text::LaunchRecord* earlier = RecordOf(index);
   const std::string& name = entries_[index].listed.file_name;
-  if (!own_) return {"Compared with: none (this launch's record is not written yet)"};
+  if (!own_) return {"Compared with: none (this launch's record is not in the folder: not written yet, or it can't be)"};
   if (earlier == nullptr) return text::LaunchChanges(*own_, nullptr, "none (" + name + " is not a readable launch record)", {});
   return text::LaunchChanges(*own_, earlier, text::DescribeBaseline(name, *earlier, earlier->written_utc, own_->written_utc), {});
 }

@@ -134,7 +134,8 @@ class JournalModel {
   size_t FilterLookedAt() const { return filter_at_; }
 
   /// The changes section's lines of the launch shown against row's record ("Compared with:
-  /// ..." first); a line saying why when either can't be read.
+  /// ..." first); a line saying why when either can't be read. The launch shown's record is
+  /// looked for again while it was not there: once found, the differences are made anew.
   std::vector<std::string> ChangesAgainst(size_t row);
   /// The rows of two entries side by side, every one (FoldAlike folds them); none when either
   /// can't be read.
@@ -147,6 +148,7 @@ class JournalModel {
 
  private:
   const text::LaunchRecord* RecordOf(size_t index);
+  void CatchUpOwn();
   void Fill(size_t index);
   void Refilter();
 

@@ -91,9 +91,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const char c : name) Check(static_cast<unsigned char>(c) >= 0x20 && c != 0x7f, "a control byte stored");
 
   const std::string& stored = *kept;
-  Check(stored == text::SetProfileValueInFile(file, "Report", "CompareWith", name), "stored otherwise than set");
   const std::string before = text::ProfileTextOf(file);
   const std::string after = text::ProfileTextOf(stored);
+  // A file of LF lines gets LF lines; any other, the lines as the settings set them.
+  if (before.find('\n') != std::string::npos && before.find('\r') == std::string::npos) {
+    Check(after.find('\r') == std::string::npos, "a CR added to a file of LF lines");
+    std::string set = text::ProfileTextOf(text::SetProfileValueInFile(file, "Report", "CompareWith", name));
+    std::erase(set, '\r');
+    Check(after == set, "stored otherwise than set");
+  } else {
+    Check(stored == text::SetProfileValueInFile(file, "Report", "CompareWith", name), "stored otherwise than set");
+  }
   Check(text::FindProfileValue(after, "Report", "CompareWith") == name, "the name stored reads back as another");
 
   // What differs is one stretch: the old value's line loses no line end, and at most a new

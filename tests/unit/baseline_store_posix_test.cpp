@@ -35,6 +35,12 @@ TEST(BaselineStore, StoresOnlyItsKeyAndReadsBackAsTheRecord) {
        std::string("[report]\r\n  compareWith =") + kName + "\r\nChanges=1\r\n"},
       {"no Report section: one at the end", "[SaveToFile]\r\nRecord=1",
        std::string("[SaveToFile]\r\nRecord=1\r\n[Report]\r\nCompareWith=") + kName + "\r\n"},
+      // The lines added end as the file's lines do, with or without a UTF-8 mark ahead.
+      {"LF lines", "[Report]\nChanges=1\n", std::string("[Report]\nChanges=1\nCompareWith=") + kName + "\n"},
+      {"LF lines after a UTF-8 mark", "\xef\xbb\xbf[Report]\nChanges=1\n",
+       std::string("\xef\xbb\xbf[Report]\nChanges=1\nCompareWith=") + kName + "\n"},
+      {"LF lines after a UTF-8 mark, no Report section", "\xef\xbb\xbf[SaveToFile]\nRecord=1\n",
+       std::string("\xef\xbb\xbf[SaveToFile]\nRecord=1\n[Report]\nCompareWith=") + kName + "\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -449,9 +449,17 @@ TEST(JournalController, AnEmptyFolderAndALaunchNotYetRecorded) {
   folder.Add(Launch(1));
   journal.Open();
   journal.Pick(0);
-  EXPECT_EQ(journal.PaneLines(), Names{"Compared with: none (this launch's record is not written yet)"});
+  EXPECT_EQ(journal.PaneLines(), Names{"Compared with: none (this launch's record is not in the folder: not written yet, or it can't be)"});
   journal.Showing(0, 1);
   EXPECT_EQ(journal.Cell(0, JournalColumn::kDifference), "");
+  // Written while the journal is open (input still coming in): the next pick compares with
+  // it, and the differences are made again.
+  folder.Add(Launch(0, [](LaunchRecord& r) { r.params.push_back("--new"); }));
+  journal.Pick(0);
+  EXPECT_NE(journal.PaneLines().front().find("Compared with: 20261215_061603_042_RUN.json"), std::string::npos)
+      << journal.PaneLines().front();
+  journal.Showing(0, 1);
+  EXPECT_NE(journal.Cell(0, JournalColumn::kDifference), "");
   EXPECT_TRUE(view::JournalOffered(true, true));
   EXPECT_FALSE(view::JournalOffered(false, true));
   EXPECT_FALSE(view::JournalOffered(true, false));

@@ -156,6 +156,35 @@ TEST(LaunchIndex, EntryOfARecordKeepsItsOriginDesktopEntryAndShortCommand) {
   EXPECT_EQ(old.desktop_entry, "");
 }
 
+// An inherited GIO_LAUNCHED_DESKTOP_FILE names an earlier launch's entry, not this one's.
+TEST(LaunchIndex, OnlyTheLaunchsOwnDesktopEntryIsNamed) {
+  const std::string file = "GIO_LAUNCHED_DESKTOP_FILE=/my.desktop";
+  const struct {
+    const char* what;
+    std::vector<std::string> environment;
+    std::vector<std::string> context;
+    std::string expected;
+  } cases[] = {
+      {"its pid, no context", {file, "GIO_LAUNCHED_DESKTOP_FILE_PID=12"}, {}, "/my.desktop"},
+      {"no context: the record can't tell", {file}, {}, "/my.desktop"},
+      {"no pid: the context says another launch's", {file},
+       {"Desktop entry: /my.desktop is another launch's, not read (no pid given; this process is 41, its parent 40)"}, ""},
+      {"the context says another launch's", {"GIO_LAUNCHED_DESKTOP_FILE_PID=12", file},
+       {"Parent: pid 40, /bin/bash", "Desktop entry: /my.desktop is another launch's, not read (its pid 12; this process is 41, its parent 40)"},
+       ""},
+      {"the context says the parent's", {file, "GIO_LAUNCHED_DESKTOP_FILE_PID=40"},
+       {"Desktop entry: /my.desktop (named by the launcher for its parent)"}, "/my.desktop"},
+      {"the context could not read it, yet it was its own", {file, "GIO_LAUNCHED_DESKTOP_FILE_PID=41"},
+       {"Desktop entry: /my.desktop cannot be read (it could not be read)"}, "/my.desktop"},
+      {"an empty name", {"GIO_LAUNCHED_DESKTOP_FILE=", "GIO_LAUNCHED_DESKTOP_FILE_PID=1"}, {}, ""},
+  };
+  for (const auto& c : cases) {
+    const text::LaunchRecord record{.stamp = "20261215_061503_042", .environment = c.environment, .context = c.context};
+    EXPECT_EQ(text::OwnDesktopEntry(record), c.expected) << c.what;
+    EXPECT_EQ(text::IndexEntryOf("20261215_061503_042_RUN.json", record, 7).desktop_entry, c.expected) << c.what;
+  }
+}
+
 TEST(LaunchIndex, ShortCommandEndsOnACharacter) {
   const size_t keep = text::kIndexCommandBytes - 3;
   const std::string euro = "\xe2\x82\xac";

@@ -89,3 +89,48 @@ TEST(LaunchKeep, TheOldestLaunchesGoWithEveryKindOfTheirFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+// The record [Report] CompareWith names is a baseline the user chose: Keep must not take it.
+TEST(LaunchKeep, TheChosenBaselineStaysBesideTheNewest) {
+  const std::string a = "20261201_000000_000", b = "20261202_000000_000", c = "20261203_000000_000",
+                    own = "20261204_000000_000";
+  Names folder;
+  for (const std::string& stamp : {a, b, c, own}) {
+    const Names files = LaunchFiles(stamp, {"_PAR.txt", "_RUN.json"});
+    folder.insert(folder.end(), files.begin(), files.end());
+  }
+  const struct {
+    const char* compare_with;
+    size_t keep;
+    Names removed;
+  } cases[] = {
+      {"", 2, [&] { Names n = LaunchFiles(a, {"_PAR.txt", "_RUN.json"}), m = LaunchFiles(b, {"_PAR.txt", "_RUN.json"});
+                    n.insert(n.end(), m.begin(), m.end()); return n; }()},
+      {"first", 2, [&] { Names n = LaunchFiles(a, {"_PAR.txt", "_RUN.json"}), m = LaunchFiles(b, {"_PAR.txt", "_RUN.json"});
+                         n.insert(n.end(), m.begin(), m.end()); return n; }()},
+      // By record name or by stamp: the oldest stays, and the two newest are still kept.
+      {"20261201_000000_000_RUN.json", 2, LaunchFiles(b, {"_PAR.txt", "_RUN.json"})},
+      {"20261201_000000_000", 2, LaunchFiles(b, {"_PAR.txt", "_RUN.json"})},
+      {"20261201_000000_000", 1, [&] { Names n = LaunchFiles(b, {"_PAR.txt", "_RUN.json"}), m = LaunchFiles(c, {"_PAR.txt", "_RUN.json"});
+                                       n.insert(n.end(), m.begin(), m.end()); return n; }()},
+      // Already among the newest: nothing more is kept.
+      {"20261203_000000_000_RUN.json", 2, [&] { Names n = LaunchFiles(a, {"_PAR.txt", "_RUN.json"}), m = LaunchFiles(b, {"_PAR.txt", "_RUN.json"});
+                                                n.insert(n.end(), m.begin(), m.end()); return n; }()},
+      // A name that is no record of a stamp spares nothing.
+      {"../20261201_000000_000_RUN.json", 2, [&] { Names n = LaunchFiles(a, {"_PAR.txt", "_RUN.json"}), m = LaunchFiles(b, {"_PAR.txt", "_RUN.json"});
+                                                   n.insert(n.end(), m.begin(), m.end()); return n; }()},
+      {"20261201_000000_000_PAR.txt", 2, [&] { Names n = LaunchFiles(a, {"_PAR.txt", "_RUN.json"}), m = LaunchFiles(b, {"_PAR.txt", "_RUN.json"});
+                                               n.insert(n.end(), m.begin(), m.end()); return n; }()},
+  };
+  for (const auto& k : cases) {
+    Names removed = FilesBeyondKeep(folder, k.keep, own, SparedStamp(k.compare_with));
+    Names expected = k.removed;
+    std::sort(removed.begin(), removed.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(removed, expected) << k.compare_with << " keep " << k.keep;
+  }
+}
+
+}  // namespace
