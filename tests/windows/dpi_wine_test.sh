@@ -72,8 +72,10 @@ shows() {
   local dpi="$1" expected="$3" size
   printf '%b' "$2" >"$app/Tarvel.ini"
   # The first start after the server's restart may lose its window while Wine's desktop comes
-  # up: another start then.
-  for _ in 1 2 3; do
+  # up: another start then. A server that shows none, start after start (seen under load, the
+  # program running all the while), is restarted once.
+  for attempt in 1 2 3 4 5 6; do
+    [ "$attempt" -eq 4 ] && set_dpi "$dpi"
     (cd "$app" && exec "$WINE64" "$app/tarvel.exe" a "b c" </dev/null >/dev/null 2>&1) &
     pid=$!
     win="$(find_window)"
@@ -93,7 +95,7 @@ shows() {
   if [ -z "$win" ]; then
     # Seen under load: a fresh Wine server that shows no window at all, start after start.
     # That is not what this row guards; it is told, and the size at this DPI goes unchecked.
-    echo "dpi_wine_test: at $dpi dpi Wine showed no window after three starts: not checked" >&2
+    echo "dpi_wine_test: at $dpi dpi Wine showed no window after six starts on two servers: not checked" >&2
     unshown=$((unshown + 1))
     return
   fi
